@@ -1,0 +1,46 @@
+#pragma once
+#include "Connection.h"
+
+#include <QString>
+#include <memory>
+
+namespace db {
+
+// Where the VELNO_USER role password comes from. It is a setting of the
+// installation, never a host parameter, never logged or shown:
+//  1. VELNO_ROLE_PASSWORD_FILE  - a file holding it (first line), or
+//  2. the settings file's "database/rolePasswordFile" entry (QSettings,
+//     organisation "VELNO", application "Telemarketing").
+// Throws DbError when none is configured or the file cannot be read.
+QString rolePasswordFromSettings();
+
+// Turns "DEFAULT COMPANY" text into the company number: accepts "12", "12.0"
+// and "12,0"; empty or unconvertible text gives 0.
+double companyFromText(const QString& text);
+
+// The module-wide holder of the shared connection (DBXConnection). Created
+// when the module loads, released by LibExit. Its session set-up runs after
+// every connect: role, language settings, default company.
+class TGlobal_Library {
+public:
+    TGlobal_Library();
+    ~TGlobal_Library();
+
+    Connection& DBXConnection() { return m_conn; }
+
+    // Session set-up of a freshly opened connection (also used by the extra
+    // connections of the payment operations).
+    static void DBXConnectionAfterConnect(Connection& c);
+
+    // Module-wide instance (Global_Library); null before load / after exit.
+    static TGlobal_Library* instance();
+    static void setInstance(TGlobal_Library* lib);
+
+private:
+    Connection m_conn;
+};
+
+// The shared connection of the loaded module; throws when there is none.
+Connection& sharedConnection();
+
+} // namespace db
