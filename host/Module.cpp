@@ -1,0 +1,119 @@
+#include "Module.h"
+#include "ClockCheck.h"
+#include "ParamText.h"
+
+#include "Dialogs.h"
+#include "ModalRunner.h"
+#include "GlobalLibrary.h"
+#include "Query.h"
+#include "SharedRoutines.h"
+#include "TF_Telemarketing.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLocale>
+
+namespace host {
+
+namespace {
+int g_argc = 1;
+char g_arg0[] = "velno-telemarketing";
+char* g_argv[] = {g_arg0, nullptr};
+} // namespace
+
+Module& Module::instance()
+{
+    static Module m;
+    return m;
+}
+
+void Module::ensureApplication()
+{
+    // The module lives inside the host's process: it uses the host's
+    // application object when there is one and makes its own otherwise.
+    if (!QCoreApplication::instance())
+        m_ownApp = std::make_unique<QApplication>(g_argc, g_argv);
+}
+
+void Module::createSearchDialogs()
+{
+    if (m_pesquisa7 || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    // Shared search dialogs: hidden until a window asks for a look-up.
+    m_pesquisa7 = new QDialog();
+    m_pesquisa7->setObjectName(QStringLiteral("F_PesquisaGlobal7"));
+    m_pesquisaXE = new QDialog();
+    m_pesquisaXE->setObjectName(QStringLiteral("F_PesquisaGlobalXE"));
+}
+
+void Module::start()
+{
+    if (m_started)
+        return;
+    m_global = std::make_unique<db::TGlobal_Library>();
+    db::TGlobal_Library::setInstance(m_global.get());
+    createSearchDialogs(); // now if the host already runs a GUI, else at DBSyncXE
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    m_started = true;
+}
+
+void Module::DBSyncXE(const QByteArray& paramText)
+{
+    start();
+    ensureApplication();
+    createSearchDialogs();
+    const ParamText p = ParamText::parse(paramText);
+    db::Connection& c = m_global->DBXConnection();
+    db::ConnectionParams cp;
+    cp.server = p.value(QStringLiteral("SERVER NAME"));
+    cp.user = p.value(QStringLiteral("USER NAME"));
+    cp.password = p.value(QStringLiteral("PASSWORD"));
+    cp.extra.insert(QStringLiteral("DEFAULT COMPANY"), p.value(QStringLiteral("DEFAULT COMPANY")));
+    c.close();
+    c.setParams(cp);
+    c.open();
+}
+
+void Module::SetEmpresa(double empresa)
+{
+    db::Connection& c = db::sharedConnection();
+    db::Query q(c, QStringLiteral("CALL pkg_velno.set_empresa(:empresa)"));
+    q.setParam(QStringLiteral("empresa"), empresa);
+    q.exec();
+}
+
+void Module::Ex_F_Telemarketing(bool modal)
+{
+    auto w = std::make_unique<TF_Telemarketing>();
+    const QDateTime server = db::DataHoraServidor(db::sharedConnection());
+    const QDateTime local = localClock();
+    if (modal) {
+        if (clockTooFarApart(server, local)) {
+            fw::Dialogs::warning(QStringLiteral("Atenção"), QString::fromUtf8(clockWarningText()));
+            return;
+        }
+        fw::ModalRunner::exec(w.get());
+        return; // destroyed here, as the modal opening promises
+    }
+    // Closing a modeless work list only hides it; the module releases it
+    // at exit.
+    w->show();
+    m_modeless.append(w.release());
+}
+
+void Module::LibExit()
+{
+    for (auto& w : m_modeless)
+        delete w.data();
+    m_modeless.clear();
+    delete m_pesquisaXE;
+    m_pesquisaXE = nullptr;
+    delete m_pesquisa7;
+    m_pesquisa7 = nullptr;
+    db::TGlobal_Library::setInstance(nullptr);
+    m_global.reset();
+    m_started = false;
+    m_ownApp.reset();
+}
+
+} // namespace host

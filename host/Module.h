@@ -1,0 +1,55 @@
+#pragma once
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QApplication;
+class QDialog;
+class QWidget;
+namespace db { class TGlobal_Library; }
+
+namespace host {
+
+// The loaded module: what the four exports act on. One instance per loaded
+// library; the exports forward here and never let an exception reach the C
+// caller (the text of the last failure is kept for the host instead).
+class Module {
+public:
+    static Module& instance();
+
+    // Module start: module-wide objects and the short date format.
+    void start();
+    // The host's four calls.
+    void DBSyncXE(const QByteArray& paramText);
+    void SetEmpresa(double empresa);
+    void Ex_F_Telemarketing(bool modal);
+    void LibExit();
+
+    bool started() const { return m_started; }
+    db::TGlobal_Library* globalLibrary() const { return m_global.get(); }
+    QDialog* F_PesquisaGlobal7() const { return m_pesquisa7; }
+    QDialog* F_PesquisaGlobalXE() const { return m_pesquisaXE; }
+
+    // Seams for tests: the local clock and the window factory.
+    std::function<QDateTime()> localClock = [] { return QDateTime::currentDateTime(); };
+
+private:
+    void ensureApplication();
+    void createSearchDialogs();
+
+    bool m_started = false;
+    std::unique_ptr<QApplication> m_ownApp; // only when the host has none
+    std::unique_ptr<db::TGlobal_Library> m_global;
+    QDialog* m_pesquisa7 = nullptr;
+    QDialog* m_pesquisaXE = nullptr;
+    QList<QPointer<QWidget>> m_modeless; // non-modal work lists, released at exit
+};
+
+// Short date format of every date the module shows or reads.
+inline QString shortDateFormat() { return QStringLiteral("dd/MM/yyyy"); }
+
+} // namespace host

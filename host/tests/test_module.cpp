@@ -1,0 +1,122 @@
+#include "ClockCheck.h"
+#include "GlobalLibrary.h"
+#include "Module.h"
+#include "ModalSeam.h"
+#include "ParamText.h"
+#include "ScriptedDialogs.h"
+#include "SharedRoutines.h"
+#include "TF_Telemarketing.h"
+#include "TestDatabase.h"
+
+#include <QDialog>
+#include <gtest/gtest.h>
+
+using host::Module;
+using host::ParamText;
+
+TEST(ParamText, SplitsAnyLineEndMatchesNamesInAnyCaseFirstWins)
+{
+    const ParamText p = ParamText::parse("server name=host=/tmp dbname=x\n"
+                                         "User Name=ana\r"
+                                         "PASSWORD= a=b \r\n"
+                                         "USER NAME=segundo\r\n"
+                                         "lixo sem igual\r\n"
+                                         "DEFAULT COMPANY=2");
+    EXPECT_EQ(p.value("SERVER NAME"), QStringLiteral("host=/tmp dbname=x"));
+    EXPECT_EQ(p.value("USER NAME"), QStringLiteral("ana"));
+    EXPECT_EQ(p.value("password"), QStringLiteral(" a=b ")); // after the first "=", not trimmed
+    EXPECT_EQ(p.value("DEFAULT COMPANY"), QStringLiteral("2"));
+    EXPECT_EQ(p.value("NADA"), QString());
+    EXPECT_FALSE(p.contains("NADA"));
+}
+
+TEST(ClockCheck, ThreeHoursIsTheInclusiveBound)
+{
+    const QDateTime local(QDate(2026, 12, 16), QTime(12, 0));
+    struct Case { qint64 secs; bool tooFar; };
+    for (const Case c : {Case{2 * 3600 + 59 * 60, false}, Case{3 * 3600, false}, Case{3 * 3600 + 1, true}})
+        for (int sign : {1, -1})
+            EXPECT_EQ(host::clockTooFarApart(local.addSecs(sign * c.secs), local), c.tooFar) << sign * c.secs;
+}
+
+namespace {
+
+class ModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VELNO_REQUIRE_DB();
+        tdb = std::make_unique<testsupport::TestDatabase>();
+        Module::instance().start();
+    }
+    void TearDown() override { Module::instance().LibExit(); }
+    db::Connection& conn() { return db::sharedConnection(); }
+    std::unique_ptr<testsupport::TestDatabase> tdb;
+};
+
+TEST_F(ModuleTest, LfOnlyLowerCaseParamsConnectAndSetEmpresaLastsUntilReconnect)
+{
+    QString text = tdb->paramsText({}, QStringLiteral("2")).toLower().replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    // the values must keep their case: lower-case only the names
+    const db::ConnectionParams p = tdb->params({}, QStringLiteral("2"));
+    text = QStringLiteral("server name=%1\nuser name=%2\npassword=%3\ndefault company=2\n").arg(p.server, p.user, p.password);
+    Module::instance().DBSyncXE(text.toLatin1());
+    EXPECT_EQ(db::EmpresaAtual(conn()), 2);
+    Module::instance().SetEmpresa(1);
+    EXPECT_EQ(db::EmpresaAtual(conn()), 1);
+    conn().close();
+    conn().open();
+    EXPECT_EQ(db::EmpresaAtual(conn()), 2) << "a new session must start in the default company";
+}
+
+TEST_F(ModuleTest, MissingDefaultCompanyGivesCompanyZeroAndBadPasswordIsTheServersError)
+{
+    const db::ConnectionParams p = tdb->params();
+    Module::instance().DBSyncXE(QStringLiteral("SERVER NAME=%1\r\nUSER NAME=%2\r\nPASSWORD=%3\r\n").arg(p.server, p.user, p.password).toLatin1());
+    EXPECT_EQ(db::EmpresaAtual(conn()), 0);
+    try {
+        Module::instance().DBSyncXE(QStringLiteral("SERVER NAME=%1\r\nUSER NAME=%2\r\nPASSWORD=x\r\n").arg(p.server, p.user).toLatin1());
+        FAIL();
+    } catch (const db::DbError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("password authentication failed for user"))) << e.message().toStdString();
+    }
+}
+
+TEST_F(ModuleTest, ModalOpeningChecksTheServerClockModelessDoesNot)
+{
+    Module::instance().DBSyncXE(tdb->paramsText().toLatin1());
+    {
+        // Within bounds: the window opens modally and is destroyed afterwards.
+        tdb->adminExec(QStringLiteral("ALTER DATABASE %1 SET velno.clock_offset = '-2 hours 59 minutes'").arg(tdb->name()));
+        conn().close();
+        conn().open();
+        testsupport::ModalSeam seam;
+        QPointer<QDialog> seen;
+        seam.expect(QStringLiteral("F_Telemarketing"), [&](QDialog* d) { seen = d; d->reject(); });
+        Module::instance().Ex_F_Telemarketing(true);
+        EXPECT_TRUE(seam.shown().contains(QStringLiteral("F_Telemarketing")));
+        EXPECT_TRUE(seen.isNull()) << "the modal window must be destroyed before returning";
+    }
+    {
+        tdb->adminExec(QStringLiteral("ALTER DATABASE %1 SET velno.clock_offset = '3 hours 10 seconds'").arg(tdb->name()));
+        conn().close();
+        conn().open();
+        testsupport::ModalSeam seam; // no window may open
+        testsupport::ScriptedDialogs dialogs;
+        dialogs.expectText(fw::DialogKind::Warning,
+                           QStringLiteral("Data/hora do servidor é muito diferente do computador local."));
+        Module::instance().Ex_F_Telemarketing(true);
+        EXPECT_TRUE(seam.shown().isEmpty());
+
+        // Same skew, modeless: opens with no box; two calls leave two windows.
+        Module::instance().Ex_F_Telemarketing(false);
+        TF_Telemarketing* first = F_Telemarketing();
+        Module::instance().Ex_F_Telemarketing(false);
+        ASSERT_NE(F_Telemarketing(), nullptr);
+        EXPECT_NE(F_Telemarketing(), first);
+        EXPECT_TRUE(first->isVisible());
+        EXPECT_TRUE(F_Telemarketing()->isVisible());
+    }
+}
+
+} // namespace
