@@ -1,0 +1,550 @@
+-- Demo-data generator. Deterministic: every "random" choice is a hash of the
+-- row's number and a salt, so the same scale always gives the same data.
+-- Lives in velno_setup (never granted). Entry points:
+--   velno_setup.gera_escala('demo' | 'bench')
+--   velno_setup.gera(p_empresas, p_agentes, p_clientes, p_produtos, p_pedidos)
+-- The fixed test data set (data/test/test_set.sql) uses the same helpers.
+
+-- ---------------------------------------------------------------- helpers
+
+-- Pseudo-random whole number in [0, 2^31) from a key and a salt.
+CREATE OR REPLACE FUNCTION velno_setup.h(p_k bigint, p_salt integer) RETURNS bigint
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT CAST(CAST(('x' || substr(md5(p_k::text || ':' || p_salt::text), 1, 8)) AS bit(32)) AS bigint) & 2147483647;
+$$;
+
+CREATE OR REPLACE FUNCTION velno_setup.pick(p_lista text[], p_n bigint) RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
+  SELECT p_lista[1 + (p_n % array_length(p_lista, 1))];
+$$;
+
+-- CNPJ with check digits, formatted, from its first 12 digits (root + branch).
+CREATE OR REPLACE FUNCTION velno_setup.cnpj(p_base text) RETURNS text
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+  d text := lpad(p_base, 12, '0');
+  w1 int[] := ARRAY[5,4,3,2,9,8,7,6,5,4,3,2];
+  w2 int[] := ARRAY[6,5,4,3,2,9,8,7,6,5,4,3,2];
+  s int := 0;
+  r int;
+BEGIN
+  FOR i IN 1..12 LOOP s := s + CAST(substr(d, i, 1) AS int) * w1[i]; END LOOP;
+  r := s % 11;
+  d := d || CASE WHEN r < 2 THEN 0 ELSE 11 - r END;
+  s := 0;
+  FOR i IN 1..13 LOOP s := s + CAST(substr(d, i, 1) AS int) * w2[i]; END LOOP;
+  r := s % 11;
+  d := d || CASE WHEN r < 2 THEN 0 ELSE 11 - r END;
+  RETURN substr(d, 1, 2) || '.' || substr(d, 3, 3) || '.' || substr(d, 6, 3) || '/'
+      || substr(d, 9, 4) || '-' || substr(d, 13, 2);
+END
+$$;
+
+-- CPF with check digits, formatted, from its first 9 digits.
+CREATE OR REPLACE FUNCTION velno_setup.cpf(p_base text) RETURNS text
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+  d text := lpad(p_base, 9, '0');
+  s int;
+  r int;
+BEGIN
+  FOR k IN 0..1 LOOP
+    s := 0;
+    FOR i IN 1..(9 + k) LOOP s := s + CAST(substr(d, i, 1) AS int) * (10 + k + 1 - i); END LOOP;
+    r := (s * 10) % 11;
+    d := d || CASE WHEN r = 10 THEN 0 ELSE r END;
+  END LOOP;
+  RETURN substr(d, 1, 3) || '.' || substr(d, 4, 3) || '.' || substr(d, 7, 3) || '-' || substr(d, 10, 2);
+END
+$$;
+
+-- True when a formatted or bare CNPJ / CPF has the right check digits.
+CREATE OR REPLACE FUNCTION velno_setup.cgc_valido(p_cgc text) RETURNS boolean
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE length(d)
+           WHEN 14 THEN regexp_replace(velno_setup.cnpj(substr(d, 1, 12)), '\D', '', 'g') = d
+           WHEN 11 THEN regexp_replace(velno_setup.cpf(substr(d, 1, 9)), '\D', '', 'g') = d
+           ELSE false
+         END
+    FROM (SELECT regexp_replace(p_cgc, '\D', '', 'g') AS d) x;
+$$;
+
+CREATE OR REPLACE FUNCTION velno_setup.slug(p_texto text) RETURNS text
+LANGUAGE sql IMMUTABLE AS $$
+  SELECT left(regexp_replace(translate(lower(p_texto), 'áàâãäéèêëíìîïóòôõöúùûüç', 'aaaaaeeeeiiiiooooouuuuc'),
+                             '[^a-z0-9]', '', 'g'), 30);
+$$;
+
+CREATE OR REPLACE FUNCTION velno_setup.nomes_masc() RETURNS text[] LANGUAGE sql IMMUTABLE AS $$
+  SELECT ARRAY['João','José','Pedro','Lucas','Carlos','Paulo','Rafael','Gustavo','Bruno','Diego',
+               'Thiago','Rodrigo','Marcelo','Felipe','André','Ricardo','Eduardo','Fábio','Antônio',
+               'Francisco','Luiz','Sérgio','Roberto','Márcio','Daniel','Leandro','Vinícius','Mateus'];
+$$;
+CREATE OR REPLACE FUNCTION velno_setup.nomes_fem() RETURNS text[] LANGUAGE sql IMMUTABLE AS $$
+  SELECT ARRAY['Ana','Maria','Mariana','Juliana','Fernanda','Patrícia','Camila','Beatriz','Larissa',
+               'Aline','Luciana','Renata','Carla','Adriana','Vanessa','Cristina','Sandra','Helena',
+               'Gabriela','Letícia','Tatiane','Simone','Rosângela','Débora','Priscila','Elaine'];
+$$;
+CREATE OR REPLACE FUNCTION velno_setup.sobrenomes() RETURNS text[] LANGUAGE sql IMMUTABLE AS $$
+  SELECT ARRAY['Silva','Santos','Oliveira','Souza','Rodrigues','Ferreira','Alves','Pereira','Lima',
+               'Gomes','Costa','Ribeiro','Martins','Carvalho','Almeida','Lopes','Soares','Fernandes',
+               'Vieira','Barbosa','Rocha','Dias','Nascimento','Andrade','Moreira','Nunes','Marques',
+               'Machado','Mendes','Freitas','Cardoso','Ramos','Gonçalves','Santana','Teixeira',
+               'Araújo','Pinto','Correia','Cavalcanti','Monteiro','Batista','Campos','Moraes'];
+$$;
+-- Businesses that buy from a food distributor.
+CREATE OR REPLACE FUNCTION velno_setup.negocios_pj() RETURNS text[] LANGUAGE sql IMMUTABLE AS $$
+  SELECT ARRAY['Supermercado','Mercado','Mercearia','Açougue','Padaria','Restaurante','Churrascaria',
+               'Lanchonete','Empório','Casa de Carnes','Hortifruti','Minimercado','Atacadão',
+               'Pizzaria','Hotel','Cantina','Frigorífico','Distribuidora','Panificadora','Comercial'];
+$$;
+CREATE OR REPLACE FUNCTION velno_setup.negocios_pf() RETURNS text[] LANGUAGE sql IMMUTABLE AS $$
+  SELECT ARRAY['Mercearia','Açougue','Lanchonete','Bar','Padaria','Quitanda','Restaurante','Empório',
+               'Armazém','Pastelaria'];
+$$;
+CREATE OR REPLACE FUNCTION velno_setup.marcas() RETURNS text[] LANGUAGE sql IMMUTABLE AS $$
+  SELECT ARRAY['Bom Preço','São Jorge','Santa Luzia','Boa Vista','Estrela','Central','do Povo',
+               'Nova Era','Primavera','Progresso','Ideal','Real','Brasil','Paulista','Vitória',
+               'Aliança','Família','Sol Nascente','Bela Vista','Santa Rita','Três Irmãos','Avenida',
+               'da Praça','Popular','Econômico','Planalto','Serrano','Jardim','Modelo','Imperial',
+               'Irmãos Unidos','Pão Dourado','Boi de Ouro','Gaúcho','Nordestino','Vale Verde',
+               'Ponto Certo','Sabor da Terra','Dois Irmãos','Santo Antônio'];
+$$;
+CREATE OR REPLACE FUNCTION velno_setup.ruas() RETURNS text[] LANGUAGE sql IMMUTABLE AS $$
+  SELECT ARRAY['Rua XV de Novembro','Avenida Brasil','Rua Sete de Setembro','Rua Tiradentes',
+               'Avenida Getúlio Vargas','Rua Marechal Deodoro','Rua Barão do Rio Branco',
+               'Avenida Santos Dumont','Rua Dom Pedro II','Rua São João','Rua das Flores',
+               'Avenida Presidente Vargas','Rua Voluntários da Pátria','Rua Duque de Caxias',
+               'Avenida Independência','Rua Rui Barbosa','Rua José Bonifácio','Avenida Paraná',
+               'Rua Bahia','Rua Pernambuco','Rua Amazonas','Avenida das Nações','Rua Sergipe',
+               'Rua Padre Anchieta','Avenida João Pessoa','Rua Quintino Bocaiúva','Rua Benjamin Constant'];
+$$;
+CREATE OR REPLACE FUNCTION velno_setup.bairros() RETURNS text[] LANGUAGE sql IMMUTABLE AS $$
+  SELECT ARRAY['Centro','Jardim América','Vila Nova','Santa Cruz','Boa Vista','São José',
+               'Jardim Paulista','Vila Industrial','Cidade Nova','Parque das Nações','Vila Mariana',
+               'Jardim das Flores','Bela Vista','Santo Antônio','Vila Operária','Jardim Europa',
+               'Alto da Colina','Vila Rica'];
+$$;
+
+-- ---------------------------------------------------------------- agent roles
+
+-- Agent login: a LOGIN role, NOINHERIT member of velno_user (no privilege
+-- until SET ROLE velno_user), search_path with the Oracle helpers. Creates it,
+-- or sets its password when it exists. Called by velno-db with the password
+-- of DIR/agent-passwords.
+CREATE OR REPLACE FUNCTION velno_setup.cria_agente(p_login text, p_senha text) RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+  IF p_login !~ '^[a-z][a-z0-9_]{0,29}$' THEN
+    RAISE EXCEPTION 'invalid agent login %', p_login;
+  END IF;
+  IF EXISTS (SELECT 1 FROM pg_roles WHERE rolname = p_login) THEN
+    EXECUTE format('ALTER ROLE %I LOGIN NOINHERIT PASSWORD %L', p_login, p_senha);
+  ELSE
+    EXECUTE format('CREATE ROLE %I LOGIN NOINHERIT PASSWORD %L', p_login, p_senha);
+  END IF;
+  EXECUTE format('GRANT velno_user TO %I', p_login);
+  EXECUTE format('ALTER ROLE %I SET search_path = "$user", public, oracle', p_login);
+END
+$$;
+
+-- ---------------------------------------------------------------- companies and agents
+
+CREATE OR REPLACE FUNCTION velno_setup.insere_empresas(p_empresas integer) RETURNS void
+LANGUAGE plpgsql AS $$
+DECLARE
+  v_nomes text[] := ARRAY['Distribuidora de Alimentos Serra Azul Ltda',
+                          'Serra Azul Frigorífico Ltda',
+                          'Serra Azul Alimentos do Nordeste Ltda',
+                          'Serra Azul Distribuição Centro-Oeste Ltda'];
+  v_cidades int[] := ARRAY[1, 16, 34, 27];
+BEGIN
+  INSERT INTO velno_fis.empresa (codigo_empresa, razao_social, participa_credito_cobranca,
+                                 nome_fantasia, cnpj, uf, cidade)
+  SELECT e,
+         COALESCE(v_nomes[e], 'Serra Azul Filial ' || e || ' Ltda'),
+         1,
+         CASE WHEN e = 1 THEN 'Serra Azul' ELSE 'Serra Azul ' || e END,
+         velno_setup.cnpj('45678912' || lpad(e::text, 4, '0')),
+         c.uf, c.descricao
+    FROM generate_series(1, p_empresas) e
+    JOIN velno_fin.cidade c ON c.id_cidade = COALESCE(v_cidades[e], 1);
+
+  INSERT INTO velno_ven.parametros (codigo_empresa, tipo_nome_cliente, ativar_controle_anali_credito,
+         corte_automatico_pedido, filtro_digitacao_pedido, versao_xml_nfe, frete_padrao,
+         filtro_categoria_pedido, habilita_criterio_faturamento, consulta_sintegra,
+         consulta_sintegra_marchant, tabela_preco_descentralizada, utiliza_frete_pedido,
+         almoxarifado_padrao, layout_exportacao_dados, busca_especie_cobranca_venda,
+         id_especie_cobranca_padrao, item_pedido_abaixo_tabela, dias_maximo_entrega,
+         utiliza_estoque_reservado)
+  SELECT e, CASE WHEN e % 2 = 1 THEN 'F' ELSE 'R' END, 1,
+         CASE WHEN e = 1 THEN 1 ELSE 0 END, 'E', '4.00', 0,
+         CASE WHEN e = 1 THEN 2 ELSE 0 END, 0, 1,
+         0, 0, 1,
+         e, 1, 1,
+         1, 0, 30,
+         0
+    FROM generate_series(1, p_empresas) e;
+
+  INSERT INTO velno_crm.parametro_callcenter (codigo_empresa, visualizar_todos_clientes,
+         permitir_salvar_ped_sem_fechar, id_tipo_ocorrenciacancelamento, tipo_visualizacao,
+         id_tipo_ocorrencia_venda, sequencial_tabela_preco, sequencial_categoria_pedido,
+         sequencial_condicao_pagamento, id_especie_cobranca, altera_tabela_preco,
+         altera_condicao_pagamento, altera_especie_cobranca, altera_categoria_pedido)
+  SELECT e, 1, 1, 3, 'T', 1, e, 1, 1, 1, 1, 1, 1, 0
+    FROM generate_series(1, p_empresas) e;
+END
+$$;
+
+-- Agents 1..n with their entity (id = agent code), employee user and permitted
+-- companies. Agent i works for company 1 + (i-1) mod p_empresas; agent 1 is a
+-- supervisor: every company and every permission.
+CREATE OR REPLACE FUNCTION velno_setup.agentes_padrao() RETURNS text[][] LANGUAGE sql IMMUTABLE AS $$
+  SELECT ARRAY[['mariana','Mariana Souza Lima'],   ['joao','João Pedro Almeida'],
+               ['carla','Carla Ribeiro Santos'],   ['pedro','Pedro Henrique Costa'],
+               ['ana','Ana Paula Ferreira'],       ['lucas','Lucas Martins Rocha'],
+               ['beatriz','Beatriz Carvalho Dias'],['rafael','Rafael Gomes Pereira'],
+               ['juliana','Juliana Araújo Nunes'], ['gustavo','Gustavo Oliveira Ramos'],
+               ['fernanda','Fernanda Lopes Teixeira'], ['bruno','Bruno Cardoso Freitas'],
+               ['camila','Camila Barbosa Mendes'], ['diego','Diego Nascimento Alves'],
+               ['patricia','Patrícia Moreira Pinto'], ['thiago','Thiago Machado Correia'],
+               ['larissa','Larissa Andrade Vieira'], ['rodrigo','Rodrigo Marques Soares'],
+               ['aline','Aline Monteiro Campos'],  ['marcelo','Marcelo Fernandes Batista']];
+$$;
+
+CREATE OR REPLACE FUNCTION velno_setup.insere_agente(p_codigo integer, p_login text, p_nome text,
+                                                     p_empresa integer, p_supervisor boolean)
+RETURNS void LANGUAGE plpgsql AS $$
+DECLARE
+  c record;
+BEGIN
+  SELECT ci.*, cc.prefixo INTO c
+    FROM velno_fin.cidade ci JOIN velno_setup.cidade_cep cc USING (id_cidade)
+    JOIN velno_fis.empresa e ON e.cidade = ci.descricao AND e.uf = ci.uf
+   WHERE e.codigo_empresa = p_empresa;
+  INSERT INTO velno_ven.entidade (id_entidade, codigo_entidade, ativa, tipo_entidade, cpf_cnpj, nome,
+                                  fantasia, cep, endereco, numero, bairro, cidade, uf, fone, celular,
+                                  e_mail, data_cadastro)
+  VALUES (p_codigo, p_codigo, 1, 'F', velno_setup.cpf(CAST(300000000 + p_codigo * 7919 AS text)),
+          p_nome, split_part(p_nome, ' ', 1),
+          c.prefixo || '-' || lpad(CAST(velno_setup.h(p_codigo, 901) % 1000 AS text), 3, '0'),
+          velno_setup.pick(velno_setup.ruas(), velno_setup.h(p_codigo, 902)),
+          CAST(10 + velno_setup.h(p_codigo, 903) % 1990 AS text),
+          velno_setup.pick(velno_setup.bairros(), velno_setup.h(p_codigo, 904)),
+          c.descricao, c.uf,
+          '(' || c.ddd || ') 3' || lpad(CAST(velno_setup.h(p_codigo, 905) % 1000 AS text), 3, '0') || '-' || lpad(CAST(velno_setup.h(p_codigo, 906) % 10000 AS text), 4, '0'),
+          '(' || c.ddd || ') 9' || (8000 + velno_setup.h(p_codigo, 907) % 2000) || '-' || lpad(CAST(velno_setup.h(p_codigo, 908) % 10000 AS text), 4, '0'),
+          p_login || '@serraazul.com.br',
+          TIMESTAMP '2018-03-01 08:00:00' + (p_codigo * interval '17 days'));
+  INSERT INTO velno_fin.representante (codigo_representante, nome_fantasia, razao_social, id_entidade,
+                                       desconto_promocional, desconto_concedido, desconto_especial,
+                                       id_tipo_comissao, ativo)
+  VALUES (p_codigo, split_part(p_nome, ' ', 1) || ' ' || split_part(p_nome, ' ', array_length(string_to_array(p_nome, ' '), 1)),
+          p_nome, p_codigo,
+          1, CASE WHEN p_supervisor OR p_codigo % 2 = 0 THEN 1 ELSE 0 END,
+          CASE WHEN p_supervisor THEN 1 ELSE 0 END, 1, 1);
+  INSERT INTO velno_rh.funcionario (username, id_entidade, codigo_empresa, permite_liberar_preco_venda,
+                                    visualizar_pedidos, visualiza_pedidos_usuario, permite_reabrir_pedido,
+                                    visualiza_frete_pedido, cancelar_pedido)
+  VALUES (p_login, p_codigo, p_empresa,
+          CASE WHEN p_supervisor THEN 1 ELSE 0 END,
+          CASE WHEN p_supervisor THEN 1 ELSE 0 END,
+          CASE WHEN p_supervisor THEN 0 ELSE 1 END,
+          CASE WHEN p_supervisor THEN 1 ELSE 0 END,
+          CASE WHEN p_supervisor OR p_codigo % 3 = 0 THEN 1 ELSE 0 END,
+          CASE WHEN p_supervisor THEN 1 ELSE 0 END);
+  IF p_supervisor THEN
+    INSERT INTO velno.empresa_usuario (usuario, codigo_empresa)
+    SELECT p_login, codigo_empresa FROM velno_fis.empresa;
+  ELSE
+    INSERT INTO velno.empresa_usuario (usuario, codigo_empresa) VALUES (p_login, p_empresa);
+  END IF;
+END
+$$;
+
+CREATE OR REPLACE FUNCTION velno_setup.insere_agentes(p_agentes integer, p_empresas integer) RETURNS void
+LANGUAGE plpgsql AS $$
+DECLARE
+  v_lista text[][] := velno_setup.agentes_padrao();
+  v_login text;
+  v_nome text;
+BEGIN
+  IF p_agentes > 999 THEN
+    RAISE EXCEPTION 'at most 999 agents (agent codes stay below the customer codes)';
+  END IF;
+  FOR i IN 1..p_agentes LOOP
+    IF i <= array_length(v_lista, 1) THEN
+      v_login := v_lista[i][1];
+      v_nome := v_lista[i][2];
+    ELSE
+      v_login := 'agente' || i;
+      v_nome := velno_setup.pick(CASE WHEN i % 2 = 0 THEN velno_setup.nomes_masc() ELSE velno_setup.nomes_fem() END, velno_setup.h(i, 910))
+                || ' ' || velno_setup.pick(velno_setup.sobrenomes(), velno_setup.h(i, 911))
+                || ' ' || velno_setup.pick(velno_setup.sobrenomes(), velno_setup.h(i, 912));
+    END IF;
+    PERFORM velno_setup.insere_agente(i, v_login, v_nome, 1 + (i - 1) % p_empresas, i = 1);
+  END LOOP;
+END
+$$;
+
+-- ---------------------------------------------------------------- customers
+
+-- Customers are described first in a staging table (the key attributes; the
+-- fixed test set writes it by hand, the generator from hashes), then expanded
+-- by insere_clientes() into ENTIDADE, CLIENTE and CEP with addresses, phones,
+-- e-mails, purchase days and the remaining settings derived from the code.
+CREATE UNLOGGED TABLE IF NOT EXISTS velno_setup.cliente_base (
+  codigo            integer PRIMARY KEY,
+  tipo              char(1) NOT NULL,        -- 'J' / 'F'
+  razao_social      text NOT NULL,
+  fantasia          text NOT NULL,
+  id_cidade         integer NOT NULL,
+  situacao          integer NOT NULL DEFAULT 1,
+  cgc               text NOT NULL,
+  cgc_matriz        text,
+  ativa             integer NOT NULL DEFAULT 1,
+  limite_credito    numeric NOT NULL,
+  limite_pedido     numeric NOT NULL,
+  tipo_limite       char(1) NOT NULL DEFAULT 'P',
+  bloqueio_limite   integer NOT NULL DEFAULT 1,
+  ignorar_matriz    integer NOT NULL DEFAULT 0,
+  forma_analise     integer NOT NULL DEFAULT 1,
+  contato           text
+);
+
+CREATE OR REPLACE FUNCTION velno_setup.insere_clientes() RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+  CREATE TEMP TABLE tmp_cli ON COMMIT DROP AS
+  SELECT b.*, c.descricao AS cidade, c.uf, c.ddd, cc.prefixo, cc.regiao,
+         cc.prefixo || '-' || lpad(CAST(velno_setup.h(b.codigo, 1) % 1000 AS text), 3, '0') AS cep,
+         velno_setup.pick(velno_setup.ruas(), velno_setup.h(b.codigo, 2)) AS rua,
+         CAST(1 + velno_setup.h(b.codigo, 3) % 2500 AS text) AS numero,
+         velno_setup.pick(velno_setup.bairros(), velno_setup.h(b.codigo, 4)) AS bairro,
+         '(' || c.ddd || ') ' || (3000 + velno_setup.h(b.codigo, 5) % 6000) || '-'
+             || lpad(CAST(velno_setup.h(b.codigo, 6) % 10000 AS text), 4, '0') AS fone,
+         '(' || c.ddd || ') 9' || (7000 + velno_setup.h(b.codigo, 7) % 3000) || '-'
+             || lpad(CAST(velno_setup.h(b.codigo, 8) % 10000 AS text), 4, '0') AS celular,
+         COALESCE(NULLIF(velno_setup.slug(regexp_replace(b.fantasia, ' - .*$', '')), ''), 'cliente' || b.codigo)
+             || CASE WHEN b.cgc_matriz IS NOT NULL THEN '' ELSE CAST(b.codigo % 100 AS text) END
+             || '.com.br' AS dominio,
+         velno_setup.h(b.codigo, 9) AS hd
+    FROM velno_setup.cliente_base b
+    JOIN velno_fin.cidade c ON c.id_cidade = b.id_cidade
+    JOIN velno_setup.cidade_cep cc ON cc.id_cidade = b.id_cidade;
+
+  INSERT INTO velno_ven.entidade (id_entidade, codigo_entidade, ativa, tipo_entidade, cpf_cnpj, nome,
+         fantasia, rg_inscricao, inscricao_municipal, cep, endereco, numero, bairro, cidade, uf,
+         fone, fax, celular, e_mail, contato, caixa_postal, data_cadastro)
+  SELECT codigo, codigo, ativa, tipo, cgc, left(razao_social, 60), left(fantasia, 60),
+         CASE WHEN tipo = 'F' THEN lpad(CAST(velno_setup.h(codigo, 10) % 100000000 AS text), 8, '0') || '-' || (codigo % 10)
+              ELSE NULL END,
+         CASE WHEN tipo = 'J' THEN CAST(100000 + velno_setup.h(codigo, 11) % 900000 AS text) END,
+         cep, left(rua, 40), numero, left(bairro, 30), left(cidade, 30), uf,
+         fone, NULL, celular,
+         'compras@' || dominio,
+         COALESCE(contato,
+                  velno_setup.pick(CASE WHEN hd % 2 = 0 THEN velno_setup.nomes_masc() ELSE velno_setup.nomes_fem() END, velno_setup.h(codigo, 12))
+                  || ' ' || velno_setup.pick(velno_setup.sobrenomes(), velno_setup.h(codigo, 13))),
+         NULL,
+         TIMESTAMP '2015-01-05 09:00:00' + (velno_setup.h(codigo, 14) % 3650) * interval '1 day'
+    FROM tmp_cli;
+
+  INSERT INTO velno_fin.cliente (codigo_cliente, id_entidade, cgc, cgc_matriz, razao_social, nome_fantazia,
+         tipo_pessoa, fone, fone_cobranca,
+         compra_seg, compra_ter, compra_qua, compra_qui, compra_sex, compra_sab,
+         compra_seg_horario, compra_ter_horario, compra_qua_horario, compra_qui_horario,
+         compra_sex_horario, compra_sab_horario,
+         limite_credito, limite_pedido, tipo_limite_pedido, bloqueio_limite, exige_inf_pedido_compra_xml,
+         ignorar_limite_credito_matriz, sequencial_situacao_cliente, tabela_cliente, sequencial_regiao_venda,
+         uf, inscricao_estadual, forma_analise_credito,
+         endereco, numero, bairro, cidade, cep, ponto_referencia, fax, e_mail, caixa_postal,
+         endereco_cobranca, numero_cobranca, bairro_cobranca, cidade_cobranca, uf_cobranca, cep_cobranca,
+         ponto_referencia_cobranca, fax_cobranca, e_mail_cobranca, caixa_postal_cobranca, cnpj_cobranca,
+         codigo_modalidade_frete, cobrar_frete_venda, permitir_desconto_especial, suframa,
+         data_validade_suframa, codigo_cidade, data_cadastro)
+  SELECT codigo, codigo, cgc, cgc_matriz, left(razao_social, 60), left(fantasia, 60),
+         tipo, fone, fone,
+         d[1], d[2], d[3], d[4], d[5], d[6],
+         CASE WHEN d[1] = 1 THEN hora END, CASE WHEN d[2] = 1 THEN hora END,
+         CASE WHEN d[3] = 1 THEN hora END, CASE WHEN d[4] = 1 THEN hora END,
+         CASE WHEN d[5] = 1 THEN hora END, CASE WHEN d[6] = 1 THEN hora END,
+         limite_credito, limite_pedido, tipo_limite, bloqueio_limite, CASE WHEN hd % 10 = 0 THEN 1 ELSE 0 END,
+         ignorar_matriz, situacao, NULL, regiao,
+         uf,
+         CASE WHEN tipo = 'F' THEN CASE WHEN hd % 3 = 0 THEN NULL ELSE 'ISENTO' END
+              WHEN hd % 10 = 3 THEN 'ISENTO'
+              ELSE to_char(velno_setup.h(codigo, 15) % 1000000000000, 'FM000"."000"."000"."000') END,
+         forma_analise,
+         left(rua, 40), numero, left(bairro, 30), left(cidade, 30), cep,
+         CASE velno_setup.h(codigo, 16) % 6
+           WHEN 0 THEN 'Próximo à praça da matriz' WHEN 1 THEN 'Em frente ao posto de combustível'
+           WHEN 2 THEN 'Ao lado da farmácia' END,
+         NULL, 'compras@' || dominio, NULL,
+         left(rua, 40), numero, left(bairro, 30), left(cidade, 30), uf, cep,
+         NULL, NULL, 'financeiro@' || dominio, NULL, NULL,
+         CASE WHEN velno_setup.h(codigo, 17) % 100 < 75 THEN 0
+              WHEN velno_setup.h(codigo, 17) % 100 < 95 THEN 1 ELSE 9 END,
+         CASE WHEN velno_setup.h(codigo, 18) % 5 = 0 THEN 1 ELSE 0 END,
+         CASE WHEN velno_setup.h(codigo, 19) % 7 = 0 THEN 1 ELSE 0 END,
+         CASE WHEN uf IN ('AM', 'RR', 'AP', 'AC', 'RO') THEN CAST(200000000 + velno_setup.h(codigo, 20) % 99999999 AS text) END,
+         CASE WHEN uf IN ('AM', 'RR', 'AP', 'AC', 'RO') THEN TIMESTAMP '2027-12-31 00:00:00' END,
+         id_cidade,
+         TIMESTAMP '2015-01-05 09:00:00' + (velno_setup.h(codigo, 14) % 3650) * interval '1 day'
+    FROM (SELECT t.*,
+                 ARRAY(SELECT CASE WHEN velno_setup.h(t.codigo, 30 + k) % 100 < 35 THEN 1 ELSE 0 END
+                         FROM generate_series(1, 6) k ORDER BY k) AS d,
+                 TIMESTAMP '1899-12-30 00:00:00'
+                   + (8 + velno_setup.h(t.codigo, 37) % 9) * interval '1 hour'
+                   + (velno_setup.h(t.codigo, 38) % 2) * interval '30 minutes' AS hora
+            FROM tmp_cli t) x;
+
+  INSERT INTO velno_fin.cep (cep, logradouro, bairro, codigo_cidade, uf)
+  SELECT DISTINCT ON (cep) cep, rua, left(bairro, 30), id_cidade, uf
+    FROM tmp_cli
+   ORDER BY cep, codigo
+  ON CONFLICT (cep) DO NOTHING;
+
+  DROP TABLE tmp_cli;
+  TRUNCATE velno_setup.cliente_base;
+END
+$$;
+
+-- Staging rows for generated customers first+1 .. first+n (codes 1001..).
+-- 22 % natural persons (CPF); about 9 % of the legal persons are stores of a
+-- chain (2 to 4 stores sharing the CNPJ root, the first one the head office).
+CREATE OR REPLACE FUNCTION velno_setup.gera_clientes(p_clientes integer) RETURNS void
+LANGUAGE sql AS $$
+  INSERT INTO velno_setup.cliente_base (codigo, tipo, razao_social, fantasia, id_cidade, situacao, cgc,
+         cgc_matriz, ativa, limite_credito, limite_pedido, tipo_limite, bloqueio_limite,
+         ignorar_matriz, forma_analise)
+  SELECT codigo, tipo,
+         CASE WHEN tipo = 'F' THEN pessoa
+              WHEN rede THEN marca_rede || ' Comércio de Alimentos Ltda'
+              ELSE CASE hr % 5
+                     WHEN 0 THEN sob1 || ' & ' || sob2 || ' Comércio de Alimentos Ltda'
+                     WHEN 1 THEN 'Comercial ' || sob1 || ' Ltda'
+                     WHEN 2 THEN negocio || ' ' || marca || ' Ltda - ME'
+                     WHEN 3 THEN sob1 || ' e ' || sob2 || ' Alimentos Eireli'
+                     ELSE negocio || ' ' || marca || ' de ' || sob1 || ' Ltda' END
+         END,
+         CASE WHEN tipo = 'F' THEN negocio_pf || CASE WHEN hr % 2 = 0 THEN ' do ' ELSE ' da ' END || primeiro
+              WHEN rede THEN marca_rede || CASE WHEN pos = 0 THEN ' - Matriz' ELSE ' - Loja ' || (pos + 1) END
+              ELSE negocio || ' ' || marca END,
+         cidade, situacao, cgc,
+         CASE WHEN rede THEN velno_setup.cnpj(raiz_rede || '0001') END,
+         CASE WHEN situacao = 3 OR hr % 100 = 7 THEN 0 ELSE 1 END,
+         limite, round(limite * (20 + hr % 30) / 100, -2),
+         CASE WHEN hr % 100 < 15 THEN 'D' ELSE 'P' END,
+         CASE WHEN hr % 100 < 80 THEN 1 ELSE 0 END,
+         CASE WHEN rede AND hr % 10 < 3 THEN 1 ELSE 0 END,
+         CASE WHEN hr % 10 = 9 THEN 2 ELSE 1 END
+    FROM (
+      SELECT g.*,
+             CASE WHEN rede OR velno_setup.h(codigo, 40) % 100 >= 22 THEN 'J' ELSE 'F' END AS tipo,
+             CASE WHEN rede OR velno_setup.h(codigo, 40) % 100 >= 22
+                  THEN velno_setup.cnpj(CASE WHEN rede THEN raiz_rede ELSE raiz END
+                                        || lpad(CAST(CASE WHEN rede THEN pos + 1 ELSE 1 END AS text), 4, '0'))
+                  ELSE velno_setup.cpf(CAST(100000000 + (CAST(codigo AS bigint) * 48271) % 899999999 AS text)) END AS cgc,
+             CASE WHEN velno_setup.h(codigo, 40) % 2 = 0
+                  THEN velno_setup.pick(velno_setup.nomes_masc(), velno_setup.h(codigo, 41))
+                  ELSE velno_setup.pick(velno_setup.nomes_fem(), velno_setup.h(codigo, 41)) END AS primeiro,
+             velno_setup.pick(velno_setup.sobrenomes(), velno_setup.h(codigo, 42)) AS sob1,
+             velno_setup.pick(velno_setup.sobrenomes(), velno_setup.h(codigo, 43)) AS sob2,
+             velno_setup.pick(velno_setup.negocios_pj(), velno_setup.h(codigo, 44)) AS negocio,
+             velno_setup.pick(velno_setup.negocios_pf(), velno_setup.h(codigo, 44)) AS negocio_pf,
+             velno_setup.pick(velno_setup.marcas(), velno_setup.h(codigo, 45)) AS marca,
+             'Rede ' || velno_setup.pick(velno_setup.marcas(), velno_setup.h(bloco, 46)) AS marca_rede,
+             CASE WHEN velno_setup.h(codigo, 47) % 100 < 85 THEN 1
+                  WHEN velno_setup.h(codigo, 47) % 100 < 89 THEN 2
+                  WHEN velno_setup.h(codigo, 47) % 100 < 92 THEN 3
+                  WHEN velno_setup.h(codigo, 47) % 100 < 97 THEN 4 ELSE 5 END AS situacao,
+             CASE WHEN velno_setup.h(codigo, 40) % 100 < 22 AND NOT rede
+                  THEN 500 * (2 + velno_setup.h(codigo, 48) % 40)
+                  ELSE 1000 * (5 + velno_setup.h(codigo, 48) % 196) END AS limite,
+             velno_setup.h(codigo, 49) AS hr
+        FROM (
+          SELECT codigo, pos, bloco,
+                 -- a chain occupies the first stores of a block of 25 codes
+                 (velno_setup.h(bloco, 97) % 10 < 4 AND pos < 2 + velno_setup.h(bloco, 98) % 3) AS rede,
+                 CAST(10000000 + (CAST(codigo AS bigint) * 7654321) % 89999989 AS text) AS raiz,
+                 CAST(10000000 + (CAST(1001 + bloco * 25 AS bigint) * 7654321) % 89999989 AS text) AS raiz_rede,
+                 (SELECT p.pessoa FROM (SELECT
+                     velno_setup.pick(CASE WHEN velno_setup.h(codigo, 40) % 2 = 0 THEN velno_setup.nomes_masc() ELSE velno_setup.nomes_fem() END, velno_setup.h(codigo, 41))
+                     || ' ' || velno_setup.pick(velno_setup.sobrenomes(), velno_setup.h(codigo, 43))
+                     || ' ' || velno_setup.pick(velno_setup.sobrenomes(), velno_setup.h(codigo, 42)) AS pessoa) p) AS pessoa,
+                 CASE WHEN velno_setup.h(codigo, 50) % 100 < 55 THEN 1 + velno_setup.h(codigo, 51) % 8
+                      WHEN velno_setup.h(codigo, 50) % 100 < 70 THEN 9 + velno_setup.h(codigo, 51) % 7
+                      WHEN velno_setup.h(codigo, 50) % 100 < 85 THEN 16 + velno_setup.h(codigo, 51) % 11
+                      ELSE 27 + velno_setup.h(codigo, 51) % 22 END AS cidade
+            FROM (SELECT 1000 + n AS codigo, (n - 1) % 25 AS pos, (n - 1) / 25 AS bloco
+                    FROM generate_series(1, p_clientes) n) s
+        ) g
+    ) x;
+$$;
+
+-- Customer <-> agent links of generated customers: 12 % without an agent,
+-- 63 % with one, 25 % with two (a fifth of those with the second link
+-- removed). Stores of a chain share the head office's agents.
+CREATE OR REPLACE FUNCTION velno_setup.gera_vinculos(p_agentes integer) RETURNS void
+LANGUAGE sql AS $$
+  WITH c AS (
+    SELECT cl.codigo_cliente AS codigo,
+           COALESCE((SELECT min(m.codigo_cliente) FROM velno_fin.cliente m
+                      WHERE m.cgc = cl.cgc_matriz), cl.codigo_cliente) AS semente
+      FROM velno_fin.cliente cl
+     WHERE NOT EXISTS (SELECT 1 FROM velno_fin.cliente_representante r WHERE r.codigo_cliente = cl.codigo_cliente)
+  ), k AS (
+    SELECT codigo, semente, velno_setup.h(semente, 60) % 100 AS tipo,
+           velno_setup.h(semente, 61) % p_agentes AS a1,
+           velno_setup.h(semente, 62) % GREATEST(p_agentes - 1, 1) AS d2
+      FROM c
+  )
+  INSERT INTO velno_fin.cliente_representante (codigo_cliente, codigo_representante, data_inclusao,
+                                               data_exclusao, usuario_exclusao)
+  SELECT codigo, 1 + a1, TIMESTAMP '2020-02-03 10:00:00' + (velno_setup.h(codigo, 63) % 1500) * interval '1 day', NULL, NULL
+    FROM k WHERE tipo >= 12
+  UNION ALL
+  SELECT codigo, 1 + (a1 + 1 + d2) % p_agentes,
+         TIMESTAMP '2020-02-03 10:00:00' + (velno_setup.h(codigo, 64) % 1500) * interval '1 day',
+         CASE WHEN velno_setup.h(semente, 65) % 5 = 0 THEN TIMESTAMP '2025-06-02 14:30:00' END,
+         CASE WHEN velno_setup.h(semente, 65) % 5 = 0 THEN 'mariana' END
+    FROM k WHERE tipo >= 75 AND p_agentes > 1;
+$$;
+
+-- ---------------------------------------------------------------- entry points
+
+-- Knobs: companies, agents, customers; products and past orders are taken by
+-- the steps that add those tables (p_produtos, p_pedidos are accepted now).
+CREATE OR REPLACE FUNCTION velno_setup.gera(p_empresas integer, p_agentes integer, p_clientes integer,
+                                            p_produtos integer DEFAULT 0, p_pedidos integer DEFAULT 0)
+RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM velno_setup.insere_empresas(p_empresas);
+  PERFORM velno_setup.insere_agentes(p_agentes, p_empresas);
+  PERFORM velno_setup.gera_clientes(p_clientes);
+  PERFORM velno_setup.insere_clientes();
+  PERFORM velno_setup.gera_vinculos(p_agentes);
+  PERFORM velno_setup.ajusta_sequencias();
+END
+$$;
+
+CREATE OR REPLACE FUNCTION velno_setup.ajusta_sequencias() RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM setval('velno_ven.sq_entidade', GREATEST((SELECT max(id_entidade) FROM velno_ven.entidade), 1001));
+  PERFORM setval('velno_fin.sq_cliente', GREATEST((SELECT max(codigo_cliente) FROM velno_fin.cliente), 1001));
+  PERFORM setval('velno_fin.sq_representante', GREATEST((SELECT max(codigo_representante) FROM velno_fin.representante), 1));
+END
+$$;
+
+CREATE OR REPLACE FUNCTION velno_setup.gera_escala(p_escala text) RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+  CASE p_escala
+    WHEN 'demo'  THEN PERFORM velno_setup.gera(2, 6, 400, 300, 2000);
+    WHEN 'bench' THEN PERFORM velno_setup.gera(2, 40, 100000, 5000, 200000);
+    ELSE RAISE EXCEPTION 'unknown scale %', p_escala;
+  END CASE;
+END
+$$;
