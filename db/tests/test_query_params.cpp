@@ -1,5 +1,6 @@
 #include "Query.h"
 
+#include <QPoint>
 #include <gtest/gtest.h>
 
 using db::Query;
@@ -71,7 +72,7 @@ TEST(QueryParams, EncodesEachTypeInTheServersTextForm)
     QByteArray t;
     bool n;
     unsigned o;
-    EXPECT_THROW(db::encodeParam(QVariant(QSize(1, 1)), t, n, o), db::DbError);
+    EXPECT_THROW(db::encodeParam(QVariant(QPoint(1, 1)), t, n, o), db::DbError);
 }
 
 } // namespace
