@@ -1,30 +1,176 @@
 #include "TF_Telemarketing.h"
+#include "DayPanel.h"
 
+#include "Abort.h"
+#include "ClientDataSet.h"
+#include "ControlHelpers.h"
+#include "DataSetModel.h"
+#include "DebounceTimer.h"
+#include "Dialogs.h"
+#include "FilterFile.h"
+#include "GlobalLibrary.h"
+#include "GridStyles.h"
+#include "Query.h"
+#include "SharedRoutines.h"
+
+#include <QCheckBox>
+#include <QGuiApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <vector>
 
+using namespace worklist;
+
 namespace {
+
 std::vector<TF_Telemarketing*>& liveWindows()
 {
     static std::vector<TF_Telemarketing*> w;
     return w;
 }
+
+const char* const kDayNames[7] = {"Dom", "Seg", "Ter", "Qua", "Qui", "Sex", "Sab"};
+
+// Text colour of a row by its type; red for a blocked customer.
+QColor rowColour(const QString& tipo, const QString& status)
+{
+    if (tipo != QLatin1String("L") && tipo != QLatin1String("M") && status == QLatin1String("Bloqueado"))
+        return QColor(0xFF, 0x00, 0x00);
+    if (tipo == QLatin1String("A") || tipo == QLatin1String("C"))
+        return QColor(0x00, 0x62, 0x00);
+    if (tipo == QLatin1String("B"))
+        return QColor(0x80, 0x00, 0xFF);
+    if (tipo == QLatin1String("L"))
+        return QColor(0xC0, 0x96, 0x01);
+    if (tipo == QLatin1String("M"))
+        return QColor(0x00, 0x00, 0xFF);
+    return QColor(Qt::black);
+}
+
+// The legend pictures: a filled disc of the row's colour, with a bar for a
+// blocked customer.
+QIcon legendIcon(const QString& legenda)
+{
+    static QHash<QString, QIcon> cache;
+    auto it = cache.find(legenda);
+    if (it != cache.end())
+        return *it;
+    QColor c(Qt::gray);
+    if (legenda == QLatin1String("VR")) c = QColor(0x00, 0x00, 0xFF);
+    else if (legenda == QLatin1String("SV")) c = QColor(0xC0, 0x96, 0x01);
+    else if (legenda == QLatin1String("AT")) c = QColor(0x80, 0x00, 0xFF);
+    else if (legenda == QLatin1String("AG")) c = QColor(0x00, 0x62, 0x00);
+    else if (legenda == QLatin1String("BL")) c = QColor(0xFF, 0x00, 0x00);
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(c);
+    p.setPen(c.darker(140));
+    p.drawEllipse(2, 2, 12, 12);
+    if (legenda == QLatin1String("BL")) {
+        p.setPen(QPen(Qt::white, 2));
+        p.drawLine(5, 8, 11, 8);
+    }
+    p.end();
+    return *cache.insert(legenda, QIcon(pm));
+}
+
+QToolButton* smallButton(QWidget* parent, const QString& name, const QString& text, const QString& hint)
+{
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(text);
+    fw::setHint(b, hint);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+
 } // namespace
 
-TF_Telemarketing::TF_Telemarketing(QWidget* parent) : QDialog(parent)
+TF_Telemarketing::TF_Telemarketing(QWidget* parent) : TCF_Single_Form7(parent)
 {
     setObjectName(QStringLiteral("F_Telemarketing"));
     setWindowTitle(QStringLiteral("Telemarketing"));
-    auto* lay = new QVBoxLayout(this);
-    lay->addWidget(new QLabel(QStringLiteral("Clientes para ligar"), this));
-    resize(1024, 640);
+    setResizable(true);
+    setEnterNavigation(false); // Enter starts an attendance here
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    setWindowFlag(Qt::WindowMinimizeButtonHint, true);
+
+    fw::ToolBar* tb = toolBar();
+    B_IniciarAtendimento = tb->addButton(QStringLiteral("B_IniciarAtendimento"), QStringLiteral("&Iniciar Atendimento"),
+                                         QStringLiteral("Iniciar o atendimento do cliente selecionado"));
+    B_RegistrarOcorrencia = tb->addButton(QStringLiteral("B_RegistrarOcorrencia"), QStringLiteral("&Registar Ocorrência"),
+                                          QStringLiteral("Registrar uma ocorrência sem atendimento"));
+    B_NovoAgendamento = tb->addButton(QStringLiteral("B_NovoAgendamento"), QStringLiteral("&Novo Agendamento"),
+                                      QStringLiteral("Agendar uma ligação"));
+    B_AgendaSemanal = tb->addButton(QStringLiteral("B_AgendaSemanal"), QStringLiteral("&Agenda Semanal"),
+                                    QStringLiteral("Dia de compra do cliente"));
+    B_PerfilCliente = tb->addButton(QStringLiteral("B_PerfilCliente"), QStringLiteral("&Perfil do Cliente"),
+                                    QStringLiteral("Perfil do cliente"));
+    B_SolicitarCredito = tb->addButton(QStringLiteral("B_SolicitarCredito"), QStringLiteral("Solicitar &Crédito"),
+                                       QStringLiteral("Criar Solicitação de Crédito"));
+    B_ConsultaAgendamentos = tb->addButton(QStringLiteral("B_ConsultaAgendamentos"), QStringLiteral("Consulta A&gendamentos"),
+                                           QStringLiteral("Consulta Agendamentos Futuros"));
+    for (QToolButton* b : {B_IniciarAtendimento, B_RegistrarOcorrencia, B_NovoAgendamento, B_AgendaSemanal, B_PerfilCliente,
+                           B_SolicitarCredito, B_ConsultaAgendamentos})
+        b->setMinimumWidth(b->sizeHint().width() + 8);
+    // Actions built in later steps: present, disabled, saying so.
+    for (QToolButton* b : {B_RegistrarOcorrencia, B_NovoAgendamento, B_AgendaSemanal, B_PerfilCliente, B_ConsultaAgendamentos}) {
+        b->setEnabled(false);
+        fw::setHint(b, b->toolTip() + QStringLiteral(" (disponível em breve)"));
+    }
+    B_SolicitarCredito->setVisible(false);
+    B_SolicitarCredito->setEnabled(false);
+    connect(B_IniciarAtendimento, &QToolButton::clicked, this, fw::guarded([this] { iniciarAtendimento(); }));
+
+    m_cdsTelemarketing = std::make_unique<db::ClientDataSet>(QStringLiteral("CDS_Telemarketing"));
+    m_cdsEmpresa = std::make_unique<db::ClientDataSet>(QStringLiteral("CDS_Empresa"));
+
+    auto* lay = new QVBoxLayout(clientArea());
+    lay->setContentsMargins(2, 2, 2, 2);
+    pgcTelemarketing = new QTabWidget(clientArea());
+    pgcTelemarketing->setObjectName(QStringLiteral("pgcTelemarketing"));
+    auto* tabClientes = new QWidget;
+    tabClientes->setObjectName(QStringLiteral("tabClientes"));
+    auto* tabVendas = new QWidget;
+    tabVendas->setObjectName(QStringLiteral("tabMinhasVendas"));
+    pgcTelemarketing->addTab(tabClientes, QStringLiteral("&Clientes"));
+    pgcTelemarketing->addTab(tabVendas, QStringLiteral("&Minhas Vendas"));
+    lay->addWidget(pgcTelemarketing);
+    buildClientesTab(tabClientes);
+    buildMinhasVendasTab(tabVendas);
+    connect(pgcTelemarketing, &QTabWidget::currentChanged, this, fw::guarded([this] { AtualizaVendasHoje(); }));
+
+    tmrFiltro = new fw::DebounceTimer(500, [this] { AplicaFiltro(btnSemanaSelecionado ? btnSemanaSelecionado->date() : dataAtual); }, this);
+    tmrFiltro->setObjectName(QStringLiteral("tmrFiltro"));
+    tmrSemana = new fw::DebounceTimer(800, [this] { m_weekButtonsArmed = true; }, this);
+    tmrSemana->setObjectName(QStringLiteral("tmrSemana"));
+
+    // Creation: the scratch list of key 91 starts empty for this session.
+    db::LimpaClausulaIn(conn(), 91);
+    listaDeComponentesFiltro = {ckbAgendados, ckbAtrasados, ckbSemAgenda, ckbVendas, ckbSemVendas};
+    setFormShow([this] { FormShow(); });
+    resize(1280, 760);
     liveWindows().push_back(this);
 }
 
 TF_Telemarketing::~TF_Telemarketing()
 {
+    if (m_model)
+        m_model->setDataSet(nullptr);
     auto& w = liveWindows();
     w.erase(std::remove(w.begin(), w.end(), this), w.end());
 }
@@ -33,4 +179,727 @@ TF_Telemarketing* TF_Telemarketing::current()
 {
     const auto& w = liveWindows();
     return w.empty() ? nullptr : w.back();
+}
+
+db::Connection& TF_Telemarketing::conn() const
+{
+    return db::sharedConnection();
+}
+
+void TF_Telemarketing::buildClientesTab(QWidget* page)
+{
+    auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(4, 4, 4, 4);
+    v->setSpacing(4);
+
+    // Company, whose customers, status boxes.
+    auto* top = new QHBoxLayout;
+    auto* lblEmpresa = new QLabel(QStringLiteral("Empresa"), page);
+    cbEmpresa = new QComboBox(page);
+    cbEmpresa->setObjectName(QStringLiteral("cbEmpresa"));
+    cbEmpresa->setMinimumWidth(300);
+    lblEmpresa->setBuddy(cbEmpresa);
+    ckbMeusClientes = new QCheckBox(QStringLiteral("Meus Clientes"), page);
+    ckbMeusClientes->setObjectName(QStringLiteral("ckbMeusClientes"));
+    ckbTodos = new QCheckBox(QStringLiteral("Todos"), page);
+    ckbTodos->setObjectName(QStringLiteral("ckbTodos"));
+    top->addWidget(lblEmpresa);
+    top->addWidget(cbEmpresa);
+    top->addSpacing(12);
+    top->addWidget(ckbMeusClientes);
+    top->addWidget(ckbTodos);
+    top->addSpacing(18);
+    ckbAgendados = new QCheckBox(QStringLiteral("Agendados"), page);
+    ckbAtrasados = new QCheckBox(QStringLiteral("Atrasados"), page);
+    ckbSemAgenda = new QCheckBox(QStringLiteral("Sem Agenda"), page);
+    ckbVendas = new QCheckBox(QStringLiteral("Vendas"), page);
+    ckbSemVendas = new QCheckBox(QStringLiteral("Sem Vendas"), page);
+    const QList<QPair<QCheckBox*, const char*>> boxes{{ckbAgendados, "ckbAgendados"}, {ckbAtrasados, "ckbAtrasados"},
+                                                      {ckbSemAgenda, "ckbSemAgenda"}, {ckbVendas, "ckbVendas"},
+                                                      {ckbSemVendas, "ckbSemVendas"}};
+    for (int i = 0; i < boxes.size(); ++i) {
+        boxes[i].first->setObjectName(QLatin1String(boxes[i].second));
+        boxes[i].first->setChecked(true);
+        top->addWidget(boxes[i].first);
+        connect(boxes[i].first, &QCheckBox::clicked, this, fw::guarded([this, i] { statusBoxClick(i); }));
+    }
+    top->addStretch();
+    v->addLayout(top);
+    connect(ckbMeusClientes, &QCheckBox::clicked, this, fw::guarded([this] { meusTodosClick(ckbMeusClientes); }));
+    connect(ckbTodos, &QCheckBox::clicked, this, fw::guarded([this] { meusTodosClick(ckbTodos); }));
+    connect(cbEmpresa, QOverload<int>::of(&QComboBox::activated), this, fw::guarded([this] {
+                CarregaParametrosCallcenter();
+                AtualizaVendasHoje();
+                ajustaColunasNome();
+            }));
+
+    // Search choice, planner or search panel, today's counters.
+    auto* mid = new QHBoxLayout;
+    auto* lblPesq = new QLabel(QStringLiteral("Pesquisar por"), page);
+    cbPesquisarPor = new QComboBox(page);
+    cbPesquisarPor->setObjectName(QStringLiteral("cbPesquisarPor"));
+    cbPesquisarPor->addItems({QStringLiteral("Código"), QStringLiteral("CNPJ"), QStringLiteral("Nome Fantasia"),
+                              QStringLiteral("Razão Social"), QStringLiteral("Agente última Compra"),
+                              QStringLiteral("Cidade"), QStringLiteral("Data")});
+    lblPesq->setBuddy(cbPesquisarPor);
+    auto* pesqCol = new QVBoxLayout;
+    pesqCol->addWidget(lblPesq);
+    pesqCol->addWidget(cbPesquisarPor);
+    pesqCol->addStretch();
+    mid->addLayout(pesqCol);
+
+    pnlPesquisa = new QWidget(page);
+    pnlPesquisa->setObjectName(QStringLiteral("pnlPesquisa"));
+    auto* ph = new QHBoxLayout(pnlPesquisa);
+    edtPesquisa = new QLineEdit(pnlPesquisa);
+    edtPesquisa->setObjectName(QStringLiteral("edtPesquisa"));
+    edtPesquisa->setMinimumWidth(360);
+    btnLimparPesquisa = smallButton(pnlPesquisa, QStringLiteral("btnLimparPesquisa"), QStringLiteral("Limpar"), QStringLiteral("Limpar Pesquisa"));
+    btnVoltar = smallButton(pnlPesquisa, QStringLiteral("btnVoltar"), QStringLiteral("Voltar"), QStringLiteral("Voltar para a agenda"));
+    ph->addWidget(edtPesquisa);
+    ph->addWidget(btnLimparPesquisa);
+    ph->addWidget(btnVoltar);
+    ph->addStretch();
+    pnlPesquisa->setVisible(false);
+    mid->addWidget(pnlPesquisa, 1);
+
+    pnlPlanner = new QWidget(page);
+    pnlPlanner->setObjectName(QStringLiteral("pnlPlanner"));
+    auto* pl = new QHBoxLayout(pnlPlanner);
+    pl->setContentsMargins(0, 0, 0, 0);
+    m_plannerSpacer = new QSpacerItem(0, 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+    pl->addItem(m_plannerSpacer);
+    btnSemanaAnterior = smallButton(pnlPlanner, QStringLiteral("btnSemanaAnterior"), QStringLiteral("<<"), QStringLiteral("Semana anterior"));
+    btnProximaSemana = smallButton(pnlPlanner, QStringLiteral("btnProximaSemana"), QStringLiteral(">>"), QStringLiteral("Próxima semana"));
+    btnSemanaAnterior->setFixedSize(28, 70);
+    btnProximaSemana->setFixedSize(28, 70);
+    pl->addWidget(btnSemanaAnterior);
+    for (int k = 0; k < 7; ++k) {
+        pnlDias[k] = new DayPanel(k + 1, QString::fromLatin1(kDayNames[k]), pnlPlanner);
+        pl->addWidget(pnlDias[k]);
+        connect(pnlDias[k], &DayPanel::clicked, this, fw::guarded([this](DayPanel* p) {
+                    V_SemanaSelecionada = p->tag();
+                    SelecionaDia(p);
+                }));
+    }
+    pl->addWidget(btnProximaSemana);
+    pl->addStretch();
+    mid->addWidget(pnlPlanner, 1);
+    connect(btnSemanaAnterior, &QToolButton::clicked, this, fw::guarded([this] { semanaClick(false); }));
+    connect(btnProximaSemana, &QToolButton::clicked, this, fw::guarded([this] { semanaClick(true); }));
+
+    auto* hoje = new QGridLayout;
+    auto* lblHoje = new QLabel(QStringLiteral("HOJE"), page);
+    QFont bold = lblHoje->font();
+    bold.setBold(true);
+    lblHoje->setFont(bold);
+    hoje->addWidget(lblHoje, 0, 0, 1, 2, Qt::AlignCenter);
+    auto counter = [&](int row, const QString& caption, const QString& name) {
+        auto* cap = new QLabel(caption, page);
+        auto* val = new QLabel(QStringLiteral("0"), page);
+        val->setObjectName(name);
+        val->setFont(bold);
+        val->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        val->setMinimumWidth(40);
+        hoje->addWidget(cap, row, 0);
+        hoje->addWidget(val, row, 1);
+        return val;
+    };
+    lblHojeAtrasados = counter(1, QStringLiteral("Atrasados"), QStringLiteral("lblHojeAtrasados"));
+    lblHojeSemVendas = counter(2, QStringLiteral("Sem Vendas"), QStringLiteral("lblHojeSemVendas"));
+    lblHojeAgendados = counter(3, QStringLiteral("Agendados"), QStringLiteral("lblHojeAgendados"));
+    lblHojeFaltaAtender = counter(4, QStringLiteral("Falta Atender"), QStringLiteral("lblHojeFaltaAtender"));
+    lblHojeVendas = counter(5, QStringLiteral("Vendas"), QStringLiteral("lblHojeVendas"));
+    mid->addLayout(hoje);
+    v->addLayout(mid);
+
+    connect(cbPesquisarPor, QOverload<int>::of(&QComboBox::activated), this, fw::guarded([this] { pesquisarPorChange(); }));
+    connect(edtPesquisa, &QLineEdit::textEdited, this, fw::guarded([this](const QString& t) { pesquisaChange(t); }));
+    connect(btnLimparPesquisa, &QToolButton::clicked, this, fw::guarded([this] {
+                edtPesquisa->clear();
+                pesquisaChange(QString());
+                MontaSemana(0);
+                AtualizaSemana();
+            }));
+    connect(btnVoltar, &QToolButton::clicked, this, fw::guarded([this] {
+                cbPesquisarPor->setCurrentIndex(6);
+                pesquisarPorChange();
+            }));
+
+    // The list, behind it the waiting panel.
+    auto* stack = new QWidget(page);
+    auto* sg = new QGridLayout(stack);
+    sg->setContentsMargins(0, 0, 0, 0);
+    pnlAguarde = new QLabel(QStringLiteral("Aguarde carregando dados..."), stack);
+    pnlAguarde->setObjectName(QStringLiteral("pnlAguarde"));
+    pnlAguarde->setAlignment(Qt::AlignCenter);
+    m_grid = new QTableView(stack);
+    m_grid->setObjectName(QStringLiteral("cxGridTelemarketing"));
+    m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_grid->verticalHeader()->setDefaultSectionSize(20);
+    m_grid->verticalHeader()->setVisible(false);
+    m_grid->setAlternatingRowColors(true);
+    fw::applyGridStyle(m_grid, fw::GridStyle::Default2());
+    sg->addWidget(pnlAguarde, 0, 0);
+    sg->addWidget(m_grid, 0, 0);
+    v->addWidget(stack, 1);
+    connect(m_grid, &QTableView::doubleClicked, this, fw::guarded([this] { iniciarAtendimento(); }));
+
+    m_model = new fw::DataSetModel(m_cdsTelemarketing.get(), this);
+    m_model->setColumns({QStringLiteral("LEGENDA"), QStringLiteral("DATA_AGENDA"), QStringLiteral("HORA_AGENDA"),
+                         QStringLiteral("NOME_AGENTE_AGENDA"), QStringLiteral("HORA_ATENDIMENTO"),
+                         QStringLiteral("CODIGO_CLIENTE"), QStringLiteral("NOME_FANTASIA"), QStringLiteral("RAZAO_SOCIAL"),
+                         QStringLiteral("CGC"), QStringLiteral("TELEFONE"), QStringLiteral("NOME_CONTATO"),
+                         QStringLiteral("LIMITE_CREDITO"), QStringLiteral("ULTIMA_COMPRA"), QStringLiteral("DIAS_ULTIMA_COMPRA"),
+                         QStringLiteral("NOME_AGENTE_ULTIMA_COMPRA"), QStringLiteral("DESC_TIPO_CLIENTE"),
+                         QStringLiteral("DESC_REGIAO_VENDA"), QStringLiteral("DESC_CIDADE")},
+                        {QString(), QStringLiteral("Data"), QStringLiteral("Hora"), QStringLiteral("Agente"), QStringLiteral("Hora"),
+                         QStringLiteral("Cliente"), QStringLiteral("Nome Fantasia"), QStringLiteral("Razão Social"),
+                         QStringLiteral("CNPJ"), QStringLiteral("Telefone"), QStringLiteral("Contato"),
+                         QStringLiteral("Limite Crédito"), QStringLiteral("Data"), QStringLiteral("Dias"),
+                         QStringLiteral("Agente"), QStringLiteral("Tipo Cliente"), QStringLiteral("Região Venda"),
+                         QStringLiteral("Cidade")});
+    m_model->setKeyFields(QStringLiteral("CODIGO_CLIENTE"));
+    db::ClientDataSet* cds = m_cdsTelemarketing.get();
+    m_model->setPictureColumn(QStringLiteral("LEGENDA"), [cds](int row) {
+        const int c = cds->fieldIndex(QStringLiteral("LEGENDA"));
+        return c < 0 ? QIcon() : legendIcon(cds->text(row, c));
+    });
+    m_model->setCellColors([cds](int row, int) {
+        const int t = cds->fieldIndex(QStringLiteral("TIPO"));
+        const int s = cds->fieldIndex(QStringLiteral("STATUS"));
+        fw::CellColors c;
+        if (t >= 0 && s >= 0)
+            c.text = rowColour(cds->text(row, t), cds->text(row, s));
+        return c;
+    });
+    m_grid->setModel(m_model);
+    m_model->linkSelection(m_grid->selectionModel());
+    m_grid->setColumnWidth(0, 24);
+
+    // Legend panel.
+    pnlLegenda = new QFrame(page);
+    pnlLegenda->setObjectName(QStringLiteral("pnlLegenda"));
+    auto* lg = new QHBoxLayout(pnlLegenda);
+    lg->setContentsMargins(4, 2, 4, 2);
+    auto* lblLeg = new QLabel(QStringLiteral("Legenda:"), pnlLegenda);
+    lblLeg->setFont(bold);
+    lg->addWidget(lblLeg);
+    const QList<QPair<QString, QString>> legend{{QStringLiteral("Agendamento Atrasado"), QStringLiteral("#8000FF")},
+                                                {QStringLiteral("Agendados"), QStringLiteral("#006200")},
+                                                {QStringLiteral("Venda Realizada"), QStringLiteral("#0000FF")},
+                                                {QStringLiteral("Atendimento"), QStringLiteral("#C09601")},
+                                                {QStringLiteral("SEM VENDA"), QStringLiteral("#C09601")},
+                                                {QStringLiteral("Clientes Bloqueados"), QStringLiteral("#FF0000")}};
+    for (const auto& [text, colour] : legend) {
+        auto* l = new QLabel(text, pnlLegenda);
+        l->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;").arg(colour));
+        lg->addWidget(l);
+        lg->addSpacing(text == QLatin1String("Atendimento") ? 0 : 14);
+    }
+    lg->addStretch();
+    v->addWidget(pnlLegenda);
+}
+
+void TF_Telemarketing::buildMinhasVendasTab(QWidget* page)
+{
+    auto* v = new QVBoxLayout(page);
+    auto* l = new QLabel(QStringLiteral("Minhas Vendas"), page);
+    l->setAlignment(Qt::AlignCenter);
+    v->addWidget(l);
+}
+
+int TF_Telemarketing::empresaSelecionada() const
+{
+    return cbEmpresa->currentData().toInt();
+}
+
+void TF_Telemarketing::openEmpresas()
+{
+    db::Query q(conn(), QStringLiteral(
+        "SELECT E.CODIGO_EMPRESA, '(' || TO_CHAR(E.CODIGO_EMPRESA, 'FM09') || ') ' || E.RAZAO_SOCIAL AS \"Razão Social\",\n"
+        "       NVL(P.TIPO_NOME_CLIENTE, 'F') AS TIPO_NOME_CLIENTE,\n"
+        "       CASE WHEN P.TIPO_NOME_CLIENTE = 'R' THEN 'Razão Social' ELSE 'Nome Fantasia' END AS DESC_NOME_CLIENTE\n"
+        "  FROM VELNO_FIS.EMPRESA E\n"
+        "  LEFT JOIN VELNO_VEN.PARAMETROS P ON P.CODIGO_EMPRESA = E.CODIGO_EMPRESA\n"
+        " WHERE E.CODIGO_EMPRESA IN (SELECT EP.CODIGO_EMPRESA FROM VELNO.EMPRESAS_PERMITIDAS EP)\n"
+        " ORDER BY E.CODIGO_EMPRESA"));
+    q.open();
+    m_cdsEmpresa->close();
+    m_cdsEmpresa->openFromResult(*q.result());
+    cbEmpresa->clear();
+    const int code = m_cdsEmpresa->fieldIndex(QStringLiteral("CODIGO_EMPRESA"));
+    const int name = m_cdsEmpresa->fieldIndex(QStringLiteral("Razão Social"));
+    for (int r = 0; r < m_cdsEmpresa->recordCount(); ++r)
+        cbEmpresa->addItem(m_cdsEmpresa->text(r, name), int(m_cdsEmpresa->value(r, code).value<db::Decimal>().toInt64Truncated()));
+}
+
+void TF_Telemarketing::validaUsuarioCredito()
+{
+    db::Query q(conn(), QStringLiteral(
+        "SELECT P.ATIVAR_CONTROLE_ANALI_CREDITO, AC.SOLICITAR_CREDITO\n"
+        "  FROM VELNO_VEN.PARAMETROS P\n"
+        "  JOIN VELNO_VEN.PERMISSAO_ANALISE_CREDITO AC ON AC.CODIGO_EMPRESA = P.CODIGO_EMPRESA\n"
+        " WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA AND AC.USUARIO = SESSION_USER"));
+    q.setParam(QStringLiteral("CODIGO_EMPRESA"), db::EmpresaAtual(conn()));
+    q.open();
+    const bool ativa = q.rowCount() && q.value(0, 0).toInt() == 1;
+    B_SolicitarCredito->setVisible(ativa);
+    B_SolicitarCredito->setEnabled(ativa && q.value(0, 1).toInt() == 1);
+}
+
+void TF_Telemarketing::FormShow()
+{
+    if (m_shownOnce)
+        return;
+    m_shownOnce = true;
+    validaUsuarioCredito();
+    dataAtual = db::DataHoraServidor(conn()).date();
+    diaSemanaAtual = diaSemana(dataAtual);
+    ckbMeusClientes->setChecked(true);
+    ckbTodos->setChecked(false);
+    pgcTelemarketing->setCurrentIndex(0);
+    openEmpresas();
+    const int empresa = db::EmpresaAtual(conn());
+    cbEmpresa->setCurrentIndex(std::max(0, cbEmpresa->findData(empresa)));
+    cbPesquisarPor->setCurrentIndex(6);
+    CarregaParametrosCallcenter();
+    setWindowState(windowState() | Qt::WindowMaximized);
+    db::FilterFile().restore(QString::fromLatin1(metaObject()->className()),
+                             [this] {
+                                 QStringList n;
+                                 for (QCheckBox* c : listaDeComponentesFiltro) n << c->objectName();
+                                 return n;
+                             }(),
+                             [this](const QString& name, bool on) { MarcaCheckBoxSemEvento(on, findChild<QCheckBox*>(name)); });
+    ajustaColunasNome();
+    MontaSemana(0);
+    CarregaClientes();
+    AtualizaSemana();
+    AtualizaVendasHoje();
+    V_SemanaSelecionada = diaSemanaAtual;
+}
+
+bool TF_Telemarketing::FormCloseQuery()
+{
+    try {
+        m_cdsTelemarketing->close();
+        m_cdsEmpresa->close();
+        QList<db::FilterFile::State> states;
+        for (QCheckBox* c : listaDeComponentesFiltro)
+            states.append({c->objectName(), c->isChecked()});
+        if (!db::FilterFile().save(QString::fromLatin1(metaObject()->className()), states))
+            throw std::runtime_error("filter file not written");
+    } catch (...) {
+        fw::Dialogs::error(QStringLiteral("Erro"), QStringLiteral("Erro ao gravar os filtros padrões do Telemarketing"));
+    }
+    return true; // the window closes in every case
+}
+
+void TF_Telemarketing::closeEvent(QCloseEvent* event)
+{
+    if (m_shownOnce)
+        FormCloseQuery();
+    m_shownOnce = false;
+    TCF_Single_Form7::closeEvent(event);
+}
+
+void TF_Telemarketing::CarregaParametrosCallcenter()
+{
+    m_qParametroCRM = std::make_unique<db::Query>(conn(), QStringLiteral(
+        "SELECT VISUALIZAR_TODOS_CLIENTES, PERMITIR_SALVAR_PED_SEM_FECHAR, ID_TIPO_OCORRENCIACANCELAMENTO,\n"
+        "       NVL(TIPO_VISUALIZACAO, 'T') AS TIPO_VISUALIZACAO\n"
+        "  FROM VELNO_CRM.PARAMETRO_CALLCENTER WHERE CODIGO_EMPRESA = :p_codigo_empresa"));
+    m_qParametroEmpresa = empresaSelecionada();
+    m_qParametroCRM->setParam(QStringLiteral("p_codigo_empresa"), m_qParametroEmpresa);
+    m_qParametroCRM->open();
+    const QVariant todos = m_qParametroCRM->value(0, QStringLiteral("VISUALIZAR_TODOS_CLIENTES"));
+    if (m_qParametroCRM->rowCount() && todos.isValid() && todos.toInt() != 0) {
+        ckbTodos->setVisible(true);
+        ckbMeusClientes->setEnabled(true);
+    } else {
+        if (ckbTodos->isChecked()) {
+            ckbTodos->setChecked(false);
+            meusTodosClick(ckbTodos);
+        }
+        ckbTodos->setVisible(false);
+        ckbMeusClientes->setEnabled(false);
+    }
+}
+
+QString TF_Telemarketing::ParametroCallcenterTipoVisualizacao()
+{
+    if (!m_qParametroCRM)
+        CarregaParametrosCallcenter();
+    return m_qParametroCRM->rowCount() ? m_qParametroCRM->value(0, QStringLiteral("TIPO_VISUALIZACAO")).toString()
+                                       : QStringLiteral("T");
+}
+
+int TF_Telemarketing::F_Busca_Ocorrencia_Cancelamento()
+{
+    if (!m_qParametroCRM)
+        CarregaParametrosCallcenter();
+    return m_qParametroCRM->value(0, QStringLiteral("ID_TIPO_OCORRENCIACANCELAMENTO")).toInt();
+}
+
+int TF_Telemarketing::permiteFinalizarVendaSemFecharPedido()
+{
+    if (!m_qParametroCRM)
+        CarregaParametrosCallcenter();
+    return m_qParametroCRM->value(0, QStringLiteral("PERMITIR_SALVAR_PED_SEM_FECHAR")).toInt();
+}
+
+QDate TF_Telemarketing::panelDate(int k) const
+{
+    const QDate d = pnlDias[k]->date();
+    return d.isValid() ? d : dataAtual;
+}
+
+void TF_Telemarketing::CarregaClientes()
+{
+    V_DataInicioSemana = panelDate(1); // Monday
+    m_cdsTelemarketing->close();
+    const int meus = ckbMeusClientes->isChecked() ? 1 : 0;
+    db::Query q(conn(), workListSql());
+    q.setParam(QStringLiteral("MEUS_CLIENTES"), meus);
+    q.setParam(QStringLiteral("P_TIPO_VISUALIZACAO"), ParametroCallcenterTipoVisualizacao());
+    q.setParam(QStringLiteral("P_DATA_INICIO_SEMANA"), V_DataInicioSemana);
+    m_grid->setVisible(false);
+    pnlAguarde->repaint();
+    B_IniciarAtendimento->setEnabled(false);
+    {
+        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        struct Restore { ~Restore() { QGuiApplication::restoreOverrideCursor(); } } restore;
+        q.open();
+        m_model->reloadKeepingCurrent([&] { m_cdsTelemarketing->openFromResult(*q.result()); });
+    }
+    m_lastMeusClientes = meus;
+    if (db::Field* f = m_cdsTelemarketing->findField(QStringLiteral("LIMITE_CREDITO")))
+        f->setDisplayFormat(QStringLiteral("#,###,###,##0.00"));
+    for (const char* hidden : {"TIPO", "STATUS", "DATA_AGENDA_FILTRO"})
+        if (db::Field* f = m_cdsTelemarketing->findField(QString::fromLatin1(hidden)))
+            f->setVisible(false);
+    m_grid->setVisible(true);
+    m_cdsTelemarketing->setFiltered(false);
+    B_IniciarAtendimento->setEnabled(true);
+    const bool temLinhas = m_cdsTelemarketing->recordCount() > 0;
+    B_PerfilCliente->setEnabled(false); // its window comes in a later step
+    B_IniciarAtendimento->setEnabled(temLinhas);
+    ajustaColunaAgente();
+    if (ckbMeusClientes->isChecked())
+        LocalizaRegistro({}, false, {});
+    ajustaColunasNome();
+    m_grid->setColumnWidth(0, 24);
+    AtualizaSemana();
+    AtualizaVendasHoje();
+}
+
+void TF_Telemarketing::ajustaColunaAgente()
+{
+    const int c = m_model->columnOfField(QStringLiteral("NOME_AGENTE_AGENDA"));
+    if (c >= 0)
+        m_grid->setColumnHidden(c, !ckbTodos->isChecked());
+}
+
+void TF_Telemarketing::ajustaColunasNome()
+{
+    const int item = cbPesquisarPor->currentIndex();
+    bool fantasia = true;
+    if (item == 2)
+        fantasia = true;
+    else if (item == 3)
+        fantasia = false;
+    else {
+        const int r = cbEmpresa->currentIndex();
+        const int t = m_cdsEmpresa->fieldIndex(QStringLiteral("TIPO_NOME_CLIENTE"));
+        fantasia = !(r >= 0 && t >= 0 && r < m_cdsEmpresa->recordCount() && m_cdsEmpresa->text(r, t) == QLatin1String("R"));
+    }
+    const int cf = m_model->columnOfField(QStringLiteral("NOME_FANTASIA"));
+    const int cr = m_model->columnOfField(QStringLiteral("RAZAO_SOCIAL"));
+    if (cf >= 0) m_grid->setColumnHidden(cf, !fantasia);
+    if (cr >= 0) m_grid->setColumnHidden(cr, fantasia);
+}
+
+void TF_Telemarketing::MontaSemana(int modo)
+{
+    std::array<QDate, 7> shown;
+    for (int k = 0; k < 7; ++k)
+        shown[k] = panelDate(k);
+    const auto week = montaSemana(modo, dataAtual, shown);
+    for (int k = 0; k < 7; ++k)
+        pnlDias[k]->setDate(week[k]);
+    if (modo == 0) {
+        SelecionaDia(pnlDias[diaSemanaAtual - 1]);
+        btnSemanaAnterior->setEnabled(false);
+    } else if (modo == 1) {
+        btnSemanaAnterior->setEnabled(true);
+        AplicaFiltro(QDate(1800, 1, 1));
+    } else {
+        if (!isCurrentWeek(week, dataAtual)) {
+            AplicaFiltro(QDate(1800, 1, 1));
+            btnSemanaAnterior->setEnabled(true);
+        } else {
+            btnSemanaAnterior->setEnabled(false);
+            SelecionaDia(pnlDias[diaSemanaAtual - 1]);
+        }
+    }
+}
+
+void TF_Telemarketing::paintDay(DayPanel* p, int n)
+{
+    p->paintCount(n);
+    p->setEnabled(p->date().isValid() && p->date() >= dataAtual);
+}
+
+void TF_Telemarketing::setCounters(int row, bool meus)
+{
+    db::ClientDataSet& c = *m_cdsTelemarketing;
+    auto val = [&](const char* mine, const char* all) {
+        const int f = c.fieldIndex(QString::fromLatin1(meus ? mine : all));
+        return f < 0 ? QStringLiteral("0") : c.text(row, f);
+    };
+    lblHojeAtrasados->setText(val("QTDE_ATRASADOS_DATA", "T_QTDE_ATRASADOS_DATA"));
+    lblHojeAgendados->setText(val("QTDE_AGENDAMENTO_DATA", "T_QTDE_AGENDAMENTO_DATA"));
+    lblHojeSemVendas->setText(val("QTDE_NEGATIVADOS_DATA", "T_QTDE_NEGATIVADOS_DATA"));
+    lblHojeFaltaAtender->setText(val("FALTA_ATENDER", "T_FALTA_ATENDER"));
+}
+
+void TF_Telemarketing::AtualizaSemana()
+{
+    db::ClientDataSet& c = *m_cdsTelemarketing;
+    c.setFiltered(false);
+    const bool meus = ckbMeusClientes->isChecked();
+    if (!c.isActive() || c.recordCount() == 0) {
+        for (QLabel* l : {lblHojeAtrasados, lblHojeSemVendas, lblHojeAgendados, lblHojeFaltaAtender})
+            l->setText(QStringLiteral("0"));
+        for (DayPanel* p : pnlDias)
+            paintDay(p, 0);
+    } else {
+        // First row of each filter date, in one pass.
+        const int fData = c.fieldIndex(QStringLiteral("DATA_AGENDA_FILTRO"));
+        const int fQtde = c.fieldIndex(QString::fromLatin1(meus ? "QTDE_AGENDAMENTO_DATA" : "T_QTDE_AGENDAMENTO_DATA"));
+        QHash<QDate, int> firstRow;
+        for (int r = 0; r < c.recordCount(); ++r) {
+            const QDate d = c.value(r, fData).toDate();
+            if (!firstRow.contains(d))
+                firstRow.insert(d, r);
+        }
+        bool todayShown = false;
+        for (int k = 0; k < 7; ++k) {
+            const QDate d = panelDate(k);
+            const auto it = firstRow.constFind(d);
+            if (it != firstRow.constEnd()) {
+                paintDay(pnlDias[k], c.value(*it, fQtde).toInt());
+                if (d == dataAtual) {
+                    setCounters(*it, meus);
+                    todayShown = true;
+                }
+            } else {
+                paintDay(pnlDias[k], 0);
+            }
+        }
+        if (!todayShown) {
+            const auto it = firstRow.constFind(dataAtual);
+            if (it != firstRow.constEnd())
+                setCounters(*it, meus);
+        }
+    }
+    std::array<QDate, 7> week;
+    for (int k = 0; k < 7; ++k)
+        week[k] = panelDate(k);
+    if (!isCurrentWeek(week, dataAtual)) {
+        AplicaFiltro(QDate(1900, 1, 1));
+    } else {
+        SelecionaDia(pnlDias[diaSemanaAtual - 1]);
+        AplicaFiltro(dataAtual);
+    }
+}
+
+void TF_Telemarketing::SelecionaDia(DayPanel* painel)
+{
+    if (btnSemanaSelecionado && btnSemanaSelecionado == painel) {
+        painel->resetLook();
+        return;
+    }
+    if (btnSemanaSelecionado)
+        btnSemanaSelecionado->setSelected(false);
+    btnSemanaSelecionado = painel;
+    painel->setSelected(true);
+    AplicaFiltro(panelDate(painel->tag() - 1));
+}
+
+StatusBoxes TF_Telemarketing::statusBoxes() const
+{
+    return {ckbAgendados->isChecked(), ckbAtrasados->isChecked(), ckbSemAgenda->isChecked(), ckbVendas->isChecked(),
+            ckbSemVendas->isChecked()};
+}
+
+void TF_Telemarketing::AplicaFiltro(const QDate& data)
+{
+    if (m_cdsTelemarketing->isActive()) {
+        m_cdsTelemarketing->setFilter(filterText(statusBoxes(), edtPesquisa->text(), data));
+        m_cdsTelemarketing->setFiltered(true);
+    }
+    const bool atendimento = !edtPesquisa->text().trimmed().isEmpty() || data == dataAtual;
+    const int c = m_model->columnOfField(QStringLiteral("HORA_ATENDIMENTO"));
+    if (c >= 0)
+        m_grid->setColumnHidden(c, !atendimento);
+}
+
+void TF_Telemarketing::statusBoxClick(int which)
+{
+    QCheckBox* three[3] = {ckbAgendados, ckbAtrasados, ckbSemAgenda};
+    if (which < 3) {
+        const int re = boxToRecheck(statusBoxes(), which);
+        if (re >= 0)
+            MarcaCheckBoxSemEvento(true, three[re]);
+    }
+    tmrFiltro->start();
+}
+
+void TF_Telemarketing::meusTodosClick(QCheckBox* sender)
+{
+    QCheckBox* other = sender == ckbMeusClientes ? ckbTodos : ckbMeusClientes;
+    MarcaCheckBoxSemEvento(!sender->isChecked(), other);
+    ajustaColunaAgente();
+    if (ckbMeusClientes->isChecked())
+        LocalizaRegistro({}, false, {});
+    const bool reload = (ckbTodos->isChecked() && m_lastMeusClientes == 1)
+                        || (ckbMeusClientes->isChecked() && m_lastMeusClientes == 0);
+    if (reload && m_cdsTelemarketing->isActive())
+        CarregaClientes();
+    AtualizaSemana();
+}
+
+void TF_Telemarketing::semanaClick(bool proxima)
+{
+    QToolButton* b = proxima ? btnProximaSemana : btnSemanaAnterior;
+    const bool acts = m_weekButtonsArmed && b->isEnabled();
+    m_weekButtonsArmed = false;
+    tmrSemana->start(); // every click re-arms 800 ms later
+    if (!acts)
+        return;
+    if (!proxima)
+        V_SemanaSelecionada = diaSemanaAtual;
+    MontaSemana(proxima ? 1 : 2);
+    CarregaClientes();
+    AtualizaSemana();
+}
+
+void TF_Telemarketing::pesquisarPorChange()
+{
+    const int item = cbPesquisarPor->currentIndex();
+    edtPesquisa->clear();
+    if (item == 6) {
+        pnlPlanner->setVisible(true);
+        pnlPesquisa->setVisible(false);
+        MontaSemana(0);
+        AtualizaSemana();
+        LocalizaRegistro({}, false, {});
+        AplicaFiltro(dataAtual);
+    } else {
+        pnlPlanner->setVisible(false);
+        pnlPesquisa->setVisible(true);
+        edtPesquisa->setFocus();
+    }
+    ajustaColunasNome();
+}
+
+void TF_Telemarketing::pesquisaChange(const QString& text)
+{
+    if (text.size() <= 1)
+        AplicaFiltro(dataAtual);
+    static const char* const columns[6] = {"CODIGO_CLIENTE", "CGC", "NOME_FANTASIA", "RAZAO_SOCIAL",
+                                           "NOME_AGENTE_ULTIMA_COMPRA", "DESC_CIDADE"};
+    const int item = cbPesquisarPor->currentIndex();
+    if (item < 0 || item > 5)
+        return;
+    LocalizaRegistro(QLatin1String(columns[item]), item != 0, text);
+}
+
+void TF_Telemarketing::LocalizaRegistro(const QString& coluna, bool like, const QString& valor)
+{
+    db::ClientDataSet* cds = m_cdsTelemarketing.get();
+    const QString v = valor.trimmed();
+    if (coluna.isEmpty() || v.isEmpty() || v == QLatin1String("0")) {
+        cds->setRowPredicate({});
+        return;
+    }
+    const int col = cds->fieldIndex(coluna);
+    if (col < 0)
+        return;
+    if (like) {
+        // "%value%": a case-insensitive "contains", as the grid's own filter does.
+        cds->setRowPredicate([col, v](const db::ClientDataSet& ds, db::RowId id) {
+            return ds.rowValue(id, col).toString().contains(v, Qt::CaseInsensitive);
+        });
+    } else {
+        cds->setRowPredicate([col, v](const db::ClientDataSet& ds, db::RowId id) {
+            const QVariant x = ds.rowValue(id, col);
+            if (x.metaType() == QMetaType::fromType<db::Decimal>()) {
+                const auto d = db::Decimal::tryParse(v);
+                return d && x.value<db::Decimal>() == *d;
+            }
+            return x.toString() == v;
+        });
+    }
+}
+
+void TF_Telemarketing::AtualizaVendasHoje()
+{
+    db::Query q(conn(), QStringLiteral(
+        "SELECT COUNT(*) AS TOTAL_VENDAS_DIA FROM VELNO_VEN.PEDIDO P\n"
+        " WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
+        "   AND CAST(P.DATA_EMISSAO AS date) = CAST(velno.sysdate() AS date)\n"
+        "   AND P.USUARIO_DIGITACAO = SESSION_USER\n"
+        "   AND NVL(P.SITUACAO, 'E') <> 'C'"));
+    q.setParam(QStringLiteral("CODIGO_EMPRESA"), empresaSelecionada());
+    q.open();
+    lblHojeVendas->setText(q.rowCount() ? q.value(0, 0).toString() : QStringLiteral("0"));
+}
+
+void TF_Telemarketing::iniciarAtendimento()
+{
+    if (m_cdsTelemarketing->currentRow() < 0)
+        return;
+    // Starting the attendance comes with the call window.
+    fw::Dialogs::information(QStringLiteral("Atenção"), QStringLiteral("O atendimento ainda não está disponível nesta versão."));
+}
+
+bool TF_Telemarketing::previewKeyPress(QKeyEvent* event)
+{
+    if (pgcTelemarketing->currentIndex() == 0) {
+        switch (event->key()) {
+        case Qt::Key_Tab:
+            if (focusWidget() == edtPesquisa)
+                m_grid->setFocus();
+            else
+                edtPesquisa->setFocus();
+            return true;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            if (focusWidget() == edtPesquisa && m_cdsTelemarketing->recordCount() != 1)
+                return true;
+            fw::guardEvent([this] { iniciarAtendimento(); });
+            return true;
+        case Qt::Key_Escape:
+            edtPesquisa->setFocus();
+            edtPesquisa->selectAll();
+            return true;
+        default: break;
+        }
+    }
+    return TCF_Single_Form7::previewKeyPress(event);
+}
+
+void TF_Telemarketing::resizeEvent(QResizeEvent* event)
+{
+    TCF_Single_Form7::resizeEvent(event);
+    if (m_plannerSpacer && pnlAguarde) {
+        m_plannerSpacer->changeSize(std::max(0, (pnlAguarde->width() - 866) / 2), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        if (pnlPlanner->layout())
+            pnlPlanner->layout()->invalidate();
+    }
 }
