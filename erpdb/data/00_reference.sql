@@ -48,7 +48,7 @@ INSERT INTO velno_fin.cidade (id_cidade, descricao, uf, codigo_ibge, ddd) VALUES
   (45, 'Boa Vista', 'RR', 1400100, 95), (46, 'Macapá', 'AP', 1600303, 96),
   (47, 'Rio Branco', 'AC', 1200401, 68), (48, 'Palmas', 'TO', 1721000, 63)
 ON CONFLICT (id_cidade) DO NOTHING;
-SELECT setval('velno_fin.sq_cidade', (SELECT max(id_cidade) FROM velno_fin.cidade));
+SELECT setval('velno_fin.sq_cidade', CAST((SELECT max(id_cidade) FROM velno_fin.cidade) AS bigint));
 
 -- Sales regions (their table comes with the order area): 1 São Paulo capital
 -- and Guarulhos, 2 São Paulo interior and coast, 3 rest of the South-East,

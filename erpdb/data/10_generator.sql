@@ -321,7 +321,7 @@ BEGIN
          velno_setup.pick(velno_setup.ruas(), velno_setup.h(b.codigo, 2)) AS rua,
          CAST(1 + velno_setup.h(b.codigo, 3) % 2500 AS text) AS numero,
          velno_setup.pick(velno_setup.bairros(), velno_setup.h(b.codigo, 4)) AS bairro,
-         '(' || c.ddd || ') ' || (3000 + velno_setup.h(b.codigo, 5) % 6000) || '-'
+         '(' || c.ddd || ') ' || (3000 + velno_setup.h(b.codigo, 5) % 3000) || '-'
              || lpad(CAST(velno_setup.h(b.codigo, 6) % 10000 AS text), 4, '0') AS fone,
          '(' || c.ddd || ') 9' || (7000 + velno_setup.h(b.codigo, 7) % 3000) || '-'
              || lpad(CAST(velno_setup.h(b.codigo, 8) % 10000 AS text), 4, '0') AS celular,
@@ -374,7 +374,8 @@ BEGIN
          uf,
          CASE WHEN tipo = 'F' THEN CASE WHEN hd % 3 = 0 THEN NULL ELSE 'ISENTO' END
               WHEN hd % 10 = 3 THEN 'ISENTO'
-              ELSE to_char(velno_setup.h(codigo, 15) % 1000000000000, 'FM000"."000"."000"."000') END,
+              ELSE to_char(100000000000 + (velno_setup.h(codigo, 15) * 1000 + velno_setup.h(codigo, 21) % 1000) % 900000000000,
+                           'FM000"."000"."000"."000') END,
          forma_analise,
          left(rua, 40), numero, left(bairro, 30), left(cidade, 30), cep,
          CASE velno_setup.h(codigo, 16) % 6
@@ -489,9 +490,9 @@ $$;
 CREATE OR REPLACE FUNCTION velno_setup.gera_vinculos(p_agentes integer) RETURNS void
 LANGUAGE sql AS $$
   WITH c AS (
-    SELECT cl.codigo_cliente AS codigo,
-           COALESCE((SELECT min(m.codigo_cliente) FROM velno_fin.cliente m
-                      WHERE m.cgc = cl.cgc_matriz), cl.codigo_cliente) AS semente
+    SELECT CAST(cl.codigo_cliente AS bigint) AS codigo,
+           CAST(COALESCE((SELECT min(m.codigo_cliente) FROM velno_fin.cliente m
+                           WHERE m.cgc = cl.cgc_matriz), cl.codigo_cliente) AS bigint) AS semente
       FROM velno_fin.cliente cl
      WHERE NOT EXISTS (SELECT 1 FROM velno_fin.cliente_representante r WHERE r.codigo_cliente = cl.codigo_cliente)
   ), k AS (
@@ -532,9 +533,9 @@ $$;
 CREATE OR REPLACE FUNCTION velno_setup.ajusta_sequencias() RETURNS void
 LANGUAGE plpgsql AS $$
 BEGIN
-  PERFORM setval('velno_ven.sq_entidade', GREATEST((SELECT max(id_entidade) FROM velno_ven.entidade), 1001));
-  PERFORM setval('velno_fin.sq_cliente', GREATEST((SELECT max(codigo_cliente) FROM velno_fin.cliente), 1001));
-  PERFORM setval('velno_fin.sq_representante', GREATEST((SELECT max(codigo_representante) FROM velno_fin.representante), 1));
+  PERFORM setval('velno_ven.sq_entidade', CAST(GREATEST((SELECT max(id_entidade) FROM velno_ven.entidade), 1001) AS bigint));
+  PERFORM setval('velno_fin.sq_cliente', CAST(GREATEST((SELECT max(codigo_cliente) FROM velno_fin.cliente), 1001) AS bigint));
+  PERFORM setval('velno_fin.sq_representante', CAST(GREATEST((SELECT max(codigo_representante) FROM velno_fin.representante), 1) AS bigint));
 END
 $$;
 
