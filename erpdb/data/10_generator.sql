@@ -429,7 +429,7 @@ LANGUAGE sql AS $$
                      WHEN 3 THEN sob1 || ' e ' || sob2 || ' Alimentos Eireli'
                      ELSE negocio || ' ' || marca || ' de ' || sob1 || ' Ltda' END
          END,
-         CASE WHEN tipo = 'F' THEN negocio_pf || CASE WHEN hr % 2 = 0 THEN ' do ' ELSE ' da ' END || primeiro
+         CASE WHEN tipo = 'F' THEN negocio_pf || CASE WHEN velno_setup.h(codigo, 40) % 2 = 0 THEN ' do ' ELSE ' da ' END || primeiro
               WHEN rede THEN marca_rede || CASE WHEN pos = 0 THEN ' - Matriz' ELSE ' - Loja ' || (pos + 1) END
               ELSE negocio || ' ' || marca END,
          cidade, situacao, cgc,
@@ -451,7 +451,7 @@ LANGUAGE sql AS $$
                   THEN velno_setup.pick(velno_setup.nomes_masc(), velno_setup.h(codigo, 41))
                   ELSE velno_setup.pick(velno_setup.nomes_fem(), velno_setup.h(codigo, 41)) END AS primeiro,
              velno_setup.pick(velno_setup.sobrenomes(), velno_setup.h(codigo, 42)) AS sob1,
-             velno_setup.pick(velno_setup.sobrenomes(), velno_setup.h(codigo, 43)) AS sob2,
+             velno_setup.pick(velno_setup.sobrenomes(), velno_setup.h(codigo, 42) + 1 + velno_setup.h(codigo, 43) % 40) AS sob2,
              velno_setup.pick(velno_setup.negocios_pj(), velno_setup.h(codigo, 44)) AS negocio,
              velno_setup.pick(velno_setup.negocios_pf(), velno_setup.h(codigo, 44)) AS negocio_pf,
              velno_setup.pick(velno_setup.marcas(), velno_setup.h(codigo, 45)) AS marca,
@@ -467,19 +467,26 @@ LANGUAGE sql AS $$
         FROM (
           SELECT codigo, pos, bloco,
                  -- a chain occupies the first stores of a block of 25 codes
-                 (velno_setup.h(bloco, 97) % 10 < 4 AND pos < 2 + velno_setup.h(bloco, 98) % 3) AS rede,
+                 rede0 AS rede,
                  CAST(10000000 + (CAST(codigo AS bigint) * 7654321) % 89999989 AS text) AS raiz,
                  CAST(10000000 + (CAST(1001 + bloco * 25 AS bigint) * 7654321) % 89999989 AS text) AS raiz_rede,
                  (SELECT p.pessoa FROM (SELECT
                      velno_setup.pick(CASE WHEN velno_setup.h(codigo, 40) % 2 = 0 THEN velno_setup.nomes_masc() ELSE velno_setup.nomes_fem() END, velno_setup.h(codigo, 41))
-                     || ' ' || velno_setup.pick(velno_setup.sobrenomes(), velno_setup.h(codigo, 43))
+                     || ' ' || velno_setup.pick(velno_setup.sobrenomes(), velno_setup.h(codigo, 42) + 1 + velno_setup.h(codigo, 43) % 40)
                      || ' ' || velno_setup.pick(velno_setup.sobrenomes(), velno_setup.h(codigo, 42)) AS pessoa) p) AS pessoa,
-                 CASE WHEN velno_setup.h(codigo, 50) % 100 < 55 THEN 1 + velno_setup.h(codigo, 51) % 8
-                      WHEN velno_setup.h(codigo, 50) % 100 < 70 THEN 9 + velno_setup.h(codigo, 51) % 7
-                      WHEN velno_setup.h(codigo, 50) % 100 < 85 THEN 16 + velno_setup.h(codigo, 51) % 11
-                      ELSE 27 + velno_setup.h(codigo, 51) % 22 END AS cidade
-            FROM (SELECT 1000 + n AS codigo, (n - 1) % 25 AS pos, (n - 1) / 25 AS bloco
-                    FROM generate_series(1, p_clientes) n) s
+                 -- 55 % São Paulo state, 15 % rest of the South-East, 15 % South,
+                 -- 15 % elsewhere; the stores of a chain stay in one region
+                 CASE WHEN velno_setup.h(sc, 50) % 100 < 55 THEN 1 + (velno_setup.h(sc, 51) + dc) % 8
+                      WHEN velno_setup.h(sc, 50) % 100 < 70 THEN 9 + (velno_setup.h(sc, 51) + dc) % 7
+                      WHEN velno_setup.h(sc, 50) % 100 < 85 THEN 16 + (velno_setup.h(sc, 51) + dc) % 11
+                      ELSE 27 + (velno_setup.h(sc, 51) + dc) % 22 END AS cidade
+            FROM (SELECT s0.*,
+                         CASE WHEN s0.rede0 THEN -1 - s0.bloco ELSE s0.codigo END AS sc,
+                         CASE WHEN s0.rede0 THEN s0.pos / 2 ELSE 0 END AS dc
+                    FROM (SELECT 1000 + n AS codigo, (n - 1) % 25 AS pos, (n - 1) / 25 AS bloco,
+                                 (velno_setup.h((n - 1) / 25, 97) % 10 < 4
+                                  AND (n - 1) % 25 < 2 + velno_setup.h((n - 1) / 25, 98) % 3) AS rede0
+                            FROM generate_series(1, p_clientes) n) s0) s
         ) g
     ) x;
 $$;
