@@ -1,4 +1,6 @@
 #pragma once
+#include "ProviderFlags.h"
+
 #include <QDialog>
 #include <QKeySequence>
 #include <functional>
@@ -73,6 +75,16 @@ public:
     bool isResizable() const { return m_resizable; }
 
     bool hasFormShow() const { return static_cast<bool>(m_formShow); }
+
+    // Provider flags of a dataset's fields (which columns the provider
+    // writes and how it finds the row):
+    // each named field gets exactly `flags` and stops being required;
+    static void SetFlagField(db::ClientDataSet& dataSet, const QStringList& fields, db::ProviderFlags flags)
+    {
+        db::SetFlagField(dataSet, fields, flags);
+    }
+    // the key field gets all three flags, every other field loses InWhere.
+    static void SetFlagKey(db::ClientDataSet& dataSet, const QString& keyField) { db::SetFlagKey(dataSet, keyField); }
 
     // Called by the key-preview filter; not for general use.
     bool dispatchKeyPreview(QKeyEvent* event);

@@ -357,3 +357,36 @@ TEST(TCF_DetailGrid7, AnOnShowFailureIsShownAndTheWindowStays)
     form.B_Novo->click();
     EXPECT_TRUE(form.isVisible());
 }
+
+TEST(TCF_Global_Form7, SetFlagKeyAndSetFlagFieldShapeWhatTheProviderWrites)
+{
+    using db::ProviderFlag;
+    db::ClientDataSet ds(QStringLiteral("CDS_Agenda"));
+    ds.createDataSet({
+        db::FieldDef{.name = "ID_AGENDA_CALLCENTER", .type = db::FieldType::Int64},
+        db::FieldDef{.name = "NOME_CONTATO", .type = db::FieldType::Text},
+        db::FieldDef{.name = "RAZAO_SOCIAL_CLIENTE", .type = db::FieldType::Text, .required = true},
+        db::FieldDef{.name = "TELEFONE", .type = db::FieldType::Text,
+                     .providerFlags = db::ProviderFlags(ProviderFlag::InUpdate)},
+    });
+    TCF_Global_Form7::SetFlagKey(ds, QStringLiteral("ID_AGENDA_CALLCENTER"));
+    TCF_Global_Form7::SetFlagField(ds, {QStringLiteral("RAZAO_SOCIAL_CLIENTE")}, {});
+    struct Case {
+        const char* field;
+        db::ProviderFlags flags;
+        bool required;
+    };
+    const Case cases[] = {
+        {"ID_AGENDA_CALLCENTER", ProviderFlag::InUpdate | ProviderFlag::InWhere | ProviderFlag::InKey, false},
+        {"NOME_CONTATO", ProviderFlag::InUpdate, false}, // loses InWhere, keeps InUpdate
+        {"RAZAO_SOCIAL_CLIENTE", {}, false},             // never written, no longer required
+        {"TELEFONE", ProviderFlag::InUpdate, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const db::Field& f = ds.fieldByName(QString::fromLatin1(c.field));
+        EXPECT_EQ(f.providerFlags(), c.flags);
+        EXPECT_EQ(f.isRequired(), c.required);
+    }
+    EXPECT_THROW(TCF_Global_Form7::SetFlagKey(ds, QStringLiteral("NAO_EXISTE")), db::DbError);
+}
