@@ -8,6 +8,10 @@
 
 using db::Decimal;
 
+namespace db {
+void PrintTo(const Decimal& d, std::ostream* os) { *os << d.toString().toStdString(); }
+}
+
 namespace {
 
 Decimal D(const char* s) { return Decimal::fromUtf8(s); }
