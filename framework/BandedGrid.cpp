@@ -146,7 +146,9 @@ void BandHeader::paintEvent(QPaintEvent* event)
         p.fillRect(r, s.bandHeader);
         drawRaised(&p, r.adjusted(0, 0, -1, -1));
         p.setPen(s.bandHeaderText);
-        const QRect textRect = r.adjusted(4, 0, -4, 0);
+        // Centred on the part of the band that is in view, so a band half
+        // scrolled away keeps its caption readable.
+        const QRect textRect = r.intersected(viewport()->rect()).adjusted(4, 0, -4, 0);
         p.drawText(textRect, Qt::AlignCenter,
                    QFontMetrics(s.bandFont).elidedText(bands[static_cast<std::size_t>(b)].caption, Qt::ElideRight,
                                                        textRect.width()));
@@ -162,24 +164,30 @@ GridFooter::GridFooter(BandedGrid* grid) : QWidget(grid), m_grid(grid)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
+QRect GridFooter::cellRect(int logical) const
+{
+    QHeaderView* header = m_grid->horizontalHeader();
+    const auto& columns = m_grid->gridColumns();
+    if (logical < 0 || logical >= header->count() || header->isSectionHidden(logical)
+        || logical >= static_cast<int>(columns.size())
+        || columns[static_cast<std::size_t>(logical)].summary == SummaryKind::None)
+        return {};
+    const int offset = m_grid->verticalHeader()->isVisible() ? m_grid->verticalHeader()->width() : 0;
+    return QRect(offset + header->sectionViewportPosition(logical) + 1, 2, header->sectionSize(logical) - 3,
+                 height() - 5);
+}
+
 void GridFooter::paintEvent(QPaintEvent*)
 {
     const GridStyle& s = m_grid->gridStyle();
     QPainter p(this);
     p.fillRect(rect(), s.footer);
-    QHeaderView* header = m_grid->horizontalHeader();
     const int offset = m_grid->verticalHeader()->isVisible() ? m_grid->verticalHeader()->width() : 0;
     p.setFont(s.font);
     p.setClipRect(QRect(offset, 0, width() - offset, height()));
-    const auto& columns = m_grid->gridColumns();
-    for (int logical = 0; logical < header->count(); ++logical) {
-        if (header->isSectionHidden(logical) || logical >= static_cast<int>(columns.size()))
-            continue;
-        if (columns[static_cast<std::size_t>(logical)].summary == SummaryKind::None)
-            continue;
-        const QRect cell(offset + header->sectionViewportPosition(logical) + 1, 2, header->sectionSize(logical) - 3,
-                         height() - 5);
-        if (cell.right() < offset || cell.left() > width())
+    for (int logical = 0; logical < m_grid->horizontalHeader()->count(); ++logical) {
+        const QRect cell = cellRect(logical);
+        if (cell.isEmpty() || cell.right() < offset || cell.left() > width())
             continue;
         drawSunken(&p, cell);
         p.setPen(s.footerText);

@@ -56,6 +56,9 @@ class GridFooter : public QWidget {
     Q_OBJECT
 public:
     explicit GridFooter(BandedGrid* grid);
+    // The summary box of a column, in footer coordinates (empty when the
+    // column is hidden or has no summary).
+    QRect cellRect(int logicalColumn) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
