@@ -7,10 +7,12 @@
 
 -- ---------------------------------------------------------------- helpers
 
--- Pseudo-random whole number in [0, 2^31) from a key and a salt.
+-- Pseudo-random whole number in [0, 2^31) from a key and a salt: the
+-- server's own 64-bit hash (the one hash partitioning relies on, so it is the
+-- same on every machine of a major version).
 CREATE OR REPLACE FUNCTION velno_setup.h(p_k bigint, p_salt integer) RETURNS bigint
 LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
-  SELECT CAST(CAST(('x' || substr(md5(p_k::text || ':' || p_salt::text), 1, 8)) AS bit(32)) AS bigint) & 2147483647;
+  SELECT hashint8extended(p_k, p_salt) & 2147483647;
 $$;
 
 CREATE OR REPLACE FUNCTION velno_setup.pick(p_lista text[], p_n bigint) RETURNS text
@@ -328,7 +330,16 @@ BEGIN
          COALESCE(NULLIF(velno_setup.slug(regexp_replace(b.fantasia, ' - .*$', '')), ''), 'cliente' || b.codigo)
              || CASE WHEN b.cgc_matriz IS NOT NULL THEN '' ELSE CAST(b.codigo % 100 AS text) END
              || '.com.br' AS dominio,
-         velno_setup.h(b.codigo, 9) AS hd
+         velno_setup.h(b.codigo, 9) AS hd,
+         CASE WHEN velno_setup.h(b.codigo, 31) % 100 < 35 THEN 1 ELSE 0 END AS d1,
+         CASE WHEN velno_setup.h(b.codigo, 32) % 100 < 35 THEN 1 ELSE 0 END AS d2,
+         CASE WHEN velno_setup.h(b.codigo, 33) % 100 < 35 THEN 1 ELSE 0 END AS d3,
+         CASE WHEN velno_setup.h(b.codigo, 34) % 100 < 35 THEN 1 ELSE 0 END AS d4,
+         CASE WHEN velno_setup.h(b.codigo, 35) % 100 < 35 THEN 1 ELSE 0 END AS d5,
+         CASE WHEN velno_setup.h(b.codigo, 36) % 100 < 35 THEN 1 ELSE 0 END AS d6,
+         TIMESTAMP '1899-12-30 00:00:00'
+           + (8 + velno_setup.h(b.codigo, 37) % 9) * interval '1 hour'
+           + (velno_setup.h(b.codigo, 38) % 2) * interval '30 minutes' AS hora
     FROM velno_setup.cliente_base b
     JOIN velno_fin.cidade c ON c.id_cidade = b.id_cidade
     JOIN velno_setup.cidade_cep cc ON cc.id_cidade = b.id_cidade;
@@ -365,10 +376,10 @@ BEGIN
          data_validade_suframa, codigo_cidade, data_cadastro)
   SELECT codigo, codigo, cgc, cgc_matriz, left(razao_social, 60), left(fantasia, 60),
          tipo, fone, fone,
-         d[1], d[2], d[3], d[4], d[5], d[6],
-         CASE WHEN d[1] = 1 THEN hora END, CASE WHEN d[2] = 1 THEN hora END,
-         CASE WHEN d[3] = 1 THEN hora END, CASE WHEN d[4] = 1 THEN hora END,
-         CASE WHEN d[5] = 1 THEN hora END, CASE WHEN d[6] = 1 THEN hora END,
+         d1, d2, d3, d4, d5, d6,
+         CASE WHEN d1 = 1 THEN hora END, CASE WHEN d2 = 1 THEN hora END,
+         CASE WHEN d3 = 1 THEN hora END, CASE WHEN d4 = 1 THEN hora END,
+         CASE WHEN d5 = 1 THEN hora END, CASE WHEN d6 = 1 THEN hora END,
          limite_credito, limite_pedido, tipo_limite, bloqueio_limite, CASE WHEN hd % 10 = 0 THEN 1 ELSE 0 END,
          ignorar_matriz, situacao, NULL, regiao,
          uf,
@@ -392,13 +403,7 @@ BEGIN
          CASE WHEN uf IN ('AM', 'RR', 'AP', 'AC', 'RO') THEN TIMESTAMP '2027-12-31 00:00:00' END,
          id_cidade,
          TIMESTAMP '2015-01-05 09:00:00' + (velno_setup.h(codigo, 14) % 3650) * interval '1 day'
-    FROM (SELECT t.*,
-                 ARRAY(SELECT CASE WHEN velno_setup.h(t.codigo, 30 + k) % 100 < 35 THEN 1 ELSE 0 END
-                         FROM generate_series(1, 6) k ORDER BY k) AS d,
-                 TIMESTAMP '1899-12-30 00:00:00'
-                   + (8 + velno_setup.h(t.codigo, 37) % 9) * interval '1 hour'
-                   + (velno_setup.h(t.codigo, 38) % 2) * interval '30 minutes' AS hora
-            FROM tmp_cli t) x;
+    FROM tmp_cli;
 
   INSERT INTO velno_fin.cep (cep, logradouro, bairro, codigo_cidade, uf)
   SELECT DISTINCT ON (cep) cep, rua, left(bairro, 30), id_cidade, uf
@@ -486,8 +491,10 @@ LANGUAGE sql AS $$
                     FROM (SELECT 1000 + n AS codigo, (n - 1) % 25 AS pos, (n - 1) / 25 AS bloco,
                                  (velno_setup.h((n - 1) / 25, 97) % 10 < 4
                                   AND (n - 1) % 25 < 2 + velno_setup.h((n - 1) / 25, 98) % 3) AS rede0
-                            FROM generate_series(1, p_clientes) n) s0) s
+                            FROM generate_series(1, p_clientes) n OFFSET 0) s0 OFFSET 0) s
+           OFFSET 0
         ) g
+      OFFSET 0
     ) x;
 $$;
 
@@ -498,11 +505,13 @@ CREATE OR REPLACE FUNCTION velno_setup.gera_vinculos(p_agentes integer) RETURNS 
 LANGUAGE sql AS $$
   WITH c AS (
     SELECT CAST(cl.codigo_cliente AS bigint) AS codigo,
-           CAST(COALESCE((SELECT min(m.codigo_cliente) FROM velno_fin.cliente m
-                           WHERE m.cgc = cl.cgc_matriz), cl.codigo_cliente) AS bigint) AS semente
+           CAST(COALESCE(m.codigo, cl.codigo_cliente) AS bigint) AS semente
       FROM velno_fin.cliente cl
+      LEFT JOIN (SELECT cgc, min(codigo_cliente) AS codigo FROM velno_fin.cliente
+                  WHERE cgc IN (SELECT cgc_matriz FROM velno_fin.cliente) GROUP BY cgc) m
+        ON m.cgc = cl.cgc_matriz
      WHERE NOT EXISTS (SELECT 1 FROM velno_fin.cliente_representante r WHERE r.codigo_cliente = cl.codigo_cliente)
-  ), k AS (
+  ), k AS MATERIALIZED (
     SELECT codigo, semente, velno_setup.h(semente, 60) % 100 AS tipo,
            velno_setup.h(semente, 61) % p_agentes AS a1,
            velno_setup.h(semente, 62) % GREATEST(p_agentes - 1, 1) AS d2
@@ -528,12 +537,18 @@ CREATE OR REPLACE FUNCTION velno_setup.gera(p_empresas integer, p_agentes intege
                                             p_produtos integer DEFAULT 0, p_pedidos integer DEFAULT 0)
 RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
+  -- Big loads skip the foreign-key triggers (the generator is deterministic
+  -- and the same code runs with them at demo and test scale).
+  IF p_clientes > 5000 THEN
+    PERFORM set_config('session_replication_role', 'replica', true);
+  END IF;
   PERFORM velno_setup.insere_empresas(p_empresas);
   PERFORM velno_setup.insere_agentes(p_agentes, p_empresas);
   PERFORM velno_setup.gera_clientes(p_clientes);
   PERFORM velno_setup.insere_clientes();
   PERFORM velno_setup.gera_vinculos(p_agentes);
   PERFORM velno_setup.ajusta_sequencias();
+  PERFORM set_config('session_replication_role', 'origin', true);
 END
 $$;
 
