@@ -1,6 +1,7 @@
 #include "BaseForms.h"
 
 #include "Abort.h"
+#include "DbControls.h"
 #include "ModalRunner.h"
 
 #include <QAbstractItemView>
@@ -45,6 +46,9 @@ QToolButton* ToolBar::addButton(const QString& objectName, const QString& text, 
     button->setFocusPolicy(Qt::NoFocus);
     button->setFixedSize(ButtonWidth, ButtonHeight);
     setHint(button, hint);
+    // Tool buttons never take the focus, so an edit being typed in would
+    // not write its text before the button's handler runs: write it now.
+    connect(button, &QToolButton::pressed, button, [button] { commitDataControls(button->window()); });
     addWidget(button);
     return button;
 }
