@@ -384,15 +384,18 @@ std::uint32_t ColumnStore::appendText(Column& k, const char* p, std::size_t len)
     if (len == 0)
         return 0;
     const std::size_t at = k.arena.size();
-    if (at + len + 5 > std::size_t(UINT32_MAX))
+    const int vs = varintSize(len);
+    if (at + len + std::size_t(vs) > std::size_t(UINT32_MAX))
         throw DbError(QStringLiteral("Volume de texto excede o limite de uma coluna do conjunto de dados."));
+    k.arena.resize(at + std::size_t(vs) + len);
+    unsigned char* d = reinterpret_cast<unsigned char*>(k.arena.data() + at);
     std::size_t n = len;
-    do {
-        const unsigned char b = (n & 0x7f) | (n > 0x7f ? 0x80 : 0);
-        k.arena.push_back(char(b));
+    while (n > 0x7f) {
+        *d++ = static_cast<unsigned char>((n & 0x7f) | 0x80);
         n >>= 7;
-    } while (n);
-    k.arena.insert(k.arena.end(), p, p + len);
+    }
+    *d++ = static_cast<unsigned char>(n);
+    std::memcpy(d, p, len);
     return std::uint32_t(at);
 }
 
@@ -564,123 +567,145 @@ void ColumnStore::appendResult(const Result& res, const std::vector<int>& source
     const int n = res.rowCount();
     const int first = m_rows;
     const int total = first + n;
-    for (int c = 0; c < columnCount(); ++c) {
-        Column& k = m_cols[c];
-        const int src = sources[std::size_t(c)];
-        // Null bitmap: start all-null, clear bits as values arrive.
+
+    // Sizes first: every column grows to `total` rows, all null.
+    for (Column& k : m_cols) {
         k.nulls.resize(nullWords(total), ~std::uint64_t(0));
         if (first & 63)
             k.nulls[std::size_t(first) >> 6] |= ~std::uint64_t(0) << (first & 63);
-        auto markPresent = [&k](int r) { k.nulls[std::size_t(r) >> 6] &= ~(std::uint64_t(1) << (r & 63)); };
         switch (k.kind) {
-        case StorageKind::Int: {
+        case StorageKind::Int:
             k.ints.resize(std::size_t(total), 0);
-            const bool perCell = k.type == FieldType::Decimal && k.scale < 0;
-            if (perCell)
+            if (k.type == FieldType::Decimal && k.scale < 0)
                 k.scales.resize(std::size_t(total), 0);
-            if (src < 0)
-                break;
-            for (int i = 0; i < n; ++i) {
-                if (res.isNull(i, src))
-                    continue;
-                const char* s = res.raw(i, src);
-                const int len = res.rawLength(i, src);
-                const int r = first + i;
-                std::int64_t v = 0;
-                bool ok = false;
-                switch (k.type) {
-                case FieldType::Decimal: {
-                    int sc = 0;
-                    ok = fastDecimal(s, len, k.scale, v, sc);
-                    if (!ok) {
-                        try {
-                            Decimal d = Decimal::fromUtf8(s, len);
-                            if (k.scale >= 0)
-                                d = d.roundedTo(k.scale);
-                            v = d.mantissa();
-                            sc = d.scale();
-                            ok = true;
-                        } catch (const std::exception&) {
-                            ok = false;
-                        }
-                    }
-                    if (ok && perCell)
-                        k.scales[r] = std::int8_t(sc);
-                    break;
-                }
-                case FieldType::Date: ok = cell::parseIsoDate(s, len, v); break;
-                case FieldType::DateTime: ok = cell::parseIsoDateTime(s, len, v); break;
-                default: ok = cell::parseInt64(s, len, v); break;
-                }
-                if (!ok)
-                    badValue(names.value(c), k.type, s, len);
-                k.ints[r] = v;
-                markPresent(r);
-            }
             break;
-        }
-        case StorageKind::Double:
-            k.reals.resize(std::size_t(total), 0);
-            if (src < 0)
-                break;
-            for (int i = 0; i < n; ++i) {
-                if (res.isNull(i, src))
-                    continue;
-                const char* s = res.raw(i, src);
-                const int len = res.rawLength(i, src);
-                double v = 0;
-                auto rc = std::from_chars(s, s + len, v);
-                if (rc.ec != std::errc() || rc.ptr != s + len)
-                    badValue(names.value(c), k.type, s, len);
-                k.reals[first + i] = v;
-                markPresent(first + i);
-            }
-            break;
-        case StorageKind::Bool:
-            k.bools.resize(std::size_t(total), 0);
-            if (src < 0)
-                break;
-            for (int i = 0; i < n; ++i) {
-                if (res.isNull(i, src))
-                    continue;
-                k.bools[first + i] = res.raw(i, src)[0] == 't' ? 1 : 0;
-                markPresent(first + i);
-            }
-            break;
-        case StorageKind::Text: {
-            k.offsets.resize(std::size_t(total), 0);
-            if (src < 0)
-                break;
-            if (k.type == FieldType::Blob) {
-                for (int i = 0; i < n; ++i) {
-                    if (res.isNull(i, src))
-                        continue;
-                    const QByteArray b = unescapeBytea(res.raw(i, src));
-                    k.offsets[first + i] = appendText(k, b.constData(), std::size_t(b.size()));
-                    markPresent(first + i);
-                }
-                break;
-            }
-            std::size_t bytes = k.arena.size();
-            for (int i = 0; i < n; ++i) {
-                const int len = res.rawLength(i, src);
-                if (len > 0)
-                    bytes += std::size_t(len) + std::size_t(varintSize(std::size_t(len)));
-            }
-            if (bytes > std::size_t(UINT32_MAX))
-                throw DbError(QStringLiteral("Volume de texto excede o limite de uma coluna do conjunto de dados."));
-            k.arena.reserve(bytes);
-            for (int i = 0; i < n; ++i) {
-                if (res.isNull(i, src))
-                    continue;
-                const int len = res.rawLength(i, src);
-                k.offsets[first + i] = appendText(k, res.raw(i, src), std::size_t(len));
-                markPresent(first + i);
-            }
-            break;
-        }
+        case StorageKind::Double: k.reals.resize(std::size_t(total), 0); break;
+        case StorageKind::Bool: k.bools.resize(std::size_t(total), 0); break;
+        case StorageKind::Text: k.offsets.resize(std::size_t(total), 0); break;
         }
     }
+
+    // What each loaded column needs per cell, decided once.
+    enum class Load : std::uint8_t { Int, Decimal, Date, DateTime, Double, Bool, Text, Blob };
+    struct Job {
+        Column* k;
+        int col;
+        int src;
+        Load load;
+    };
+    std::vector<Job> jobs;
+    for (int c = 0; c < columnCount(); ++c) {
+        const int src = sources[std::size_t(c)];
+        if (src < 0)
+            continue;
+        Column& k = m_cols[std::size_t(c)];
+        Load l = Load::Text;
+        switch (k.type) {
+        case FieldType::Decimal: l = Load::Decimal; break;
+        case FieldType::Date: l = Load::Date; break;
+        case FieldType::DateTime: l = Load::DateTime; break;
+        case FieldType::Double: l = Load::Double; break;
+        case FieldType::Bool: l = Load::Bool; break;
+        case FieldType::Blob: l = Load::Blob; break;
+        case FieldType::Int8:
+        case FieldType::Int16:
+        case FieldType::Int32:
+        case FieldType::Int64: l = Load::Int; break;
+        default: l = Load::Text; break;
+        }
+        jobs.push_back(Job{&k, c, src, l});
+    }
+
+    // Text arenas: reserve from a sample of the rows; they grow if the sample
+    // was short and are trimmed at the end.
+    const int sample = std::min(n, 2000);
+    for (const Job& j : jobs) {
+        if (j.load != Load::Text || n == 0)
+            continue;
+        std::size_t bytes = 0;
+        for (int i = 0; i < sample; ++i) {
+            const int len = res.rawLength(i, j.src);
+            if (len > 0)
+                bytes += std::size_t(len) + std::size_t(varintSize(std::size_t(len)));
+        }
+        j.k->arena.reserve(j.k->arena.size() + std::size_t(double(bytes) * n / sample * 1.02) + 16);
+    }
+
+    // Row by row: the server's cells of one row lie together in memory.
+    for (int i = 0; i < n; ++i) {
+        const int r = first + i;
+        for (const Job& j : jobs) {
+            Column& k = *j.k;
+            const int len = res.rawLength(i, j.src);
+            // Numbers and dates are never empty texts: an empty one is a null.
+            if (len == 0 && (j.load != Load::Text || res.isNull(i, j.src)))
+                continue;
+            const char* s = res.raw(i, j.src);
+            bool ok = true;
+            switch (j.load) {
+            case Load::Int: {
+                // Whole numbers as the server prints them: [-]digits.
+                const char* p = s;
+                const char* e = s + len;
+                const bool neg = *p == '-';
+                p += neg;
+                std::uint64_t v = 0;
+                ok = p < e && e - p <= 18;
+                for (; ok && p < e; ++p) {
+                    const unsigned d = unsigned(*p - '0');
+                    ok = d <= 9;
+                    v = v * 10 + d;
+                }
+                std::int64_t x = neg ? -std::int64_t(v) : std::int64_t(v);
+                if (!ok)
+                    ok = cell::parseInt64(s, len, x); // 19 digits
+                k.ints[std::size_t(r)] = x;
+                break;
+            }
+            case Load::Decimal: {
+                std::int64_t v = 0;
+                int sc = 0;
+                ok = fastDecimal(s, len, k.scale, v, sc);
+                if (!ok) {
+                    try {
+                        Decimal d = Decimal::fromUtf8(s, len);
+                        if (k.scale >= 0)
+                            d = d.roundedTo(k.scale);
+                        v = d.mantissa();
+                        sc = d.scale();
+                        ok = true;
+                    } catch (const std::exception&) {
+                        ok = false;
+                    }
+                }
+                k.ints[std::size_t(r)] = v;
+                if (k.scale < 0)
+                    k.scales[std::size_t(r)] = std::int8_t(sc);
+                break;
+            }
+            case Load::Date: ok = cell::parseIsoDate(s, len, k.ints[std::size_t(r)]); break;
+            case Load::DateTime: ok = cell::parseIsoDateTime(s, len, k.ints[std::size_t(r)]); break;
+            case Load::Double: {
+                auto rc = std::from_chars(s, s + len, k.reals[std::size_t(r)]);
+                ok = rc.ec == std::errc() && rc.ptr == s + len;
+                break;
+            }
+            case Load::Bool: k.bools[std::size_t(r)] = s[0] == 't' ? 1 : 0; break;
+            case Load::Text: k.offsets[std::size_t(r)] = appendText(k, s, std::size_t(len)); break;
+            case Load::Blob: {
+                const QByteArray b = unescapeBytea(s);
+                k.offsets[std::size_t(r)] = appendText(k, b.constData(), std::size_t(b.size()));
+                break;
+            }
+            }
+            if (!ok)
+                badValue(names.value(j.col), k.type, s, len);
+            k.nulls[std::size_t(r) >> 6] &= ~(std::uint64_t(1) << (r & 63));
+        }
+    }
+    for (const Job& j : jobs)
+        if (j.load == Load::Text && j.k->arena.capacity() > j.k->arena.size() + j.k->arena.size() / 20 + 64)
+            j.k->arena.shrink_to_fit();
     m_rows = total;
 }
 

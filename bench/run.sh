@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the benchmarks (Release) and prints one "name: value unit" line per
+# figure. The server: VELNO_BENCH_PARAMS (libpq connection string), or the
+# cluster named by VELNO_TEST_PGHOST; without either, a private cluster under
+# ./var/bench-ds is created (and stopped again at the end).
+# Google Benchmark's own table goes to $BUILD/bench/last-run.log.
+set -euo pipefail
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+BUILD="${VELNO_BENCH_BUILD:-$ROOT/build-bench}"
+
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELNO_BENCH=ON >/dev/null
+ninja -C "$BUILD" -j2 velno_bench_dataset >/dev/null
+
+if [[ -z "${VELNO_BENCH_PARAMS:-}" && -z "${VELNO_TEST_PGHOST:-}" ]]; then
+  DIR="$ROOT/var/bench-ds"
+  "$ROOT/erpdb/velno-db" init "$DIR" --scale test >/dev/null
+  trap '"$ROOT/erpdb/velno-db" stop "$DIR" >/dev/null 2>&1 || true' EXIT
+  eval "$("$ROOT/erpdb/velno-db" env "$DIR")"
+fi
+
+"$BUILD/bench/velno_bench_dataset" "$@" 2> "$BUILD/bench/last-run.log"
