@@ -1,5 +1,6 @@
 #include "Dialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QWidget>
 
@@ -84,14 +85,49 @@ Dialogs::Button Dialogs::question(const QString& title, const QString& text, But
     return instance().show(DialogKind::Question, title, text, buttons, defaultButton);
 }
 
+QString defaultTitle(DialogKind kind)
+{
+    switch (kind) {
+    case DialogKind::Warning: return QStringLiteral("Aviso");
+    case DialogKind::Error: return QStringLiteral("Erro");
+    case DialogKind::Information: return QStringLiteral("Informação");
+    case DialogKind::Question: return QStringLiteral("Confirmação");
+    }
+    return {};
+}
+
+QString buttonText(QMessageBox::StandardButton button)
+{
+    switch (button) {
+    case QMessageBox::Ok: return QStringLiteral("OK");
+    case QMessageBox::Cancel: return QStringLiteral("Cancelar");
+    case QMessageBox::Yes: return QStringLiteral("&Sim");
+    case QMessageBox::No: return QStringLiteral("&Não");
+    case QMessageBox::Abort: return QStringLiteral("&Abortar");
+    case QMessageBox::Retry: return QStringLiteral("&Repetir");
+    case QMessageBox::Ignore: return QStringLiteral("&Ignorar");
+    case QMessageBox::YesToAll: return QStringLiteral("Sim para &Todos");
+    case QMessageBox::NoToAll: return QStringLiteral("N&ão para Todos");
+    case QMessageBox::Close: return QStringLiteral("&Fechar");
+    case QMessageBox::Help: return QStringLiteral("&Ajuda");
+    default: return {};
+    }
+}
+
 Dialogs::Button MessageBoxDialogs::show(DialogKind kind, const QString& title, const QString& text,
                                         Buttons buttons, Button defaultButton)
 {
     QWidget* parent = QApplication::activeModalWidget();
     if (!parent)
         parent = QApplication::activeWindow();
-    QMessageBox box(iconOf(kind), title, displayText(text), buttons, parent);
+    QMessageBox box(iconOf(kind), title.isEmpty() ? defaultTitle(kind) : title, displayText(text), buttons, parent);
     box.setTextFormat(Qt::PlainText);
+    // Portuguese captions whatever translations the host loaded.
+    for (QAbstractButton* b : box.buttons()) {
+        const QString caption = buttonText(box.standardButton(b));
+        if (!caption.isEmpty())
+            b->setText(caption);
+    }
     if (defaultButton != QMessageBox::NoButton)
         box.setDefaultButton(defaultButton);
     // A box with a single button closes on Esc with that button.

@@ -8,6 +8,11 @@ namespace fw {
 enum class DialogKind { Warning, Error, Information, Question };
 
 QMessageBox::Icon iconOf(DialogKind kind);
+// Title used when a box is shown with an empty one: "Aviso", "Erro",
+// "Informação", "Confirmação".
+QString defaultTitle(DialogKind kind);
+// Portuguese caption of a standard button ("&Sim", "&Não", "Cancelar"...).
+QString buttonText(QMessageBox::StandardButton button);
 QString kindName(DialogKind kind); // "warning", "error", ... for diagnostics
 
 // Every message box of the module goes through the current Dialogs

@@ -3,8 +3,11 @@
 // agent sees:  velno-grid-demo out.png [scrolled.png]
 #include "BandedGrid.h"
 #include "BaseForms.h"
+#include "DbControls.h"
 
 #include <QApplication>
+#include <QFormLayout>
+#include <QLabel>
 #include <QLocale>
 #include <QPainter>
 #include <QScrollBar>
@@ -115,6 +118,34 @@ int main(int argc, char** argv)
         grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
         app.processEvents();
         window.grab().save(QString::fromLocal8Bit(argv[2]));
+    }
+    if (argc > 3) {
+        // A detail window with data-aware controls on the current record.
+        TCF_DetailGrid7 detail;
+        detail.setWindowTitle(QStringLiteral("Detalhes do Cliente"));
+        auto* form = new QFormLayout(detail.clientArea());
+        auto* code = new fw::DBEdit;
+        code->setDataField(&ds, QStringLiteral("CODIGO_CLIENTE"));
+        auto* name = new fw::DBEdit;
+        name->setDataField(&ds, QStringLiteral("RAZAO_SOCIAL"));
+        auto* limit = new fw::DBEdit;
+        limit->setDataField(&ds, QStringLiteral("LIMITE_CREDITO"));
+        auto* when = new fw::DBDateEdit;
+        when->setDataField(&ds, QStringLiteral("DATA_AGENDA"));
+        auto* blocked = new fw::DBCheckBox;
+        blocked->setText(QStringLiteral("Bloqueado"));
+        blocked->setValues(QStringLiteral("Bloqueado"), QStringLiteral("Liberado"));
+        blocked->setDataField(&ds, QStringLiteral("STATUS"));
+        form->addRow(QStringLiteral("Cliente"), code);
+        form->addRow(QStringLiteral("Razão Social"), name);
+        form->addRow(QStringLiteral("Limite"), limit);
+        form->addRow(QStringLiteral("Agenda"), when);
+        form->addRow(QString(), blocked);
+        ds.moveTo(4);
+        detail.resize(420, 220);
+        detail.show();
+        app.processEvents();
+        detail.grab().save(QString::fromLocal8Bit(argv[3]));
     }
     return 0;
 }

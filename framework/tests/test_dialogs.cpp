@@ -148,17 +148,26 @@ TEST(MessageBoxDialogs, ShowsCrAsLineBreaksAndReturnsThePressedButton)
     // The real box, answered by a timer from inside its modal loop.
     QString seenText;
     QString seenTitle;
+    QStringList captions;
     QTimer::singleShot(0, [&] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
         seenText = box->text();
         seenTitle = box->windowTitle();
+        for (auto b : {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel})
+            captions << box->button(b)->text();
         box->button(QMessageBox::No)->click();
     });
-    const auto answer = Dialogs::question(QStringLiteral("Confirmação"), QStringLiteral("Primeira\rSegunda"));
+    const auto answer = Dialogs::question(QString(), QStringLiteral("Primeira\rSegunda"),
+                                          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
     EXPECT_EQ(answer, QMessageBox::No);
     EXPECT_EQ(seenText, QStringLiteral("Primeira\nSegunda"));
-    EXPECT_EQ(seenTitle, QStringLiteral("Confirmação"));
+    EXPECT_EQ(seenTitle, QStringLiteral("Confirmação")) << "default title of a question";
+    EXPECT_EQ(captions, (QStringList{"&Sim", "&Não", "Cancelar"}));
+
+    QTimer::singleShot(0, [] { QApplication::activeModalWidget()->close(); });
+    EXPECT_EQ(Dialogs::information(QStringLiteral("Aviso"), QStringLiteral("Feito.")), QMessageBox::Ok)
+        << "Esc/close on a single-button box answers that button";
 }
 
 TEST(GuardEvent, SilentAbortShowsNothingOtherErrorsShowTheDefaultErrorBox)
