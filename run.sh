@@ -27,6 +27,8 @@ trap 'rm -f "$PARAMS"' EXIT
 "$ROOT/erpdb/velno-db" params "$DIR" ${AGENT:+"$AGENT"} > "$PARAMS"
 
 HOST="$ROOT/build/bin/velno-host"
+# The agent's desktop keeps the ERP server's wall clock (Brazil).
+export TZ="${TZ:-America/Sao_Paulo}"
 if [[ -z "${DISPLAY:-}" ]]; then
   SHOT="${SHOT:-$ROOT/var/worklist.png}"
   mkdir -p "$(dirname "$SHOT")"

@@ -68,6 +68,8 @@ void Connection::open()
     }
     m_conn = c;
     m_depth = 0;
+    // Server notices go to the log, not to the terminal.
+    PQsetNoticeProcessor(c, [](void*, const char* message) { qCDebug(lcDb) << QString::fromUtf8(message).trimmed(); }, nullptr);
     if (m_afterConnect) {
         try {
             m_afterConnect(*this);
@@ -127,7 +129,20 @@ std::shared_ptr<Result> Connection::execParams(const QByteArray& sql, const QLis
 
 std::shared_ptr<Result> Connection::exec(const QString& sql)
 {
-    return execParams(sql.toUtf8(), {}, {}, {});
+    if (!m_conn)
+        throw DbError(QStringLiteral("Conexão com o banco de dados não está aberta."), QStringLiteral("08003"));
+    // Simple protocol: a fixed text may hold several statements.
+    ++m_statements;
+    PGresult* r = PQexec(m_conn, sql.toUtf8().constData());
+    const auto st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) {
+        QString msg = r ? QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) : QString();
+        const QString state = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
+        if (r)
+            PQclear(r);
+        throw DbError(msg.isEmpty() ? serverMessage(m_conn) : msg, state);
+    }
+    return std::make_shared<Result>(r);
 }
 
 void Connection::begin()

@@ -62,10 +62,9 @@ void adminRun(const QString& dbname, const QString& sql, QString* scalar = nullp
     db::Connection c;
     c.setParams(admin(dbname));
     c.open();
-    db::Query q(c, sql);
-    q.exec();
+    const auto r = c.exec(sql);
     if (scalar)
-        *scalar = q.scalar().toString();
+        *scalar = r->rowCount() && r->columnCount() ? r->value(0, 0).toString() : QString();
 }
 
 } // namespace

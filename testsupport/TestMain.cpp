@@ -1,14 +1,27 @@
+#include "ModalSeam.h"
+#include "ScriptedDialogs.h"
+
 #include <QApplication>
 #include <QLocale>
+#include <ctime>
 #include <gtest/gtest.h>
 
 // One QApplication for every test binary (offscreen under CTest), so widget
-// tests and database tests share the same start-up.
+// tests and database tests share the same start-up. A message box or modal
+// window that no test expected is a failure and is answered / closed at
+// once, so a faulty test never waits for a person.
 int main(int argc, char** argv)
 {
+    // The agents' desktops run on the ERP server's wall clock (Brazil).
+    if (qEnvironmentVariableIsEmpty("TZ")) {
+        qputenv("TZ", "America/Sao_Paulo");
+        tzset();
+    }
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     ::testing::InitGoogleTest(&argc, argv);
+    testsupport::ScriptedDialogs unexpectedBoxes;
+    testsupport::ModalSeam unexpectedWindows;
     return RUN_ALL_TESTS();
 }

@@ -164,7 +164,7 @@ TEST_F(Session, ServerClockFollowsTheOffsetSetting)
 
 TEST_F(Session, EntidadeAtivaAndNestedTransactions)
 {
-    tdb->adminExec(QStringLiteral("INSERT INTO velno_ven.entidade (id_entidade, ativa) VALUES (900001, 1), (900002, 0)"));
+    tdb->adminExec(QStringLiteral("INSERT INTO velno_ven.entidade (id_entidade, ativa, tipo_entidade, nome) VALUES (900001, 1, 'J', 'Ativa'), (900002, 0, 'F', 'Inativa')"));
     EXPECT_EQ(EntidadeAtiva(*conn, 900001), 1);
     EXPECT_EQ(EntidadeAtiva(*conn, 900002), 0);
     EXPECT_EQ(EntidadeAtiva(*conn, 123456789), 0);

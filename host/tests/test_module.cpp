@@ -87,7 +87,7 @@ TEST_F(ModuleTest, ModalOpeningChecksTheServerClockModelessDoesNot)
     Module::instance().DBSyncXE(tdb->paramsText().toLatin1());
     {
         // Within bounds: the window opens modally and is destroyed afterwards.
-        tdb->adminExec(QStringLiteral("ALTER DATABASE %1 SET velno.clock_offset = '-2 hours 59 minutes'").arg(tdb->name()));
+        tdb->adminExec(QStringLiteral("ALTER DATABASE %1 SET velno.clock_offset = '-2 hours -59 minutes'").arg(tdb->name()));
         conn().close();
         conn().open();
         testsupport::ModalSeam seam;
