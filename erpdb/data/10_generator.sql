@@ -548,6 +548,7 @@ BEGIN
   PERFORM velno_setup.insere_clientes();
   PERFORM velno_setup.gera_vinculos(p_agentes);
   PERFORM velno_setup.ajusta_sequencias();
+  PERFORM velno_setup.gera_worklist(p_empresas, p_pedidos);
   PERFORM set_config('session_replication_role', 'origin', true);
 END
 $$;
@@ -569,5 +570,233 @@ BEGIN
     WHEN 'bench' THEN PERFORM velno_setup.gera(2, 40, 100000, 5000, 200000);
     ELSE RAISE EXCEPTION 'unknown scale %', p_escala;
   END CASE;
+END
+$$;
+
+-- ---------------------------------------------------------------- work list
+-- Orders, call schedules, attendances and occurrences for the work list
+-- (pkg_agenda_callcenter.ppl_clientes_telemarketing). Dates are relative to
+-- "today" (velno.sysdate()) at generation time; velno_setup.agenda_base keeps
+-- that date, and velno_setup.renova_agenda() moves every dated row of these
+-- tables by whole days so that the data is again relative to the current day.
+
+CREATE TABLE IF NOT EXISTS velno_setup.agenda_base (
+  unica      boolean PRIMARY KEY DEFAULT true CHECK (unica),
+  data_base  date NOT NULL
+);
+
+CREATE OR REPLACE FUNCTION velno_setup.hoje() RETURNS date
+LANGUAGE sql STABLE AS $$ SELECT CAST(velno.sysdate() AS date) $$;
+
+CREATE OR REPLACE FUNCTION velno_setup.marca_agenda_base() RETURNS void
+LANGUAGE sql AS $$
+  INSERT INTO velno_setup.agenda_base (unica, data_base) VALUES (true, velno_setup.hoje())
+  ON CONFLICT (unica) DO UPDATE SET data_base = EXCLUDED.data_base;
+$$;
+
+-- Re-dates the schedules, attendances, occurrences and orders by the number of
+-- days between the generation day (velno_setup.agenda_base) and today.
+-- Returns that number (0: nothing to do).
+CREATE OR REPLACE FUNCTION velno_setup.renova_agenda() RETURNS integer
+LANGUAGE plpgsql AS $$
+DECLARE
+  v_dias integer;
+  d interval;
+BEGIN
+  SELECT velno_setup.hoje() - data_base INTO v_dias FROM velno_setup.agenda_base;
+  IF v_dias IS NULL OR v_dias = 0 THEN
+    RETURN 0;
+  END IF;
+  d := v_dias * interval '1 day';
+  PERFORM set_config('session_replication_role', 'replica', true);
+  UPDATE velno_crm.agenda_callcenter
+     SET data_agenda = data_agenda + d, data_criacao = data_criacao + d;
+  UPDATE velno_crm.atendimento_callcenter
+     SET inicio_atendimento = inicio_atendimento + d, final_atendimento = final_atendimento + d;
+  UPDATE velno_crm.historico_ocorrencia
+     SET data_agenda = data_agenda + d, data_ocorrencia = data_ocorrencia + d;
+  UPDATE velno_ven.pedido
+     SET data_emissao = data_emissao + d, data_criacao = data_criacao + d,
+         data_chegada = data_chegada + d, data_entrega = data_entrega + d,
+         data_embarque = data_embarque + d, data_faturamento = data_faturamento + d,
+         data_alteracao = data_alteracao + d, data_cancelamento = data_cancelamento + d;
+  UPDATE velno_setup.agenda_base SET data_base = data_base + v_dias;
+  PERFORM set_config('session_replication_role', 'origin', true);
+  RETURN v_dias;
+END
+$$;
+
+-- Call-centre settings of the work list: company 1 sees every customer
+-- ("Todos"), the others only the agent's own; credit requests are switched on
+-- in company 1 and allowed to the supervisor (agent 1) there.
+CREATE OR REPLACE FUNCTION velno_setup.parametros_worklist() RETURNS void
+LANGUAGE sql AS $$
+  UPDATE velno_crm.parametro_callcenter
+     SET visualizar_todos_clientes = CASE WHEN codigo_empresa = 1 THEN 1 ELSE 0 END;
+  UPDATE velno_ven.parametros SET ativar_controle_anali_credito = 1 WHERE codigo_empresa = 1;
+  INSERT INTO velno_ven.permissao_analise_credito (codigo_empresa, usuario, solicitar_credito)
+  SELECT f.codigo_empresa, f.username, CASE WHEN f.id_entidade = 1 THEN 1 ELSE 0 END
+    FROM velno_rh.funcionario f
+   WHERE f.codigo_empresa IS NOT NULL
+  ON CONFLICT (codigo_empresa, usuario) DO NOTHING;
+$$;
+
+CREATE OR REPLACE FUNCTION velno_setup.ajusta_sequencias_worklist() RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM setval('velno_ven.sq_pedido', CAST(GREATEST((SELECT max(sequencial_pedido) FROM velno_ven.pedido), 1) AS bigint));
+  PERFORM setval('velno_crm.sq_agenda_callcenter', CAST(GREATEST((SELECT max(id_agenda_callcenter) FROM velno_crm.agenda_callcenter), 1) AS bigint));
+  PERFORM setval('velno_crm.sq_atendimento_callcenter', CAST(GREATEST((SELECT max(id_atendimento_callcenter) FROM velno_crm.atendimento_callcenter), 1) AS bigint));
+  PERFORM setval('velno_crm.sq_historico_ocorrencia', CAST(GREATEST((SELECT max(id_historico_ocorrencia) FROM velno_crm.historico_ocorrencia), 1) AS bigint));
+END
+$$;
+
+-- Past orders: p_pedidos orders over the last 400 days (never today), each on
+-- an active customer-agent link, in the agent's home company. 7 % cancelled,
+-- 3 % rejected, 3 % pending, 12 % approved, the rest invoiced.
+CREATE OR REPLACE FUNCTION velno_setup.gera_pedidos(p_pedidos integer, p_empresas integer) RETURNS void
+LANGUAGE sql AS $$
+  WITH l AS MATERIALIZED (
+    SELECT row_number() OVER (ORDER BY cr.codigo_cliente, cr.codigo_representante) - 1 AS k,
+           cr.codigo_cliente, cr.codigo_representante
+      FROM velno_fin.cliente_representante cr
+     WHERE cr.data_exclusao IS NULL
+  ), nl AS (SELECT count(*) AS n FROM l),
+  o AS (
+    SELECT g.n, l.codigo_cliente, l.codigo_representante,
+           velno_setup.hoje() - (1 + CAST(velno_setup.h(g.n, 81) % 400 AS integer)) AS dia,
+           velno_setup.h(g.n, 82) % 100 AS sit
+      FROM generate_series(1, p_pedidos) g(n)
+      CROSS JOIN nl
+      JOIN l ON l.k = velno_setup.h(g.n, 80) % nl.n
+     WHERE nl.n > 0
+  )
+  INSERT INTO velno_ven.pedido (sequencial_pedido, numero_pedido, codigo_empresa, codigo_cliente,
+         codigo_representante, sequencial_regiao_venda, sequencial_categoria_pedido, sequencial_tabela_preco,
+         sequencial_condicao_pagamento, id_especie_cobranca, situacao, fechado, mercado, origem,
+         data_emissao, data_entrega, data_embarque, data_criacao, data_faturamento, data_cancelamento,
+         usuario_digitacao, usuario_criacao, tipo_frete, valor_total, pedido_cliente)
+  SELECT o.n, CAST(o.n AS text), 1 + (o.codigo_representante - 1) % p_empresas, o.codigo_cliente,
+         o.codigo_representante, c.sequencial_regiao_venda, 1, 1 + (o.codigo_representante - 1) % p_empresas,
+         1, 1,
+         CASE WHEN o.sit < 7 THEN 'C' WHEN o.sit < 10 THEN 'R' WHEN o.sit < 13 THEN 'E'
+              WHEN o.sit < 25 THEN 'A' ELSE 'F' END,
+         1, 'I', 'T',
+         o.dia, o.dia + 2, o.dia + 2,
+         o.dia + interval '8 hours' + (velno_setup.h(o.n, 83) % 600) * interval '1 minute',
+         CASE WHEN o.sit >= 25 THEN o.dia + 1 END,
+         CASE WHEN o.sit < 7 THEN o.dia + 1 END,
+         f.username, f.username, 'C',
+         round(CAST(150 + velno_setup.h(o.n, 84) % 2500000 / 100.0 AS numeric), 2), 'S/N'
+    FROM o
+    JOIN velno_fin.cliente c ON c.codigo_cliente = o.codigo_cliente
+    LEFT JOIN velno_rh.funcionario f ON f.id_entidade = o.codigo_representante;
+$$;
+
+-- Today's work: per customer with an active link, one "owner" agent (the
+-- lowest code) and that agent's home company, and by a hash of the code:
+--   0- 7 open schedule today (A)          8-19 open schedule in 1..6 days (A)
+--  20-26 open schedule 1..10 days ago (B) 27-32 today's schedule attended, no order (L)
+--  33-36 attendance today, no order (L)   37-42 attendance today with an order (M)
+--  43-59 a schedule 1..20 days ago, attended then (not open any more)
+--  the rest nothing (C or N by the purchase days).
+CREATE OR REPLACE FUNCTION velno_setup.gera_agenda(p_empresas integer) RETURNS void
+LANGUAGE plpgsql AS $$
+DECLARE
+  v_hoje date := velno_setup.hoje();
+  v_ag bigint := COALESCE((SELECT max(id_agenda_callcenter) FROM velno_crm.agenda_callcenter), 0);
+  v_at bigint := COALESCE((SELECT max(id_atendimento_callcenter) FROM velno_crm.atendimento_callcenter), 0);
+  v_pe bigint := COALESCE((SELECT max(sequencial_pedido) FROM velno_ven.pedido), 0);
+BEGIN
+  CREATE TEMP TABLE tmp_ev ON COMMIT DROP AS
+  SELECT x.*, row_number() OVER (ORDER BY x.codigo) AS k
+    FROM (SELECT cr.codigo_cliente AS codigo, min(cr.codigo_representante) AS rep,
+                 CAST(velno_setup.h(CAST(cr.codigo_cliente AS bigint), 70) % 100 AS integer) AS b,
+                 CAST(velno_setup.h(CAST(cr.codigo_cliente AS bigint), 71) AS integer) AS h1
+            FROM velno_fin.cliente_representante cr
+           WHERE cr.data_exclusao IS NULL
+           GROUP BY cr.codigo_cliente) x
+   WHERE x.b < 60;
+
+  -- schedules (every bucket but 33-36)
+  INSERT INTO velno_crm.agenda_callcenter (id_agenda_callcenter, codigo_empresa, id_agente_vendas,
+         codigo_cliente, data_criacao, data_agenda, id_tipo_ocorrencia, nome_contato, telefone, usuario)
+  SELECT v_ag + e.k, 1 + (e.rep - 1) % p_empresas, e.rep, e.codigo,
+         dt - (2 + e.h1 % 5) * interval '1 day', dt,
+         4 + e.h1 % 3, upper(left(en.contato, 60)), c.fone, f.username
+    FROM tmp_ev e
+    JOIN velno_fin.cliente c ON c.codigo_cliente = e.codigo
+    JOIN velno_ven.entidade en ON en.id_entidade = c.id_entidade
+    LEFT JOIN velno_rh.funcionario f ON f.id_entidade = e.rep
+    CROSS JOIN LATERAL (SELECT
+      CASE WHEN e.b < 8  THEN v_hoje
+           WHEN e.b < 20 THEN v_hoje + 1 + e.h1 % 6
+           WHEN e.b < 27 THEN v_hoje - 1 - e.h1 % 10
+           WHEN e.b < 33 THEN v_hoje
+           WHEN e.b < 43 THEN v_hoje
+           ELSE v_hoje - 1 - e.h1 % 20 END
+      + (8 + e.h1 % 10) * interval '1 hour' + (e.h1 / 16 % 2) * interval '30 minutes' AS dt) t
+   WHERE NOT (e.b BETWEEN 33 AND 36)
+     AND NOT (e.b BETWEEN 37 AND 42 AND e.h1 % 2 = 1);
+
+  -- attendances: today's (L and M) and the old ones that closed a schedule
+  INSERT INTO velno_crm.atendimento_callcenter (id_atendimento_callcenter, codigo_empresa,
+         id_agenda_callcenter, codigo_cliente, id_agente_vendas, inicio_atendimento, final_atendimento,
+         nome_contato, telefone, tipo_atendimento)
+  SELECT v_at + e.k, 1 + (e.rep - 1) % p_empresas, a.id_agenda_callcenter, e.codigo, e.rep,
+         ini, ini + (3 + e.h1 % 12) * interval '1 minute',
+         upper(left(en.contato, 60)), c.fone, CASE WHEN e.h1 % 5 = 0 THEN 'P' ELSE 'A' END
+    FROM tmp_ev e
+    JOIN velno_fin.cliente c ON c.codigo_cliente = e.codigo
+    JOIN velno_ven.entidade en ON en.id_entidade = c.id_entidade
+    LEFT JOIN velno_crm.agenda_callcenter a ON a.id_agenda_callcenter = v_ag + e.k
+    CROSS JOIN LATERAL (SELECT
+      CASE WHEN e.b >= 43 THEN a.data_agenda + (e.h1 % 50) * interval '1 minute'
+           ELSE v_hoje + interval '8 hours' + (e.h1 % 540) * interval '1 minute' END AS ini) t
+   WHERE e.b >= 27;
+
+  -- today's orders of the M customers
+  INSERT INTO velno_ven.pedido (sequencial_pedido, numero_pedido, codigo_empresa, codigo_cliente,
+         codigo_representante, sequencial_regiao_venda, sequencial_categoria_pedido, sequencial_tabela_preco,
+         sequencial_condicao_pagamento, id_especie_cobranca, situacao, fechado, mercado, origem,
+         data_emissao, data_entrega, data_embarque, data_criacao, usuario_digitacao, usuario_criacao,
+         tipo_frete, valor_total, pedido_cliente)
+  SELECT v_pe + e.k, CAST(v_pe + e.k AS text), t.codigo_empresa, e.codigo, e.rep, c.sequencial_regiao_venda,
+         1, t.codigo_empresa, 1, 1, CASE WHEN e.h1 % 3 = 0 THEN 'E' ELSE 'A' END, 1, 'I', 'T',
+         v_hoje, v_hoje + 2, v_hoje + 2, t.final_atendimento, f.username, f.username, 'C',
+         round(CAST(300 + e.h1 % 1500000 / 100.0 AS numeric), 2), 'S/N'
+    FROM tmp_ev e
+    JOIN velno_fin.cliente c ON c.codigo_cliente = e.codigo
+    JOIN velno_crm.atendimento_callcenter t ON t.id_atendimento_callcenter = v_at + e.k
+    LEFT JOIN velno_rh.funcionario f ON f.id_entidade = e.rep
+   WHERE e.b BETWEEN 37 AND 42;
+
+  -- the occurrence of every attendance (a sale for M)
+  INSERT INTO velno_crm.historico_ocorrencia (id_atendimento_callcenter, id_tipo_ocorrencia, observacao,
+         sequencial_pedido, codigo_empresa, codigo_cliente, nome_contato, telefone, id_agente_vendas,
+         data_ocorrencia, usuario)
+  SELECT t.id_atendimento_callcenter,
+         CASE WHEN p.sequencial_pedido IS NOT NULL THEN 1 WHEN t.id_atendimento_callcenter % 2 = 0 THEN 2 ELSE 7 END,
+         CASE WHEN p.sequencial_pedido IS NOT NULL THEN 'Pedido registrado por telefone'
+              ELSE 'Cliente sem necessidade no momento' END,
+         p.sequencial_pedido, t.codigo_empresa, t.codigo_cliente, t.nome_contato, t.telefone,
+         t.id_agente_vendas, t.final_atendimento, f.username
+    FROM velno_crm.atendimento_callcenter t
+    LEFT JOIN velno_ven.pedido p ON p.sequencial_pedido = v_pe + (t.id_atendimento_callcenter - v_at)
+                                AND p.codigo_cliente = t.codigo_cliente
+    LEFT JOIN velno_rh.funcionario f ON f.id_entidade = t.id_agente_vendas
+   WHERE t.id_atendimento_callcenter > v_at;
+END
+$$;
+
+-- Entry point of the work-list data of the generator (called by gera).
+CREATE OR REPLACE FUNCTION velno_setup.gera_worklist(p_empresas integer, p_pedidos integer) RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM velno_setup.parametros_worklist();
+  PERFORM velno_setup.gera_pedidos(p_pedidos, p_empresas);
+  PERFORM velno_setup.gera_agenda(p_empresas);
+  PERFORM velno_setup.ajusta_sequencias_worklist();
+  PERFORM velno_setup.marca_agenda_base();
 END
 $$;

@@ -87,3 +87,98 @@ INSERT INTO velno_fin.cliente_representante (codigo_cliente, codigo_representant
   (1019, 2, TIMESTAMP '2021-10-01 09:00:00', NULL, NULL);
 
 SELECT velno_setup.ajusta_sequencias();
+
+-- ---------------------------------------------------------------- work list
+-- Schedules, attendances and orders relative to today (velno_setup.hoje(), the
+-- date of velno.sysdate() when the set is built; velno_setup.renova_agenda()
+-- moves them to a later today). Work list of mariana in company 1:
+--   A 1001 (today 14:00), 1006 (tomorrow 10:00, blocked), 1015 (in 3 days 15:30)
+--   B 1002 (2 days ago 10:00, never attended)
+--   L 1004 (today's 09:00 schedule attended at 09:30, no order)
+--   M 1008 (attended today 10:00, order 1 of today)
+--   C 1009 (buys Monday to Saturday at 10:00)
+--   N 1010 (no purchase day; last purchase 20 days ago), 1018 (no purchase
+--     day; today's order 3 is cancelled; a schedule of 5 days ago was attended)
+-- Others in company 1: 1003 M (joao), 1016 B (joao), 1013 A (no agent; mariana's
+-- schedule). Company 2: 1005 A and 1012 L (carla).
+SELECT velno_setup.parametros_worklist();
+
+UPDATE velno_fin.cliente
+   SET compra_seg = 1, compra_ter = 1, compra_qua = 1, compra_qui = 1, compra_sex = 1, compra_sab = 1,
+       compra_seg_horario = TIMESTAMP '1899-12-30 10:00:00', compra_ter_horario = TIMESTAMP '1899-12-30 10:00:00',
+       compra_qua_horario = TIMESTAMP '1899-12-30 10:00:00', compra_qui_horario = TIMESTAMP '1899-12-30 10:00:00',
+       compra_sex_horario = TIMESTAMP '1899-12-30 10:00:00', compra_sab_horario = TIMESTAMP '1899-12-30 10:00:00'
+ WHERE codigo_cliente = 1009;
+UPDATE velno_fin.cliente
+   SET compra_seg = 0, compra_ter = 0, compra_qua = 0, compra_qui = 0, compra_sex = 0, compra_sab = 0,
+       compra_seg_horario = NULL, compra_ter_horario = NULL, compra_qua_horario = NULL,
+       compra_qui_horario = NULL, compra_sex_horario = NULL, compra_sab_horario = NULL
+ WHERE codigo_cliente IN (1010, 1018);
+
+INSERT INTO velno_crm.agenda_callcenter (id_agenda_callcenter, codigo_empresa, id_agente_vendas, codigo_cliente,
+       data_criacao, data_agenda, id_tipo_ocorrencia, nome_contato, telefone, usuario)
+SELECT id, emp, agente, cliente, velno_setup.hoje() - 7 + interval '09:00', velno_setup.hoje() + dias + hora,
+       4, contato, '(11) 3333-0000', login
+  FROM (VALUES
+    (1, 1, 1, 1001,  0, interval '14:00', 'ROBERTO SILVA', 'mariana'),
+    (2, 1, 1, 1002, -2, interval '10:00', 'LUZIA FERREIRA', 'mariana'),
+    (3, 1, 1, 1004,  0, interval '09:00', 'JOSÉ CARLOS OLIVEIRA', 'mariana'),
+    (4, 1, 1, 1006,  1, interval '10:00', 'PAULO RIBEIRO', 'mariana'),
+    (5, 1, 1, 1015,  3, interval '15:30', 'CRISTINA LOPES', 'mariana'),
+    (6, 1, 1, 1018, -5, interval '11:00', 'SIMONE ARAÚJO', 'mariana'),
+    (7, 1, 2, 1016, -1, interval '16:00', 'ANTÔNIO SANTANA', 'joao'),
+    (8, 1, 1, 1013,  1, interval '09:00', 'ALINE MOREIRA', 'mariana'),
+    (9, 2, 3, 1005,  0, interval '11:00', 'HELENA COSTA', 'carla')
+  ) v(id, emp, agente, cliente, dias, hora, contato, login);
+
+INSERT INTO velno_crm.atendimento_callcenter (id_atendimento_callcenter, codigo_empresa, id_agenda_callcenter,
+       codigo_cliente, id_agente_vendas, inicio_atendimento, final_atendimento, nome_contato, telefone,
+       tipo_atendimento)
+SELECT id, emp, agenda, cliente, agente, velno_setup.hoje() + dias + hora,
+       velno_setup.hoje() + dias + hora + interval '10 minutes', contato, '(11) 3333-0000', 'A'
+  FROM (VALUES
+    (1, 1, 3,    1004, 1,  0, interval '09:30', 'JOSÉ CARLOS OLIVEIRA'),
+    (2, 1, NULL, 1008, 1,  0, interval '10:00', 'SANDRA GOMES'),
+    (3, 1, 6,    1018, 1, -5, interval '11:05', 'SIMONE ARAÚJO'),
+    (4, 1, NULL, 1003, 2,  0, interval '08:45', 'CARLOS PEREIRA'),
+    (5, 2, NULL, 1012, 3,  0, interval '09:15', 'DIEGO NASCIMENTO')
+  ) v(id, emp, agenda, cliente, agente, dias, hora, contato);
+
+INSERT INTO velno_ven.pedido (sequencial_pedido, numero_pedido, codigo_empresa, codigo_cliente,
+       codigo_representante, sequencial_regiao_venda, sequencial_categoria_pedido, sequencial_tabela_preco,
+       sequencial_condicao_pagamento, id_especie_cobranca, situacao, fechado, mercado, origem,
+       data_emissao, data_entrega, data_criacao, data_cancelamento, usuario_digitacao, usuario_criacao,
+       tipo_frete, valor_total, pedido_cliente)
+SELECT id, CAST(id AS text), emp, cliente, agente, c.sequencial_regiao_venda, 1, emp, 1, 1, sit, 1, 'I', 'T',
+       velno_setup.hoje() + dias, velno_setup.hoje() + dias + 2, velno_setup.hoje() + dias + hora,
+       CASE WHEN sit = 'C' THEN velno_setup.hoje() + dias + hora + interval '1 hour' END,
+       login, login, 'C', valor, 'S/N'
+  FROM (VALUES
+    (1, 1, 1008, 1,   0, interval '10:08', 'A',  4850.00, 'mariana'),
+    (2, 1, 1010, 1, -20, interval '14:00', 'F',  3120.50, 'mariana'),
+    (3, 1, 1018, 1,   0, interval '08:30', 'C',  1200.00, 'mariana'),
+    (4, 1, 1003, 2,   0, interval '08:52', 'E',  2310.00, 'joao'),
+    (5, 1, 1001, 1, -30, interval '11:00', 'F', 12500.00, 'mariana'),
+    (6, 1, 1002, 2, -10, interval '15:20', 'F',  5400.00, 'joao'),
+    (7, 1, 1004, 1, -40, interval '09:40', 'F',   980.00, 'mariana'),
+    (8, 1, 1004, 1,  -5, interval '10:10', 'C',   750.00, 'mariana'),
+    (9, 1, 1009, 1, -15, interval '16:45', 'A',  8900.00, 'mariana')
+  ) v(id, emp, cliente, agente, dias, hora, sit, valor, login)
+  JOIN velno_fin.cliente c ON c.codigo_cliente = v.cliente;
+
+INSERT INTO velno_crm.historico_ocorrencia (id_historico_ocorrencia, id_atendimento_callcenter, id_tipo_ocorrencia,
+       observacao, sequencial_pedido, codigo_empresa, codigo_cliente, nome_contato, telefone, id_agente_vendas,
+       data_ocorrencia, usuario)
+SELECT v.id, t.id_atendimento_callcenter, v.tipo, v.obs, v.pedido, t.codigo_empresa, t.codigo_cliente,
+       t.nome_contato, t.telefone, t.id_agente_vendas, t.final_atendimento, v.login
+  FROM (VALUES
+    (1, 1, 2, 'Cliente sem necessidade no momento', NULL, 'mariana'),
+    (2, 2, 1, 'Pedido registrado por telefone', 1, 'mariana'),
+    (3, 3, 7, 'Cliente com estoque', NULL, 'mariana'),
+    (4, 4, 1, 'Pedido registrado por telefone', 4, 'joao'),
+    (5, 5, 2, 'Cliente sem necessidade no momento', NULL, 'carla')
+  ) v(id, atendimento, tipo, obs, pedido, login)
+  JOIN velno_crm.atendimento_callcenter t ON t.id_atendimento_callcenter = v.atendimento;
+
+SELECT velno_setup.ajusta_sequencias_worklist();
+SELECT velno_setup.marca_agenda_base();
