@@ -1,10 +1,14 @@
 // The table model over a ClientDataSet: structure, texts, model signals
 // (checked by QAbstractItemModelTester), cursor link, reload.
 #include "Abort.h"
+#include "BaseForms.h"
+#include "DataGrid.h"
 #include "DataSetModel.h"
 #include "ScriptedDialogs.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QVBoxLayout>
 #include <QItemSelectionModel>
 #include <QSignalSpy>
 #include <QTableView>
@@ -325,4 +329,30 @@ TEST(DataSetModel, EditingThroughTheModelWritesTheField)
     EXPECT_EQ(dialogs.shown()[0].kind, fw::DialogKind::Error);
     EXPECT_TRUE(dialogs.shown()[0].text.contains(QStringLiteral("LIMITE_CREDITO"))) << dialogs.transcript().toStdString();
     EXPECT_EQ(unexpected.size(), 1);
+}
+
+TEST(DataGrid, PlainGridOverADataSetWalksColumnsOnEnterAndMovesTheCursorByRow)
+{
+    auto ds = customers();
+    TCF_Single_Form7 form;
+    auto* layout = new QVBoxLayout(form.clientArea());
+    auto* grid = new fw::DataGrid(form.clientArea());
+    grid->setDataSet(ds.get());
+    layout->addWidget(grid);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    (void)QTest::qWaitForWindowExposed(&form);
+    EXPECT_EQ(grid->property("fwGridStyle").toString(), QStringLiteral("Default"));
+    EXPECT_EQ(grid->palette().color(QPalette::AlternateBase), QColor(0xF1, 0xF0, 0xED));
+    EXPECT_EQ(grid->palette().color(QPalette::Inactive, QPalette::Highlight), QColor(0x0A, 0x24, 0x6A));
+
+    grid->setFocus();
+    ds->moveTo(1);
+    grid->setCurrentIndex(grid->model()->index(1, grid->model()->columnCount() - 1));
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(grid->currentIndex().column(), 0) << "last column wraps to the first";
+    EXPECT_EQ(ds->currentRow(), 1);
+    EXPECT_EQ(form.focusWidget(), grid);
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(ds->currentRow(), 2);
 }

@@ -1,0 +1,19 @@
+#include "DataGrid.h"
+
+#include <QHeaderView>
+
+namespace fw {
+
+DataGrid::DataGrid(QWidget* parent) : QTableView(parent), m_model(new DataSetModel(this))
+{
+    setModel(m_model);
+    m_model->linkSelection(selectionModel());
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    applyGridStyle(this, GridStyle::Default());
+    verticalHeader()->setDefaultSectionSize(QFontMetrics(GridStyle::Default().font).height() + 5);
+}
+
+} // namespace fw
