@@ -12,6 +12,8 @@
 #include <QDate>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -794,6 +796,107 @@ TEST(DataSetCalculatedFields, AreFilledForEveryRowAndFollowTheEditBuffer)
     EXPECT_EQ(ds.sumDecimal(QStringLiteral("TOTAL")), D("11.18"));
     EXPECT_EQ(ds.fieldByName(u"FLAG").asInteger(), 1);
     EXPECT_GT(calls, 3);
+}
+
+TEST(DataSetLoad, ReadsEveryServerTypeExactly)
+{
+    VELNO_REQUIRE_DB();
+    testsupport::TestDatabase tdb;
+    db::Connection c;
+    c.setParams(tdb.params());
+    c.open();
+    db::Query q(c, QStringLiteral(
+        "SELECT (-9223372036854775807 - 1)::bigint AS b_min, 9223372036854775807::bigint AS b_max, (-32768)::smallint AS s,"
+        " 123456 AS i, (-12.345)::numeric(10,3) AS d_fix, 1.5::numeric(10,3) AS d_pad, 1/3::numeric AS d_free,"
+        " 12345678901234.5678::numeric AS d_big, -0.000001::numeric AS d_tiny, 0.1::float8 AS f, 'NaN'::float8 AS f_nan,"
+        " true AS t, DATE '2026-12-16' AS dt, TIMESTAMP '2026-12-16 08:55:17.123456' AS ts,"
+        " TIMESTAMPTZ '2026-12-16 08:55:17.5-03' AS tz, '\\x00ff'::bytea AS bl, ''::text AS vazio,"
+        " NULL::text AS nulo, 'ação'::varchar(10) AS acento, NULL::numeric(5,2) AS d_nulo, NULL::date AS data_nula,"
+        " 1234567890::numeric(10) AS n10, :P AS par"));
+    q.setParam(QStringLiteral("P"), QStringLiteral("x"));
+    db::Provider p(q);
+    ClientDataSet ds(QStringLiteral("CDS_Tipos"));
+    ds.setProvider(&p);
+    ds.open();
+    auto F = [&](const char* n) -> db::Field& { return ds.fieldByName(QString::fromLatin1(n)); };
+    EXPECT_EQ(F("B_MIN").asInteger(), std::numeric_limits<qint64>::min());
+    EXPECT_EQ(F("B_MAX").asInteger(), std::numeric_limits<qint64>::max());
+    EXPECT_EQ(F("S").value(), QVariant(-32768));
+    EXPECT_EQ(F("I").type(), FieldType::Int32);
+    EXPECT_EQ(F("D_FIX").asDecimal().toString(), QStringLiteral("-12.345"));
+    EXPECT_EQ(F("D_PAD").asDecimal().toString(), QStringLiteral("1.500"));
+    EXPECT_EQ(F("D_FREE").asDecimal().toString(), QStringLiteral("0.333333333333333333")) << "18 places kept";
+    EXPECT_EQ(F("D_BIG").asDecimal().toString(), QStringLiteral("12345678901234.5678"));
+    EXPECT_EQ(F("D_TINY").asString(), QStringLiteral("-0.000001"));
+    EXPECT_EQ(F("F").asDouble(), 0.1);
+    EXPECT_TRUE(std::isnan(F("F_NAN").asDouble()));
+    EXPECT_TRUE(F("T").asBoolean());
+    EXPECT_EQ(F("DT").asDate(), QDate(2026, 12, 16));
+    EXPECT_EQ(F("TS").asDateTime(), QDateTime(QDate(2026, 12, 16), QTime(8, 55, 17, 123)));
+    EXPECT_EQ(F("TZ").asDateTime().time(), QTime(8, 55, 17, 500)) << "the server's wall clock";
+    EXPECT_EQ(F("BL").value(), QVariant(QByteArray("\x00\xff", 2)));
+    EXPECT_FALSE(F("VAZIO").isNull());
+    EXPECT_TRUE(F("NULO").isNull());
+    EXPECT_EQ(F("ACENTO").asString(), QString::fromUtf8("ação"));
+    EXPECT_EQ(F("ACENTO").size(), 10);
+    EXPECT_TRUE(F("D_NULO").isNull());
+    EXPECT_TRUE(F("DATA_NULA").isNull());
+    EXPECT_EQ(F("N10").asDecimal(), D("1234567890"));
+    EXPECT_EQ(F("PAR").asString(), QStringLiteral("x"));
+
+    // A number no 64-bit mantissa holds stops the open, naming the field.
+    db::Query big(c, QStringLiteral("SELECT 1 AS a, 99999999999999999999.99::numeric AS enorme"));
+    db::Provider pb(big);
+    ClientDataSet huge(QStringLiteral("CDS_Enorme"));
+    huge.setProvider(&pb);
+    try {
+        huge.open();
+        FAIL() << "opened a value that does not fit";
+    } catch (const DbError& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("ENORME"))) << e.message().toStdString();
+    }
+    EXPECT_FALSE(huge.isActive());
+}
+
+TEST(ProviderTable, ComesFromASimpleSelectUnlessSetExplicitly)
+{
+    struct Case { const char* sql; const char* table; };
+    const Case cases[] = {
+        {"SELECT * FROM VELNO_CRM.AGENDA_CALLCENTER WHERE ID = :ID", "VELNO_CRM.AGENDA_CALLCENTER"},
+        {"select a.x, a.y\n  from velno_ven.pedido a\n order by 1", "velno_ven.pedido"},
+        {"SELECT X FROM T AS Z", "T"},
+        {"SELECT X FROM T FOR UPDATE", "T"},
+        {"SELECT a.x, b.y FROM t a JOIN u b ON b.k = a.k", ""},
+        {"SELECT x FROM t, u", ""},
+        {"SELECT (SELECT max(y) FROM u) AS m, x FROM t", ""},
+        {"SELECT x FROM pkg.ppl_lista(:a, :b)", ""},
+        {"SELECT x FROM t UNION SELECT x FROM u", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(db::Provider::tableFromSelect(QString::fromLatin1(c.sql)), QString::fromLatin1(c.table)) << c.sql;
+
+    db::Connection conn; // never opened
+    db::Query q(conn, QStringLiteral("SELECT * FROM velno_crm.agenda_callcenter"));
+    db::Provider p(q);
+    EXPECT_EQ(p.updateTable(), QStringLiteral("velno_crm.agenda_callcenter"));
+    p.setUpdateTable(QStringLiteral("VELNO_CRM.OUTRA"));
+    EXPECT_EQ(p.updateTable(), QStringLiteral("VELNO_CRM.OUTRA"));
+    for (const char* bad : {"t; DROP TABLE x", "a.b.c", "\"t\"", "1abc", "t x"})
+        EXPECT_THROW(p.setUpdateTable(QString::fromLatin1(bad)), DbError) << bad;
+    EXPECT_EQ(p.updateTable(), QStringLiteral("VELNO_CRM.OUTRA"));
+
+    // Without any table the write is refused loudly.
+    db::Query joined(conn, QStringLiteral("SELECT a.x FROM t a JOIN u b ON b.k = a.k"));
+    db::Provider pj(joined);
+    ClientDataSet ds(QStringLiteral("CDS_Junta"));
+    ds.createDataSet({FieldDef{.name = "X", .type = FieldType::Int32}});
+    ds.appendRecord({1});
+    try {
+        pj.statementFor(ds, ds.bookmark());
+        FAIL() << "no table, yet a statement";
+    } catch (const DbError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Tabela de atualização não definida para o conjunto de dados CDS_Junta."));
+    }
 }
 
 } // namespace
