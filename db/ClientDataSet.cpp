@@ -669,14 +669,16 @@ void ClientDataSet::placePosted(int pos, int id)
         return;
     }
     if (!m_sort.empty()) {
-        m_visible.erase(m_visible.begin() + pos);
-        auto it = std::upper_bound(m_visible.begin(), m_visible.end(), id,
+        std::vector<int> rest(m_visible);
+        rest.erase(rest.begin() + pos);
+        auto it = std::upper_bound(rest.begin(), rest.end(), id,
                                    [this](int a, int b) { return b >= 0 && a >= 0 && lessBySort(a, b); });
-        const int np = int(it - m_visible.begin());
-        m_visible.insert(it, id);
+        const int np = int(it - rest.begin());
         if (np != pos) {
-            touchVisible();
             notify([&](DataSetObserver* o) { o->aboutToReset(*this); });
+            rest.insert(rest.begin() + np, id);
+            m_visible.swap(rest);
+            touchVisible();
             m_cur = np;
             notify([&](DataSetObserver* o) { o->rowsReset(*this); });
             notify([&](DataSetObserver* o) { o->currentChanged(*this, m_cur); });
@@ -753,6 +755,8 @@ void ClientDataSet::deleteRecord()
 
 void ClientDataSet::appendRecord(const QVariantList& values)
 {
+    if (values.size() > fieldCount())
+        throw DbError(QStringLiteral("%1 valores para os %2 campos do conjunto de dados %3.").arg(values.size()).arg(fieldCount()).arg(m_name));
     append();
     try {
         for (int i = 0; i < values.size() && i < fieldCount(); ++i)
