@@ -145,44 +145,77 @@ RETURNS TABLE (
   dias_ultima_compra           numeric(6),
   status                       varchar(20),
   meu_cliente                  numeric(1))
-LANGUAGE sql STABLE AS $$
-  WITH par AS MATERIALIZED (
-    SELECT q.emp, q.hoje, q.domingo,
-           GREATEST(q.hoje, q.domingo) AS desde,   -- first day of the week still to come
-           q.meus, q.vis
-      FROM (SELECT pkg_velno.get_empresa() AS emp,
-                   CAST(velno.sysdate() AS date) AS hoje,
-                   COALESCE(p_data_inicio_semana,
-                            CAST(velno.sysdate() AS date) - CAST(extract(isodow FROM velno.sysdate()) AS integer) + 1) - 1
-                     AS domingo,
-                   COALESCE(p_meus_clientes, 0) = 1 AS meus,
-                   upper(COALESCE(p_tipo_visualizacao, 'T')) AS vis) q
-  ),
+LANGUAGE plpgsql STABLE
+-- The estimates of the many joins are far too high and would make the server
+-- compile the query (JIT) for seconds. The sorts of the "all customers" mode
+-- need more than the default work memory.
+SET jit = off
+SET work_mem = '64MB'
+AS $f$
+DECLARE
+  v_emp     numeric := pkg_velno.get_empresa();
+  v_hoje    date := CAST(velno.sysdate() AS date);
+  v_domingo date;
+  v_reps    numeric[];
+  v_cli     numeric[];
+BEGIN
+  v_domingo := COALESCE(p_data_inicio_semana, v_hoje - CAST(extract(isodow FROM v_hoje) AS integer) + 1) - 1;
   -- the representative(s) of the login user
-  eu AS MATERIALIZED (
-    SELECT r.codigo_representante
-      FROM velno_rh.funcionario f
-      JOIN velno_fin.representante r ON r.id_entidade = f.id_entidade
-     WHERE f.username = CAST(session_user AS text)
+  SELECT COALESCE(array_agg(r.codigo_representante), CAST('{}' AS numeric[])) INTO v_reps
+    FROM velno_rh.funcionario f
+    JOIN velno_fin.representante r ON r.id_entidade = f.id_entidade
+   WHERE f.username = CAST(session_user AS text);
+  -- the customers to show
+  IF COALESCE(p_meus_clientes, 0) = 1 THEN
+    -- linked to the user's representative
+    v_cli := ARRAY(SELECT DISTINCT cr.codigo_cliente FROM velno_fin.cliente_representante cr
+                    WHERE cr.codigo_representante = ANY (v_reps) AND cr.data_exclusao IS NULL);
+  ELSE
+    -- linked to any agent, or with an event of the company
+    v_cli := ARRAY(SELECT cr.codigo_cliente FROM velno_fin.cliente_representante cr
+                    WHERE cr.data_exclusao IS NULL
+                   UNION
+                   SELECT a.codigo_cliente FROM velno_crm.agenda_callcenter a
+                    WHERE a.codigo_empresa = v_emp
+                      AND NOT EXISTS (SELECT 1 FROM velno_crm.atendimento_callcenter t
+                                       WHERE t.id_agenda_callcenter = a.id_agenda_callcenter)
+                   UNION
+                   SELECT t.codigo_cliente FROM velno_crm.atendimento_callcenter t
+                    WHERE t.codigo_empresa = v_emp
+                      AND t.inicio_atendimento >= v_hoje AND t.inicio_atendimento < v_hoje + 1
+                   UNION
+                   SELECT p.codigo_cliente FROM velno_ven.pedido p
+                    WHERE p.codigo_empresa = v_emp
+                      AND p.data_emissao >= v_hoje AND p.data_emissao < v_hoje + 1
+                      AND p.situacao <> 'C');
+  END IF;
+  -- One statement text, values bound: planned for the actual list size.
+  RETURN QUERY EXECUTE $q$
+
+  WITH par AS (
+    SELECT CAST($2 AS numeric) AS emp, CAST($3 AS date) AS hoje, CAST($4 AS date) AS domingo,
+           CAST($5 AS date) AS desde, CAST($6 AS text) AS vis
   ),
-  -- active links: one row per customer, with "mine" and a default agent
-  vinc AS MATERIALIZED (
+  alvo AS (
+    SELECT DISTINCT x.codigo_cliente FROM unnest(CAST($1 AS numeric[])) AS x(codigo_cliente)
+  ),
+  -- active links of those customers: "mine" and a default agent
+  vinc AS (
     SELECT cr.codigo_cliente,
-           max(CASE WHEN cr.codigo_representante IN (SELECT codigo_representante FROM eu) THEN 1 ELSE 0 END) AS meu,
-           min(cr.codigo_representante) FILTER (WHERE cr.codigo_representante IN (SELECT codigo_representante FROM eu)) AS rep_meu,
+           max(CASE WHEN cr.codigo_representante = ANY (CAST($7 AS numeric[])) THEN 1 ELSE 0 END) AS meu,
+           min(cr.codigo_representante) FILTER (WHERE cr.codigo_representante = ANY (CAST($7 AS numeric[]))) AS rep_meu,
            min(cr.codigo_representante) AS rep
       FROM velno_fin.cliente_representante cr
+      JOIN alvo ON alvo.codigo_cliente = cr.codigo_cliente
      WHERE cr.data_exclusao IS NULL
-       AND (NOT (SELECT meus FROM par)
-            OR cr.codigo_cliente IN (SELECT c2.codigo_cliente FROM velno_fin.cliente_representante c2
-                                      WHERE c2.data_exclusao IS NULL
-                                        AND c2.codigo_representante IN (SELECT codigo_representante FROM eu)))
      GROUP BY cr.codigo_cliente
   ),
   -- open schedules of the company: the oldest overdue one and the next one
   abertas AS MATERIALIZED (
     SELECT a.*
-      FROM velno_crm.agenda_callcenter a, par
+      FROM velno_crm.agenda_callcenter a
+      CROSS JOIN par
+      JOIN alvo ON alvo.codigo_cliente = a.codigo_cliente
      WHERE a.codigo_empresa = par.emp
        AND NOT EXISTS (SELECT 1 FROM velno_crm.atendimento_callcenter t
                         WHERE t.id_agenda_callcenter = a.id_agenda_callcenter)
@@ -223,18 +256,22 @@ LANGUAGE sql STABLE AS $$
        AND p.data_emissao >= par.domingo AND p.data_emissao < par.hoje
        AND p.situacao <> 'C'
   ),
-  -- the customers to show: linked ones, plus those with an event of the company
-  alvo AS (
-    SELECT v.codigo_cliente FROM vinc v
-    UNION
-    SELECT e.codigo_cliente
-      FROM (SELECT codigo_cliente FROM abertas
-            UNION SELECT codigo_cliente FROM atend_hoje
-            UNION SELECT codigo_cliente FROM pedido_hoje) e
-     WHERE NOT (SELECT meus FROM par)
+  -- last purchase (order not cancelled) of those customers in the company
+  ultima AS (
+    SELECT DISTINCT ON (p.codigo_cliente) p.codigo_cliente, p.data_emissao, p.codigo_representante
+      FROM velno_ven.pedido p, par
+     WHERE p.codigo_empresa = par.emp
+       AND p.situacao <> 'C'
+       AND p.codigo_cliente IN (SELECT alvo.codigo_cliente FROM alvo)
+     ORDER BY p.codigo_cliente, p.data_emissao DESC, p.sequencial_pedido DESC
   ),
   base AS (
-    SELECT c.codigo_cliente AS cod, c.*, v.meu, v.rep_meu, v.rep,
+    SELECT c.codigo_cliente AS cod, c.id_entidade, c.nome_fantazia, c.razao_social, c.cgc, c.cgc_matriz,
+           c.fone, c.tipo_pessoa, c.sequencial_regiao_venda, c.codigo_cidade, c.cidade, c.limite_credito,
+           c.sequencial_situacao_cliente,
+           c.compra_seg_horario, c.compra_ter_horario, c.compra_qua_horario,
+           c.compra_qui_horario, c.compra_sex_horario, c.compra_sab_horario,
+           v.meu, v.rep_meu, v.rep,
            ah.id_atendimento_callcenter AS ah_id, ah.inicio_atendimento AS ah_inicio,
            ah.id_agenda_callcenter AS ah_agenda, ah.id_agente_vendas AS ah_agente,
            ah.nome_contato AS ah_contato, ah.telefone AS ah_telefone,
@@ -252,7 +289,7 @@ LANGUAGE sql STABLE AS $$
                  CASE WHEN c.compra_qui = 1 AND par.domingo + 4 >= par.desde THEN par.domingo + 4 END,
                  CASE WHEN c.compra_sex = 1 AND par.domingo + 5 >= par.desde THEN par.domingo + 5 END,
                  CASE WHEN c.compra_sab = 1 AND par.domingo + 6 >= par.desde THEN par.domingo + 6 END) AS dia_compra,
-           par.hoje, par.domingo, par.vis
+           par.hoje, par.vis
       FROM alvo
       JOIN velno_fin.cliente c ON c.codigo_cliente = alvo.codigo_cliente
       CROSS JOIN par
@@ -299,15 +336,6 @@ LANGUAGE sql STABLE AS $$
                     WHEN 'M' THEN y.ah_telefone WHEN 'L' THEN y.ah_telefone END AS telefone_evento
       FROM tipado y
      WHERE y.vis <> 'A' OR y.t <> 'N'
-  ),
-  -- last purchase (order not cancelled) of the shown customers in the company
-  ultima AS (
-    SELECT DISTINCT ON (p.codigo_cliente) p.codigo_cliente, p.data_emissao, p.codigo_representante
-      FROM velno_ven.pedido p, par
-     WHERE p.codigo_empresa = par.emp
-       AND p.situacao <> 'C'
-       AND p.codigo_cliente IN (SELECT l.cod FROM linhas l)
-     ORDER BY p.codigo_cliente, p.data_emissao DESC, p.sequencial_pedido DESC
   )
   SELECT CAST(l.t AS char(1)),
          CAST(l.d_agenda AS timestamp(0)),
@@ -345,7 +373,11 @@ LANGUAGE sql STABLE AS $$
     LEFT JOIN velno_fin.situacao_cliente s ON s.sequencial_situacao_cliente = l.sequencial_situacao_cliente
     LEFT JOIN ultima u ON u.codigo_cliente = l.cod
     LEFT JOIN velno_fin.representante ru ON ru.codigo_representante = u.codigo_representante
-$$;
+  $q$
+  USING v_cli, v_emp, v_hoje, v_domingo, GREATEST(v_hoje, v_domingo),
+        upper(COALESCE(p_tipo_visualizacao, 'T')), v_reps;
+END
+$f$;
 
 REVOKE ALL ON SCHEMA pkg_agenda_callcenter FROM PUBLIC;
 REVOKE ALL ON FUNCTION pkg_agenda_callcenter.ppl_clientes_telemarketing(numeric, text, date) FROM PUBLIC;
