@@ -45,9 +45,11 @@ int ModalRunner::depth()
     return state().depth;
 }
 
-void ModalRunner::setLeftOpenReporter(std::function<void(QDialog*)> reporter)
+std::function<void(QDialog*)> ModalRunner::setLeftOpenReporter(std::function<void(QDialog*)> reporter)
 {
+    auto previous = std::move(state().leftOpen);
     state().leftOpen = std::move(reporter);
+    return previous;
 }
 
 int ModalRunner::exec(QDialog* dialog)

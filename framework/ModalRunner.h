@@ -34,8 +34,8 @@ public:
     // Depth of nested exec() calls currently running.
     static int depth();
     // Called (if set) when a hook leaves its dialog open; used by the
-    // test helpers to report it.
-    static void setLeftOpenReporter(std::function<void(QDialog*)> reporter);
+    // test helpers to report it. Returns the previous reporter.
+    static std::function<void(QDialog*)> setLeftOpenReporter(std::function<void(QDialog*)> reporter);
 };
 
 } // namespace fw

@@ -18,14 +18,14 @@ QString nameOf(const QDialog* d)
 
 ModalSeam::ModalSeam() : m_scope([this](QDialog* d) { run(d); })
 {
-    fw::ModalRunner::setLeftOpenReporter([this](QDialog* d) {
+    m_previousLeftOpen = fw::ModalRunner::setLeftOpenReporter([this](QDialog* d) {
         fail(QStringLiteral("modal window %1 was left open by its driver; rejected").arg(nameOf(d)));
     });
 }
 
 ModalSeam::~ModalSeam()
 {
-    fw::ModalRunner::setLeftOpenReporter({});
+    fw::ModalRunner::setLeftOpenReporter(std::move(m_previousLeftOpen));
     for (const Expectation& e : m_expected)
         fail(QStringLiteral("expected modal window %1 was never shown").arg(e.name));
 }

@@ -59,6 +59,7 @@ private:
     std::deque<Expectation> m_expected;
     QStringList m_shown;
     std::function<void(const QString&)> m_report;
+    std::function<void(QDialog*)> m_previousLeftOpen;
     fw::ModalRunner::HookScope m_scope;
 };
 

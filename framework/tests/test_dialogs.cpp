@@ -130,6 +130,11 @@ TEST(ScriptedDialogs, InstallsItselfAndRestoresThePreviousInstance)
 {
     Dialogs* before = &Dialogs::instance();
     {
+        Dialogs::Scope scope(nullptr);
+        EXPECT_NE(dynamic_cast<fw::MessageBoxDialogs*>(&Dialogs::instance()), nullptr) << "nullptr: the default";
+    }
+    EXPECT_EQ(&Dialogs::instance(), before);
+    {
         ScriptedDialogs outer;
         EXPECT_EQ(&Dialogs::instance(), &outer);
         {
@@ -144,6 +149,8 @@ TEST(ScriptedDialogs, InstallsItselfAndRestoresThePreviousInstance)
 TEST(MessageBoxDialogs, ShowsCrAsLineBreaksAndReturnsThePressedButton)
 {
     EXPECT_EQ(Dialogs::displayText(QStringLiteral("a\rb\r\nc\nd")), QStringLiteral("a\nb\nc\nd"));
+    fw::MessageBoxDialogs real; // the test main answers every box otherwise
+    Dialogs::Scope scope(&real);
 
     // The real box, answered by a timer from inside its modal loop.
     QString seenText;

@@ -70,6 +70,7 @@ TEST(ModalSeam, DrivesNestedModalWindowsThreeLevelsDeep)
     QStringList order;
     int resultSeenInA = -1;
     int resultSeenInB = -1;
+    const bool hookBefore = fw::ModalRunner::hasHook(); // the test main may have one
     {
         ModalSeam seam;
         seam.expect(QStringLiteral("F_A"),
@@ -106,7 +107,7 @@ TEST(ModalSeam, DrivesNestedModalWindowsThreeLevelsDeep)
     EXPECT_EQ(resultSeenInB, 7);
     EXPECT_EQ(resultSeenInA, QDialog::Rejected);
     EXPECT_EQ(fw::ModalRunner::depth(), 0);
-    EXPECT_FALSE(fw::ModalRunner::hasHook());
+    EXPECT_EQ(fw::ModalRunner::hasHook(), hookBefore);
 }
 
 TEST(ModalSeam, UnexpectedMismatchedLeftOpenAndUnmetWindowsFailWithoutHanging)
