@@ -578,6 +578,9 @@ void TF_Telemarketing::CarregaClientes()
     m_lastMeusClientes = meus;
     if (db::Field* f = m_cdsTelemarketing->findField(QStringLiteral("LIMITE_CREDITO")))
         f->setDisplayFormat(QStringLiteral("#,###,###,##0.00"));
+    for (const char* d : {"DATA_AGENDA", "ULTIMA_COMPRA"})
+        if (db::Field* f = m_cdsTelemarketing->findField(QString::fromLatin1(d)))
+            f->setDisplayFormat(QStringLiteral("dd/mm/yyyy"));
     for (const char* hidden : {"TIPO", "STATUS", "DATA_AGENDA_FILTRO"})
         if (db::Field* f = m_cdsTelemarketing->findField(QString::fromLatin1(hidden)))
             f->setVisible(false);
@@ -591,7 +594,9 @@ void TF_Telemarketing::CarregaClientes()
     if (ckbMeusClientes->isChecked())
         LocalizaRegistro({}, false, {});
     ajustaColunasNome();
-    m_grid->setColumnWidth(0, 24);
+    static const int widths[] = {24, 78, 44, 120, 62, 58, 220, 220, 128, 104, 150, 96, 78, 44, 130, 110, 120, 130};
+    for (int c = 0; c < int(std::size(widths)) && c < m_model->columnCount(); ++c)
+        m_grid->setColumnWidth(c, widths[c]);
     AtualizaSemana();
     AtualizaVendasHoje();
 }
