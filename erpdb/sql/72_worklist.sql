@@ -197,7 +197,7 @@ BEGIN
            CAST($5 AS date) AS desde, CAST($6 AS text) AS vis
   ),
   alvo AS (
-    SELECT DISTINCT x.codigo_cliente FROM unnest(CAST($1 AS numeric[])) AS x(codigo_cliente)
+    SELECT x.codigo_cliente FROM unnest(CAST($1 AS numeric[])) AS x(codigo_cliente)   -- no duplicates
   ),
   -- active links of those customers: "mine" and a default agent
   vinc AS (
@@ -212,7 +212,8 @@ BEGIN
   ),
   -- open schedules of the company: the oldest overdue one and the next one
   abertas AS MATERIALIZED (
-    SELECT a.*
+    SELECT a.id_agenda_callcenter, a.codigo_cliente, a.data_agenda, a.id_agente_vendas,
+           a.nome_contato, a.telefone
       FROM velno_crm.agenda_callcenter a
       CROSS JOIN par
       JOIN alvo ON alvo.codigo_cliente = a.codigo_cliente
