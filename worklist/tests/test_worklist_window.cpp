@@ -1,0 +1,218 @@
+#include "DayPanel.h"
+#include "TF_Telemarketing.h"
+#include "WorkListRules.h"
+
+#include "ClientDataSet.h"
+#include "DebounceTimer.h"
+#include "GlobalLibrary.h"
+#include "Query.h"
+#include "SharedRoutines.h"
+#include "TestDatabase.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace worklist;
+
+namespace {
+
+// The work list on the fixed test data, as the default agent in company 1.
+// Expected figures are read from the ERP's list function itself, so the
+// test checks what the window makes of the rows, not the data set.
+class WorkListWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VELNO_REQUIRE_DB();
+        qputenv("TMPDIR", tmp.path().toUtf8()); // the filter file of this test
+        tdb = std::make_unique<testsupport::TestDatabase>();
+        lib = std::make_unique<db::TGlobal_Library>();
+        db::TGlobal_Library::setInstance(lib.get());
+        lib->DBXConnection().setParams(tdb->params());
+        lib->DBXConnection().open();
+        today = db::DataHoraServidor(conn()).date();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        db::TGlobal_Library::setInstance(nullptr);
+        qunsetenv("TMPDIR");
+    }
+    db::Connection& conn() { return lib->DBXConnection(); }
+    TF_Telemarketing& open()
+    {
+        w = std::make_unique<TF_Telemarketing>();
+        w->show();
+        return *w;
+    }
+    void reopen()
+    {
+        w->close();
+        w.reset();
+        open();
+    }
+    // Rows of the list function matching `where`, for the current week.
+    int count(const QString& where, int meus = 1)
+    {
+        db::Query q(conn(), QStringLiteral("SELECT count(*) FROM pkg_agenda_callcenter.ppl_clientes_telemarketing(:m, 'T', :d) P WHERE ")
+                                + where);
+        q.setParam(QStringLiteral("m"), meus);
+        q.setParam(QStringLiteral("d"), today.addDays(2 - diaSemana(today)));
+        if (q.hasParam(QStringLiteral("hoje")))
+            q.setParam(QStringLiteral("hoje"), today);
+        q.open();
+        return q.scalar().toInt();
+    }
+    int label(QLabel* l) { return l->text().toInt(); }
+
+    QTemporaryDir tmp;
+    std::unique_ptr<testsupport::TestDatabase> tdb;
+    std::unique_ptr<db::TGlobal_Library> lib;
+    std::unique_ptr<TF_Telemarketing> w;
+    QDate today;
+};
+
+TEST_F(WorkListWindow, OpensOnTodayWithItsRowsCountersAndPlanner)
+{
+    TF_Telemarketing& f = open();
+    const QString onToday = QStringLiteral("(P.data_agenda IS NULL OR CAST(P.data_agenda AS date) <= CAST(:hoje AS date))");
+    ASSERT_GT(count(onToday), 0) << "the fixed data must list customers today";
+    EXPECT_EQ(f.CDS_Telemarketing()->recordCount(), count(onToday));
+    EXPECT_EQ(label(f.lblHojeAtrasados),
+              count(QStringLiteral("CAST(P.data_agenda AS date) < CAST(:hoje AS date) AND P.tipo NOT IN ('L','M','X','Z') AND P.meu_cliente = 1")));
+    EXPECT_EQ(label(f.lblHojeFaltaAtender),
+              count(QStringLiteral("CAST(P.data_agenda AS date) <= CAST(:hoje AS date) AND P.tipo IN ('A','B') AND P.meu_cliente = 1")));
+    EXPECT_EQ(label(f.lblHojeAgendados),
+              count(QStringLiteral("CAST(P.data_agenda AS date) = CAST(:hoje AS date) AND P.tipo NOT IN ('L','M','X','Z') AND P.meu_cliente = 1")));
+    const int hoje = diaSemana(today);
+    EXPECT_EQ(f.btnSemanaSelecionado, f.pnlDias[hoje - 1]);
+    EXPECT_EQ(f.pnlDias[hoje - 1]->count(), label(f.lblHojeAgendados));
+    for (int k = 0; k < 7; ++k) {
+        EXPECT_EQ(f.pnlDias[k]->isEnabled(), k >= hoje - 1) << "day " << k + 1;
+        EXPECT_EQ(f.pnlDias[k]->date(), today.addDays(k + 1 - hoje));
+    }
+    EXPECT_FALSE(f.btnSemanaAnterior->isEnabled());
+    EXPECT_TRUE(f.B_IniciarAtendimento->isEnabled());
+    EXPECT_FALSE(f.B_NovoAgendamento->isEnabled()); // built in a later step, present and disabled
+}
+
+TEST_F(WorkListWindow, YesterdaysUnattendedScheduleFallsOnTodayAsOverdue)
+{
+    // One of the agent's customers with nothing planned or done gets a schedule for yesterday.
+    db::Query q(conn(), QStringLiteral("SELECT min(P.codigo_cliente) FROM pkg_agenda_callcenter.ppl_clientes_telemarketing(1, 'T', "
+                                       "CAST(NULL AS date)) P WHERE P.tipo = 'N' AND P.meu_cliente = 1"));
+    q.open();
+    const QString cliente = q.value(0, 0).toString();
+    ASSERT_FALSE(cliente.isEmpty());
+    TF_Telemarketing& f = open();
+    const int atrasados = label(f.lblHojeAtrasados);
+    const int falta = label(f.lblHojeFaltaAtender);
+    tdb->adminExec(QStringLiteral("INSERT INTO velno_crm.agenda_callcenter (codigo_empresa, id_agente_vendas, codigo_cliente, data_agenda) "
+                                  "SELECT 1, min(codigo_representante), %1, CAST(velno.sysdate() AS date) - 1 + time '10:00' "
+                                  "FROM velno_fin.cliente_representante WHERE codigo_cliente = %1").arg(cliente));
+    f.CarregaClientes();
+    db::ClientDataSet& c = *f.CDS_Telemarketing();
+    ASSERT_TRUE(c.locate(QStringLiteral("CODIGO_CLIENTE"), cliente.toInt())) << "not listed today";
+    EXPECT_EQ(c.fieldByName(QStringLiteral("TIPO")).asString(), QStringLiteral("B"));
+    EXPECT_EQ(c.fieldByName(QStringLiteral("DATA_AGENDA_FILTRO")).asDate(), today);
+    EXPECT_EQ(c.fieldByName(QStringLiteral("LEGENDA")).asString(), QStringLiteral("AT"));
+    EXPECT_EQ(label(f.lblHojeAtrasados), atrasados + 1);
+    EXPECT_EQ(label(f.lblHojeFaltaAtender), falta + 1);
+}
+
+TEST_F(WorkListWindow, StatusBoxesKeepOneOfTheFirstThreeAndFilterAfterThePause)
+{
+    TF_Telemarketing& f = open();
+    QTest::mouseClick(f.ckbAgendados, Qt::LeftButton);
+    QTest::mouseClick(f.ckbAtrasados, Qt::LeftButton);
+    EXPECT_TRUE(f.ckbSemAgenda->isChecked());
+    QTest::mouseClick(f.ckbSemAgenda, Qt::LeftButton); // the last of the three
+    EXPECT_FALSE(f.ckbSemAgenda->isChecked());
+    EXPECT_TRUE(f.ckbAgendados->isChecked());
+    EXPECT_TRUE(f.tmrFiltro->isPending());
+    fw::DebounceTimer::flushAll();
+    EXPECT_EQ(f.CDS_Telemarketing()->filter(),
+              filterText({true, false, false, true, true}, QString(), today));
+    EXPECT_EQ(f.CDS_Telemarketing()->recordCount(),
+              count(QStringLiteral("(P.data_agenda IS NULL OR CAST(P.data_agenda AS date) <= CAST(:hoje AS date)) "
+                                   "AND P.tipo IN ('A','M','X','Z','L')")));
+}
+
+TEST_F(WorkListWindow, FilterBoxesAreSavedOnCloseAndRestoredAndNoneCheckedShowsNothing)
+{
+    TF_Telemarketing& f = open();
+    QTest::mouseClick(f.ckbVendas, Qt::LeftButton);
+    reopen();
+    EXPECT_FALSE(w->ckbVendas->isChecked());
+    EXPECT_TRUE(w->ckbSemVendas->isChecked());
+    w->close();
+
+    QFile file(tmp.filePath(QStringLiteral("FiltrosTelemarketing.ini")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray text = "<TF_Telemarketing>\r\n<componentes>\r\n";
+    for (const char* n : {"ckbAgendados", "ckbAtrasados", "ckbSemAgenda", "ckbVendas", "ckbSemVendas"})
+        text += QByteArray("componente valor=\"False\">") + n + "</componente>\r\n";
+    text += "</componentes>\r\n</TF_Telemarketing>\r\n";
+    file.write(text);
+    file.close();
+    w.reset();
+    open();
+    EXPECT_FALSE(w->ckbAgendados->isChecked());
+    EXPECT_EQ(w->CDS_Telemarketing()->recordCount(), 0);
+}
+
+TEST_F(WorkListWindow, SearchCoversEveryDayAndClearingReturnsToTheDay)
+{
+    TF_Telemarketing& f = open();
+    const int hojeRows = f.CDS_Telemarketing()->recordCount();
+    f.cbPesquisarPor->setCurrentIndex(2); // "Nome Fantasia"
+    emit f.cbPesquisarPor->activated(2);
+    EXPECT_TRUE(f.pnlPesquisa->isVisibleTo(&f));
+    EXPECT_FALSE(f.pnlPlanner->isVisibleTo(&f));
+    QTest::keyClicks(f.edtPesquisa, QStringLiteral("a"));
+    QTest::keyClicks(f.edtPesquisa, QStringLiteral("n"));
+    EXPECT_EQ(f.CDS_Telemarketing()->recordCount(), count(QStringLiteral("P.nome_fantasia ILIKE '%an%'")));
+    f.edtPesquisa->selectAll();
+    QTest::keyClick(f.edtPesquisa, Qt::Key_Backspace);
+    EXPECT_EQ(f.CDS_Telemarketing()->recordCount(), hojeRows);
+    // Hostile text is only text.
+    QTest::keyClicks(f.edtPesquisa, QStringLiteral("x' OR '1'='1"));
+    EXPECT_EQ(f.CDS_Telemarketing()->recordCount(), 0);
+}
+
+TEST_F(WorkListWindow, TwoNextWeekClicksWithinThePauseMoveOneWeek)
+{
+    TF_Telemarketing& f = open();
+    const QDate sunday = f.pnlDias[0]->date();
+    QTest::mouseClick(f.btnProximaSemana, Qt::LeftButton);
+    QTest::mouseClick(f.btnProximaSemana, Qt::LeftButton);
+    EXPECT_EQ(f.pnlDias[0]->date(), sunday.addDays(7));
+    EXPECT_EQ(f.CDS_Telemarketing()->recordCount(), 0) << "another week shows nothing until a day is chosen";
+    EXPECT_TRUE(f.btnSemanaAnterior->isEnabled());
+    fw::DebounceTimer::flushAll(); // the 800 ms re-arm
+    QTest::mouseClick(f.btnSemanaAnterior, Qt::LeftButton);
+    EXPECT_EQ(f.pnlDias[0]->date(), sunday);
+    EXPECT_FALSE(f.btnSemanaAnterior->isEnabled());
+}
+
+TEST_F(WorkListWindow, CompanyThatMayNotSeeAllCustomersHidesTodos)
+{
+    TF_Telemarketing& f = open();
+    EXPECT_TRUE(f.ckbTodos->isVisibleTo(&f));
+    const int i = f.cbEmpresa->findData(2);
+    ASSERT_GE(i, 0) << "the default agent may work for company 2";
+    f.cbEmpresa->setCurrentIndex(i);
+    emit f.cbEmpresa->activated(i);
+    EXPECT_FALSE(f.ckbTodos->isVisibleTo(&f));
+    EXPECT_FALSE(f.ckbMeusClientes->isEnabled());
+    EXPECT_TRUE(f.ckbMeusClientes->isChecked());
+}
+
+} // namespace
