@@ -2,6 +2,7 @@
 #include "DayPanel.h"
 
 #include "Abort.h"
+#include "BandedGrid.h"
 #include "ClientDataSet.h"
 #include "ControlHelpers.h"
 #include "DataSetModel.h"
@@ -333,41 +334,58 @@ void TF_Telemarketing::buildClientesTab(QWidget* page)
     pnlAguarde = new QLabel(QStringLiteral("Aguarde carregando dados..."), stack);
     pnlAguarde->setObjectName(QStringLiteral("pnlAguarde"));
     pnlAguarde->setAlignment(Qt::AlignCenter);
-    m_grid = new QTableView(stack);
+    auto* grid = new fw::BandedGrid(stack);
+    m_grid = grid;
     m_grid->setObjectName(QStringLiteral("cxGridTelemarketing"));
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_grid->verticalHeader()->setDefaultSectionSize(20);
     m_grid->verticalHeader()->setVisible(false);
-    m_grid->setAlternatingRowColors(true);
-    fw::applyGridStyle(m_grid, fw::GridStyle::Default2());
+    grid->setGridStyle(fw::GridStyle::Default2());
     sg->addWidget(pnlAguarde, 0, 0);
     sg->addWidget(m_grid, 0, 0);
     v->addWidget(stack, 1);
     connect(m_grid, &QTableView::doubleClicked, this, fw::guarded([this] { iniciarAtendimento(); }));
 
-    m_model = new fw::DataSetModel(m_cdsTelemarketing.get(), this);
-    m_model->setColumns({QStringLiteral("LEGENDA"), QStringLiteral("DATA_AGENDA"), QStringLiteral("HORA_AGENDA"),
-                         QStringLiteral("NOME_AGENTE_AGENDA"), QStringLiteral("HORA_ATENDIMENTO"),
-                         QStringLiteral("CODIGO_CLIENTE"), QStringLiteral("NOME_FANTASIA"), QStringLiteral("RAZAO_SOCIAL"),
-                         QStringLiteral("CGC"), QStringLiteral("TELEFONE"), QStringLiteral("NOME_CONTATO"),
-                         QStringLiteral("LIMITE_CREDITO"), QStringLiteral("ULTIMA_COMPRA"), QStringLiteral("DIAS_ULTIMA_COMPRA"),
-                         QStringLiteral("NOME_AGENTE_ULTIMA_COMPRA"), QStringLiteral("DESC_TIPO_CLIENTE"),
-                         QStringLiteral("DESC_REGIAO_VENDA"), QStringLiteral("DESC_CIDADE")},
-                        {QString(), QStringLiteral("Data"), QStringLiteral("Hora"), QStringLiteral("Agente"), QStringLiteral("Hora"),
-                         QStringLiteral("Cliente"), QStringLiteral("Nome Fantasia"), QStringLiteral("Razão Social"),
-                         QStringLiteral("CNPJ"), QStringLiteral("Telefone"), QStringLiteral("Contato"),
-                         QStringLiteral("Limite Crédito"), QStringLiteral("Data"), QStringLiteral("Dias"),
-                         QStringLiteral("Agente"), QStringLiteral("Tipo Cliente"), QStringLiteral("Região Venda"),
-                         QStringLiteral("Cidade")});
+    using fw::GridColumn;
+    using fw::SummaryKind;
+    const std::vector<fw::GridBand> bands{{QString()}, {QStringLiteral("Agendamento")}, {QStringLiteral("Atendimento")},
+                                          {QString()}, {QStringLiteral("Última Compra")}, {QString()}};
+    const std::vector<GridColumn> cols{
+        {.fieldName = QStringLiteral("LEGENDA"), .caption = QStringLiteral(" "), .band = 0, .width = 24},
+        {.fieldName = QStringLiteral("DATA_AGENDA"), .caption = QStringLiteral("Data"), .band = 1, .width = 96},
+        {.fieldName = QStringLiteral("HORA_AGENDA"), .caption = QStringLiteral("Hora"), .band = 1, .width = 84},
+        {.fieldName = QStringLiteral("NOME_AGENTE_AGENDA"), .caption = QStringLiteral("Agente"), .band = 1, .width = 100, .visible = false},
+        {.fieldName = QStringLiteral("HORA_ATENDIMENTO"), .caption = QStringLiteral("Hora"), .band = 2, .width = 90},
+        {.fieldName = QStringLiteral("CODIGO_CLIENTE"), .caption = QStringLiteral("Cliente"), .band = 3, .width = 58},
+        {.fieldName = QStringLiteral("NOME_FANTASIA"), .caption = QStringLiteral("Nome Fantasia"), .band = 3, .width = 220, .summary = SummaryKind::Count},
+        {.fieldName = QStringLiteral("RAZAO_SOCIAL"), .caption = QStringLiteral("Razão Social"), .band = 3, .width = 220, .summary = SummaryKind::Count},
+        {.fieldName = QStringLiteral("CGC"), .caption = QStringLiteral("CNPJ"), .band = 3, .width = 128},
+        {.fieldName = QStringLiteral("TELEFONE"), .caption = QStringLiteral("Telefone"), .band = 3, .width = 104},
+        {.fieldName = QStringLiteral("NOME_CONTATO"), .caption = QStringLiteral("Contato"), .band = 3, .width = 150},
+        {.fieldName = QStringLiteral("LIMITE_CREDITO"), .caption = QStringLiteral("Limite Crédito"), .band = 3, .width = 96},
+        {.fieldName = QStringLiteral("ULTIMA_COMPRA"), .caption = QStringLiteral("Data"), .band = 4, .width = 78},
+        {.fieldName = QStringLiteral("DIAS_ULTIMA_COMPRA"), .caption = QStringLiteral("Dias"), .band = 4, .width = 44},
+        {.fieldName = QStringLiteral("NOME_AGENTE_ULTIMA_COMPRA"), .caption = QStringLiteral("Agente"), .band = 4, .width = 130},
+        {.fieldName = QStringLiteral("DESC_TIPO_CLIENTE"), .caption = QStringLiteral("Tipo Cliente"), .band = 5, .width = 110},
+        {.fieldName = QStringLiteral("DESC_REGIAO_VENDA"), .caption = QStringLiteral("Região Venda"), .band = 5, .width = 120},
+        {.fieldName = QStringLiteral("DESC_CIDADE"), .caption = QStringLiteral("Cidade"), .band = 5, .width = 130},
+        {.fieldName = QStringLiteral("TIPO"), .visible = false},
+        {.fieldName = QStringLiteral("STATUS"), .visible = false},
+        {.fieldName = QStringLiteral("DATA_AGENDA_FILTRO"), .visible = false},
+    };
+    grid->setColumns(bands, cols);
+    grid->setFooterVisible(true);
+    grid->setDataSet(m_cdsTelemarketing.get());
+    m_model = grid->dataModel();
     m_model->setKeyFields(QStringLiteral("CODIGO_CLIENTE"));
     db::ClientDataSet* cds = m_cdsTelemarketing.get();
-    m_model->setPictureColumn(QStringLiteral("LEGENDA"), [cds](int row) {
+    grid->setPictureColumn(QStringLiteral("LEGENDA"), [cds](int row) {
         const int c = cds->fieldIndex(QStringLiteral("LEGENDA"));
         return c < 0 ? QIcon() : legendIcon(cds->text(row, c));
     });
-    m_model->setCellColors([cds](int row, int) {
+    grid->setCellColors([cds](int row, int) {
         const int t = cds->fieldIndex(QStringLiteral("TIPO"));
         const int s = cds->fieldIndex(QStringLiteral("STATUS"));
         fw::CellColors c;
@@ -375,9 +393,6 @@ void TF_Telemarketing::buildClientesTab(QWidget* page)
             c.text = rowColour(cds->text(row, t), cds->text(row, s));
         return c;
     });
-    m_grid->setModel(m_model);
-    m_model->linkSelection(m_grid->selectionModel());
-    m_grid->setColumnWidth(0, 24);
 
     // Legend panel.
     pnlLegenda = new QFrame(page);
@@ -594,18 +609,14 @@ void TF_Telemarketing::CarregaClientes()
     if (ckbMeusClientes->isChecked())
         LocalizaRegistro({}, false, {});
     ajustaColunasNome();
-    static const int widths[] = {24, 78, 44, 120, 62, 58, 220, 220, 128, 104, 150, 96, 78, 44, 130, 110, 120, 130};
-    for (int c = 0; c < int(std::size(widths)) && c < m_model->columnCount(); ++c)
-        m_grid->setColumnWidth(c, widths[c]);
     AtualizaSemana();
     AtualizaVendasHoje();
 }
 
 void TF_Telemarketing::ajustaColunaAgente()
 {
-    const int c = m_model->columnOfField(QStringLiteral("NOME_AGENTE_AGENDA"));
-    if (c >= 0)
-        m_grid->setColumnHidden(c, !ckbTodos->isChecked());
+    // "Agendamento" is 280 pixels wide with its "Agente" column, 180 without.
+    static_cast<fw::BandedGrid*>(m_grid)->setColumnVisible(QStringLiteral("NOME_AGENTE_AGENDA"), ckbTodos->isChecked());
 }
 
 void TF_Telemarketing::ajustaColunasNome()
@@ -621,10 +632,9 @@ void TF_Telemarketing::ajustaColunasNome()
         const int t = m_cdsEmpresa->fieldIndex(QStringLiteral("TIPO_NOME_CLIENTE"));
         fantasia = !(r >= 0 && t >= 0 && r < m_cdsEmpresa->recordCount() && m_cdsEmpresa->text(r, t) == QLatin1String("R"));
     }
-    const int cf = m_model->columnOfField(QStringLiteral("NOME_FANTASIA"));
-    const int cr = m_model->columnOfField(QStringLiteral("RAZAO_SOCIAL"));
-    if (cf >= 0) m_grid->setColumnHidden(cf, !fantasia);
-    if (cr >= 0) m_grid->setColumnHidden(cr, fantasia);
+    auto* grid = static_cast<fw::BandedGrid*>(m_grid);
+    grid->setColumnVisible(QStringLiteral("NOME_FANTASIA"), fantasia);
+    grid->setColumnVisible(QStringLiteral("RAZAO_SOCIAL"), !fantasia);
 }
 
 void TF_Telemarketing::MontaSemana(int modo)
@@ -748,9 +758,7 @@ void TF_Telemarketing::AplicaFiltro(const QDate& data)
         m_cdsTelemarketing->setFiltered(true);
     }
     const bool atendimento = !edtPesquisa->text().trimmed().isEmpty() || data == dataAtual;
-    const int c = m_model->columnOfField(QStringLiteral("HORA_ATENDIMENTO"));
-    if (c >= 0)
-        m_grid->setColumnHidden(c, !atendimento);
+    static_cast<fw::BandedGrid*>(m_grid)->setBandVisible(2, atendimento);
 }
 
 void TF_Telemarketing::statusBoxClick(int which)
@@ -829,7 +837,7 @@ void TF_Telemarketing::LocalizaRegistro(const QString& coluna, bool like, const 
     db::ClientDataSet* cds = m_cdsTelemarketing.get();
     const QString v = valor.trimmed();
     if (coluna.isEmpty() || v.isEmpty() || v == QLatin1String("0")) {
-        cds->setRowPredicate({});
+        static_cast<fw::BandedGrid*>(m_grid)->clearGridFilter();
         return;
     }
     const int col = cds->fieldIndex(coluna);
@@ -837,11 +845,11 @@ void TF_Telemarketing::LocalizaRegistro(const QString& coluna, bool like, const 
         return;
     if (like) {
         // "%value%": a case-insensitive "contains", as the grid's own filter does.
-        cds->setRowPredicate([col, v](const db::ClientDataSet& ds, db::RowId id) {
+        static_cast<fw::BandedGrid*>(m_grid)->setGridFilter([col, v](const db::ClientDataSet& ds, db::RowId id) {
             return ds.rowValue(id, col).toString().contains(v, Qt::CaseInsensitive);
         });
     } else {
-        cds->setRowPredicate([col, v](const db::ClientDataSet& ds, db::RowId id) {
+        static_cast<fw::BandedGrid*>(m_grid)->setGridFilter([col, v](const db::ClientDataSet& ds, db::RowId id) {
             const QVariant x = ds.rowValue(id, col);
             if (x.metaType() == QMetaType::fromType<db::Decimal>()) {
                 const auto d = db::Decimal::tryParse(v);
