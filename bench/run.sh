@@ -9,7 +9,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${VELNO_BENCH_BUILD:-$ROOT/build-bench}"
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELNO_BENCH=ON >/dev/null
-ninja -C "$BUILD" -j2 velno_bench_dataset >/dev/null
+ninja -C "$BUILD" -j2 velno_bench_dataset velno_worklist_bench >/dev/null
 
 if [[ -z "${VELNO_BENCH_PARAMS:-}" && -z "${VELNO_TEST_PGHOST:-}" ]]; then
   DIR="$ROOT/var/bench-ds"
@@ -19,3 +19,11 @@ if [[ -z "${VELNO_BENCH_PARAMS:-}" && -z "${VELNO_TEST_PGHOST:-}" ]]; then
 fi
 
 "$BUILD/bench/velno_bench_dataset" "$@" 2> "$BUILD/bench/last-run.log"
+
+# The work list needs the bench-scale ERP data (100,000 customers).
+BDIR="${VELNO_BENCH_DIR:-$ROOT/var/bench}"
+"$ROOT/erpdb/velno-db" init "$BDIR" --scale bench >/dev/null
+(
+  eval "$("$ROOT/erpdb/velno-db" env "$BDIR")"
+  "$BUILD/bench/velno_worklist_bench" 2>>"$BUILD/bench/last-run.log"
+)

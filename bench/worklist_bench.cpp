@@ -1,0 +1,162 @@
+// Work-list figures on the bench-scale stand-in (100,000 customers), as the
+// default agent with "Todos" checked (every customer of the company):
+//   worklist_open_ratio       CarregaClientes (statement + dataset + grid) / raw PQexec + PQgetvalue
+//                             of the same statement with the same values, same run
+//   worklist_filter_ms        a status box click: filter timer fired, grid repainted
+//   worklist_search_ms        one keystroke in the search box, grid repainted
+//   worklist_load_statements  statements sent by one CarregaClientes
+// Needs VELNO_DB_DIR / VELNO_TEST_PGHOST of a bench-scale cluster (bench/run.sh).
+#include "ClientDataSet.h"
+#include "DebounceTimer.h"
+#include "GlobalLibrary.h"
+#include "Query.h"
+#include "SharedRoutines.h"
+#include "TF_Telemarketing.h"
+#include "WorkListRules.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cstring>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+QString firstLine(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readLine()).trimmed() : QString();
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", "America/Sao_Paulo");
+    QApplication app(argc, argv);
+    const QString dir = qEnvironmentVariable("VELNO_DB_DIR");
+    QFile agentsFile(dir + QStringLiteral("/agent-passwords"));
+    if (dir.isEmpty() || !agentsFile.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "worklist_bench: VELNO_DB_DIR of a bench cluster is needed\n");
+        return 2;
+    }
+    const QString line = QString::fromUtf8(agentsFile.readLine()).trimmed();
+    db::ConnectionParams p;
+    p.server = QStringLiteral("host=%1 dbname=velno").arg(qEnvironmentVariable("VELNO_TEST_PGHOST"));
+    p.user = line.section(u':', 0, 0);
+    p.password = line.section(u':', 1);
+    p.extra.insert(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
+
+    db::TGlobal_Library lib;
+    db::TGlobal_Library::setInstance(&lib);
+    lib.DBXConnection().setParams(p);
+    lib.DBXConnection().open();
+
+    auto w = std::make_unique<TF_Telemarketing>();
+    w->resize(1280, 760);
+    w->show();
+    QApplication::processEvents();
+    if (!w->ckbTodos->isVisible()) {
+        std::fprintf(stderr, "worklist_bench: company 1 must allow \"Todos\"\n");
+        return 2;
+    }
+    QTest::mouseClick(w->ckbTodos, Qt::LeftButton); // every customer: the big list
+    QApplication::processEvents();
+
+    // Raw fetch of the same statement with the same values, on a second
+    // session set up the same way.
+    const QByteArray conninfo = (p.server + QStringLiteral(" user=") + p.user + QStringLiteral(" password=") + p.password).toUtf8();
+    PGconn* raw = PQconnectdb(conninfo.constData());
+    const QString role = firstLine(qEnvironmentVariable("VELNO_ROLE_PASSWORD_FILE"));
+    auto rawExec = [&](const QByteArray& sql) { PQclear(PQexec(raw, sql.constData())); };
+    {
+        const QByteArray pw = role.toUtf8();
+        const char* v[1] = {pw.constData()};
+        PQclear(PQexecParams(raw, "SELECT velno.verifica_senha_papel($1)", 1, nullptr, v, nullptr, nullptr, 0));
+        rawExec("SET ROLE velno_user");
+        rawExec("CALL velno.set_nls_parameters()");
+        rawExec("CALL pkg_velno.set_empresa(1)");
+    }
+    db::Query probe(lib.DBXConnection(), worklist::workListSql());
+    const QByteArray sql = probe.preparedText();
+    const QByteArray tipo = w->ParametroCallcenterTipoVisualizacao().toUtf8();
+    const QByteArray monday = w->V_DataInicioSemana.toString(Qt::ISODate).toUtf8();
+    const char* vals[3] = {"0", tipo.constData(), monday.constData()};
+
+    std::vector<double> rawMs, openMs;
+    int rows = 0;
+    quint64 statements = 0;
+    for (int i = 0; i < 3; ++i) {
+        auto t0 = Clock::now();
+        PGresult* r = PQexecParams(raw, sql.constData(), 3, nullptr, vals, nullptr, nullptr, 0);
+        std::size_t bytes = 0;
+        const int nr = PQntuples(r), nc = PQnfields(r);
+        for (int row = 0; row < nr; ++row)
+            for (int c = 0; c < nc; ++c)
+                bytes += std::strlen(PQgetvalue(r, row, c));
+        PQclear(r);
+        auto t1 = Clock::now();
+        const quint64 before = lib.DBXConnection().statementCount();
+        w->CarregaClientes();
+        w->gridClientes()->viewport()->repaint();
+        auto t2 = Clock::now();
+        statements = lib.DBXConnection().statementCount() - before;
+        rawMs.push_back(ms(t0, t1));
+        openMs.push_back(ms(t1, t2));
+        rows = nr;
+        (void)bytes;
+    }
+    PQfinish(raw);
+
+    // A status box: click, the 500 ms pause is skipped, then the repaint.
+    std::vector<double> filterMs;
+    for (int i = 0; i < 6; ++i) {
+        auto t0 = Clock::now();
+        QTest::mouseClick(i % 2 ? w->ckbVendas : w->ckbSemVendas, Qt::LeftButton);
+        fw::DebounceTimer::flushAll();
+        w->gridClientes()->viewport()->repaint();
+        filterMs.push_back(ms(t0, Clock::now()));
+    }
+    // One keystroke in the search box (by "Nome Fantasia").
+    w->cbPesquisarPor->setCurrentIndex(2);
+    emit w->cbPesquisarPor->activated(2);
+    std::vector<double> searchMs;
+    for (const char* key : {"m", "e", "r", "c"}) {
+        auto t0 = Clock::now();
+        QTest::keyClicks(w->edtPesquisa, QString::fromLatin1(key));
+        w->gridClientes()->viewport()->repaint();
+        searchMs.push_back(ms(t0, Clock::now()));
+    }
+
+    std::printf("worklist_rows: %d rows\n", rows);
+    std::printf("worklist_raw_fetch_ms: %.1f ms\n", median(rawMs));
+    std::printf("worklist_open_ms: %.1f ms\n", median(openMs));
+    std::printf("worklist_open_ratio: %.2f x\n", median(openMs) / median(rawMs));
+    std::printf("worklist_filter_ms: %.1f ms\n", median(filterMs));
+    std::printf("worklist_search_ms: %.1f ms\n", median(searchMs));
+    std::printf("worklist_load_statements: %llu statements\n", static_cast<unsigned long long>(statements));
+    w->close();
+    w.reset();
+    db::TGlobal_Library::setInstance(nullptr);
+    return 0;
+}
