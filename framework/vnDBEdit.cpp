@@ -1,0 +1,88 @@
+#include "vnDBEdit.h"
+
+#include "Abort.h"
+#include "Dialogs.h"
+#include "NumEdit.h"
+#include "ValidaDocumento.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+
+bool Tvaldorin::ValidaCNPJ(const QString& text) const
+{
+    return fw::ValidaCNPJ(text);
+}
+
+bool Tvaldorin::ValidaCPF(const QString& text) const
+{
+    return fw::ValidaCPF(text);
+}
+
+TvnDBEdit::TvnDBEdit(QWidget* parent) : fw::DBEdit(parent), m_options(new Tvaldorin(this))
+{
+    m_options->setObjectName(QStringLiteral("ValdorinOptions"));
+}
+
+QString TvnDBEdit::msgCnpjInvalido()
+{
+    return QStringLiteral("O CNPJ Informado é Inválido !");
+}
+
+QString TvnDBEdit::msgCpfInvalido()
+{
+    return QStringLiteral("O CPF Informado é Inválido !");
+}
+
+void TvnDBEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (!m_options->Number) {
+        fw::DBEdit::keyPressEvent(event);
+        return;
+    }
+    const QString typed = event->text();
+    const bool printable = !typed.isEmpty() && typed.at(0).isPrint()
+                           && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (!printable) {
+        // Backspace, Enter and the keys that type nothing keep their meaning.
+        fw::DBEdit::keyPressEvent(event);
+        return;
+    }
+    QChar c = typed.at(0);
+    const QChar sep = TNumEdit::decimalSeparator();
+    if (c == QLatin1Char(',') || c == QLatin1Char('.'))
+        c = sep;
+    if (c == sep) {
+        if (text().contains(sep) && !selectedText().contains(sep))
+            return;
+    } else if (!(c.unicode() >= '0' && c.unicode() <= '9')) {
+        return;
+    }
+    QKeyEvent converted(QEvent::KeyPress, event->key(), event->modifiers(), QString(c));
+    fw::DBEdit::keyPressEvent(&converted);
+}
+
+void TvnDBEdit::focusOutEvent(QFocusEvent* event)
+{
+    bool refused = false;
+    if (m_options->Validate && !m_checking && event->reason() != Qt::ActiveWindowFocusReason
+        && event->reason() != Qt::PopupFocusReason) {
+        QString message;
+        if (m_options->Types == TTipo::Cnpj && !m_options->ValidaCNPJ(text()))
+            message = msgCnpjInvalido();
+        else if (m_options->Types == TTipo::Cpf && !m_options->ValidaCPF(text()))
+            message = msgCpfInvalido();
+        if (!message.isEmpty()) {
+            refused = true;
+            m_checking = true;
+            fw::guardEvent([&] { fw::Dialogs::warning(QString(), message); });
+            m_checking = false;
+        }
+    }
+    // The ordinary data-aware exit: the text reaches the field even when it
+    // was refused.
+    fw::DBEdit::focusOutEvent(event);
+    if (refused) {
+        setFocus(Qt::OtherFocusReason);
+        selectAll();
+    }
+}
