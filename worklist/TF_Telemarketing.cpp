@@ -42,6 +42,10 @@ std::vector<TF_Telemarketing*>& liveWindows()
     return w;
 }
 
+// Actions whose windows come in later steps.
+constexpr bool kAtendimentoDisponivel = false;
+constexpr bool kPerfilDisponivel = false;
+
 const char* const kDayNames[7] = {"Dom", "Seg", "Ter", "Qua", "Qui", "Sex", "Sab"};
 
 // Text colour of a row by its type; red for a blocked customer.
@@ -129,7 +133,8 @@ TF_Telemarketing::TF_Telemarketing(QWidget* parent) : TCF_Single_Form7(parent)
                            B_SolicitarCredito, B_ConsultaAgendamentos})
         b->setMinimumWidth(b->sizeHint().width() + 8);
     // Actions built in later steps: present, disabled, saying so.
-    for (QToolButton* b : {B_RegistrarOcorrencia, B_NovoAgendamento, B_AgendaSemanal, B_PerfilCliente, B_ConsultaAgendamentos}) {
+    for (QToolButton* b : {B_IniciarAtendimento, B_RegistrarOcorrencia, B_NovoAgendamento, B_AgendaSemanal, B_PerfilCliente,
+                           B_ConsultaAgendamentos}) {
         b->setEnabled(false);
         fw::setHint(b, b->toolTip() + QStringLiteral(" (disponível em breve)"));
     }
@@ -601,10 +606,11 @@ void TF_Telemarketing::CarregaClientes()
             f->setVisible(false);
     m_grid->setVisible(true);
     m_cdsTelemarketing->setFiltered(false);
-    B_IniciarAtendimento->setEnabled(true);
+    // Both actions follow the list once their windows exist; until then
+    // they stay disabled with their hint.
     const bool temLinhas = m_cdsTelemarketing->recordCount() > 0;
-    B_PerfilCliente->setEnabled(false); // its window comes in a later step
-    B_IniciarAtendimento->setEnabled(temLinhas);
+    B_IniciarAtendimento->setEnabled(temLinhas && kAtendimentoDisponivel);
+    B_PerfilCliente->setEnabled(temLinhas && kPerfilDisponivel);
     ajustaColunaAgente();
     if (ckbMeusClientes->isChecked())
         LocalizaRegistro({}, false, {});
@@ -875,7 +881,7 @@ void TF_Telemarketing::AtualizaVendasHoje()
 
 void TF_Telemarketing::iniciarAtendimento()
 {
-    if (m_cdsTelemarketing->currentRow() < 0)
+    if (!B_IniciarAtendimento->isEnabled() || m_cdsTelemarketing->currentRow() < 0)
         return;
     // Starting the attendance comes with the call window.
     fw::Dialogs::information(QStringLiteral("Atenção"), QStringLiteral("O atendimento ainda não está disponível nesta versão."));

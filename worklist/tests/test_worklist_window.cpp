@@ -9,11 +9,13 @@
 #include "SharedRoutines.h"
 #include "TestDatabase.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -99,8 +101,21 @@ TEST_F(WorkListWindow, OpensOnTodayWithItsRowsCountersAndPlanner)
         EXPECT_EQ(f.pnlDias[k]->date(), today.addDays(k + 1 - hoje));
     }
     EXPECT_FALSE(f.btnSemanaAnterior->isEnabled());
-    EXPECT_TRUE(f.B_IniciarAtendimento->isEnabled());
-    EXPECT_FALSE(f.B_NovoAgendamento->isEnabled()); // built in a later step, present and disabled
+    for (QToolButton* b : {f.B_IniciarAtendimento, f.B_NovoAgendamento, f.B_PerfilCliente}) {
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString(); // built in a later step
+        EXPECT_FALSE(b->toolTip().isEmpty());
+    }
+    EXPECT_TRUE(f.B_SolicitarCredito->isVisibleTo(&f)); // credit control on, the agent may request
+    EXPECT_TRUE(f.B_SolicitarCredito->isEnabled());
+    // Keys: Esc goes to the search text, Tab between it and the grid; Enter
+    // with the action unavailable does nothing.
+    QApplication::setActiveWindow(&f);
+    f.gridClientes()->setFocus();
+    QTest::keyClick(f.gridClientes(), Qt::Key_Escape);
+    EXPECT_EQ(f.focusWidget(), f.edtPesquisa);
+    QTest::keyClick(f.edtPesquisa, Qt::Key_Tab);
+    EXPECT_EQ(f.focusWidget(), f.gridClientes());
+    QTest::keyClick(f.gridClientes(), Qt::Key_Return);
 }
 
 TEST_F(WorkListWindow, YesterdaysUnattendedScheduleFallsOnTodayAsOverdue)
