@@ -4,6 +4,7 @@
 #include "Abort.h"
 #include "BandedGrid.h"
 #include "ClientDataSet.h"
+#include "FieldStorage.h"
 #include "ControlHelpers.h"
 #include "DataSetModel.h"
 #include "DebounceTimer.h"
@@ -101,6 +102,37 @@ QToolButton* smallButton(QWidget* parent, const QString& name, const QString& te
     fw::setHint(b, hint);
     b->setFocusPolicy(Qt::NoFocus);
     return b;
+}
+
+// "%text%" without regard to letter case, for an ASCII needle already in
+// lower case; the stored text is UTF-8 (its non-ASCII bytes never match an
+// ASCII needle byte).
+bool containsAsciiFold(std::string_view hay, const QByteArray& needle)
+{
+    const std::size_t n = std::size_t(needle.size());
+    if (n == 0)
+        return true;
+    if (hay.size() < n)
+        return false;
+    const char first = needle[0];
+    for (std::size_t i = 0; i + n <= hay.size(); ++i) {
+        char c = hay[i];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + 32);
+        if (c != first)
+            continue;
+        std::size_t k = 1;
+        for (; k < n; ++k) {
+            char d = hay[i + k];
+            if (d >= 'A' && d <= 'Z')
+                d = char(d + 32);
+            if (d != needle[int(k)])
+                break;
+        }
+        if (k == n)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -851,9 +883,20 @@ void TF_Telemarketing::LocalizaRegistro(const QString& coluna, bool like, const 
         return;
     if (like) {
         // "%value%": a case-insensitive "contains", as the grid's own filter does.
-        static_cast<fw::BandedGrid*>(m_grid)->setGridFilter([col, v](const db::ClientDataSet& ds, db::RowId id) {
-            return ds.rowValue(id, col).toString().contains(v, Qt::CaseInsensitive);
-        });
+        const bool text = cds->field(col).type() == db::FieldType::Text;
+        const QByteArray needle = v.toUtf8().toLower();
+        const bool ascii = needle.size() == v.size();
+        if (text && ascii) {
+            // Straight on the stored UTF-8 text: one keystroke over 100,000 rows.
+            static_cast<fw::BandedGrid*>(m_grid)->setGridFilter([col, needle](const db::ClientDataSet& ds, db::RowId id) {
+                const db::ColumnStore& st = ds.storage();
+                return !st.isNull(id, col) && containsAsciiFold(st.textAt(id, col), needle);
+            });
+        } else {
+            static_cast<fw::BandedGrid*>(m_grid)->setGridFilter([col, v](const db::ClientDataSet& ds, db::RowId id) {
+                return ds.rowValue(id, col).toString().contains(v, Qt::CaseInsensitive);
+            });
+        }
     } else {
         static_cast<fw::BandedGrid*>(m_grid)->setGridFilter([col, v](const db::ClientDataSet& ds, db::RowId id) {
             const QVariant x = ds.rowValue(id, col);
