@@ -97,6 +97,12 @@ CREATE INDEX IF NOT EXISTS historico_ocorrencia_cliente
 
 CREATE SCHEMA IF NOT EXISTS pkg_agenda_callcenter;
 
+-- The work list's last purchase per customer (orders not cancelled), read in
+-- index order without touching the table.
+CREATE INDEX IF NOT EXISTS pedido_empresa_cliente_ultima
+  ON velno_ven.pedido (codigo_empresa, codigo_cliente, data_emissao DESC, sequencial_pedido DESC)
+  INCLUDE (codigo_representante) WHERE situacao <> 'C';
+
 -- One row per customer of the session company's work list. See the README
 -- section "Work list" for the rule. TIPO, by priority:
 --   'M' an order of today, not cancelled (sale made);
@@ -147,8 +153,8 @@ RETURNS TABLE (
   meu_cliente                  numeric(1))
 LANGUAGE plpgsql STABLE
 -- The estimates of the many joins are far too high and would make the server
--- compile the query (JIT) for seconds. The sorts of the "all customers" mode
--- need more than the default work memory.
+-- compile the query (JIT) for seconds. The hash tables of the "all customers"
+-- mode need more than the default work memory.
 SET jit = off
 SET work_mem = '64MB'
 AS $f$
@@ -165,152 +171,129 @@ BEGIN
     FROM velno_rh.funcionario f
     JOIN velno_fin.representante r ON r.id_entidade = f.id_entidade
    WHERE f.username = CAST(session_user AS text);
-  -- the customers to show
   IF COALESCE(p_meus_clientes, 0) = 1 THEN
-    -- linked to the user's representative
+    -- the customers linked to the user's representative (a short list; null
+    -- below means every customer)
     v_cli := ARRAY(SELECT DISTINCT cr.codigo_cliente FROM velno_fin.cliente_representante cr
                     WHERE cr.codigo_representante = ANY (v_reps) AND cr.data_exclusao IS NULL);
-  ELSE
-    -- linked to any agent, or with an event of the company
-    v_cli := ARRAY(SELECT cr.codigo_cliente FROM velno_fin.cliente_representante cr
-                    WHERE cr.data_exclusao IS NULL
-                   UNION
-                   SELECT a.codigo_cliente FROM velno_crm.agenda_callcenter a
-                    WHERE a.codigo_empresa = v_emp
-                      AND NOT EXISTS (SELECT 1 FROM velno_crm.atendimento_callcenter t
-                                       WHERE t.id_agenda_callcenter = a.id_agenda_callcenter)
-                   UNION
-                   SELECT t.codigo_cliente FROM velno_crm.atendimento_callcenter t
-                    WHERE t.codigo_empresa = v_emp
-                      AND t.inicio_atendimento >= v_hoje AND t.inicio_atendimento < v_hoje + 1
-                   UNION
-                   SELECT p.codigo_cliente FROM velno_ven.pedido p
-                    WHERE p.codigo_empresa = v_emp
-                      AND p.data_emissao >= v_hoje AND p.data_emissao < v_hoje + 1
-                      AND p.situacao <> 'C');
   END IF;
-  -- One statement text, values bound: planned for the actual list size.
+  -- One statement, values bound, planned for them on every call: with $1 null
+  -- the conditions on $1 drop out and each table is read once, in a single
+  -- pass, and joined by hash; with a list they become index look-ups.
   RETURN QUERY EXECUTE $q$
-
-  WITH par AS (
-    SELECT CAST($2 AS numeric) AS emp, CAST($3 AS date) AS hoje, CAST($4 AS date) AS domingo,
-           CAST($5 AS date) AS desde, CAST($6 AS text) AS vis
-  ),
-  alvo AS (
-    SELECT x.codigo_cliente FROM unnest(CAST($1 AS numeric[])) AS x(codigo_cliente)   -- no duplicates
-  ),
-  -- active links of those customers: "mine" and a default agent
+  WITH
+  -- active links: "mine" and a default agent
   vinc AS (
     SELECT cr.codigo_cliente,
-           max(CASE WHEN cr.codigo_representante = ANY (CAST($7 AS numeric[])) THEN 1 ELSE 0 END) AS meu,
-           min(cr.codigo_representante) FILTER (WHERE cr.codigo_representante = ANY (CAST($7 AS numeric[]))) AS rep_meu,
+           max(CASE WHEN cr.codigo_representante = ANY ($7) THEN 1 ELSE 0 END) AS meu,
+           min(cr.codigo_representante) FILTER (WHERE cr.codigo_representante = ANY ($7)) AS rep_meu,
            min(cr.codigo_representante) AS rep
       FROM velno_fin.cliente_representante cr
-      JOIN alvo ON alvo.codigo_cliente = cr.codigo_cliente
      WHERE cr.data_exclusao IS NULL
+       AND ($1 IS NULL OR cr.codigo_cliente = ANY ($1))
      GROUP BY cr.codigo_cliente
   ),
-  -- open schedules of the company: the oldest overdue one and the next one
-  abertas AS MATERIALIZED (
-    SELECT a.id_agenda_callcenter, a.codigo_cliente, a.data_agenda, a.id_agente_vendas,
-           a.nome_contato, a.telefone
-      FROM velno_crm.agenda_callcenter a
-      CROSS JOIN par
-      JOIN alvo ON alvo.codigo_cliente = a.codigo_cliente
-     WHERE a.codigo_empresa = par.emp
-       AND NOT EXISTS (SELECT 1 FROM velno_crm.atendimento_callcenter t
-                        WHERE t.id_agenda_callcenter = a.id_agenda_callcenter)
-  ),
-  atrasada AS (
-    SELECT DISTINCT ON (a.codigo_cliente) a.*
-      FROM abertas a, par
-     WHERE a.data_agenda < par.hoje
-     ORDER BY a.codigo_cliente, a.data_agenda, a.id_agenda_callcenter
-  ),
-  proxima AS (
-    SELECT DISTINCT ON (a.codigo_cliente) a.*
-      FROM abertas a, par
-     WHERE a.data_agenda >= par.desde
-     ORDER BY a.codigo_cliente, a.data_agenda, a.id_agenda_callcenter
+  -- open schedules of the company, per customer: the oldest overdue one (b_)
+  -- and the next one from "desde" on (a_); g 3 = open, dated in between
+  agenda AS (
+    SELECT y.codigo_cliente,
+           max(y.id_agenda_callcenter) FILTER (WHERE y.g = 1) AS b_id,
+           max(y.data_agenda) FILTER (WHERE y.g = 1) AS b_data,
+           max(y.id_agente_vendas) FILTER (WHERE y.g = 1) AS b_agente,
+           max(y.nome_contato) FILTER (WHERE y.g = 1) AS b_contato,
+           max(y.telefone) FILTER (WHERE y.g = 1) AS b_telefone,
+           max(y.id_agenda_callcenter) FILTER (WHERE y.g = 2) AS a_id,
+           max(y.data_agenda) FILTER (WHERE y.g = 2) AS a_data,
+           max(y.id_agente_vendas) FILTER (WHERE y.g = 2) AS a_agente,
+           max(y.nome_contato) FILTER (WHERE y.g = 2) AS a_contato,
+           max(y.telefone) FILTER (WHERE y.g = 2) AS a_telefone
+      FROM (SELECT DISTINCT ON (o.codigo_cliente, o.g) o.*
+              FROM (SELECT a.codigo_cliente, a.id_agenda_callcenter, a.data_agenda,
+                           a.id_agente_vendas, a.nome_contato, a.telefone,
+                           CASE WHEN a.data_agenda < $3 THEN 1 WHEN a.data_agenda >= $5 THEN 2 ELSE 3 END AS g
+                      FROM velno_crm.agenda_callcenter a
+                     WHERE a.codigo_empresa = $2
+                       AND ($1 IS NULL OR a.codigo_cliente = ANY ($1))
+                       AND NOT EXISTS (SELECT 1 FROM velno_crm.atendimento_callcenter t
+                                        WHERE t.id_agenda_callcenter = a.id_agenda_callcenter)) o
+             ORDER BY o.codigo_cliente, o.g, o.data_agenda, o.id_agenda_callcenter) y
+     GROUP BY y.codigo_cliente
   ),
   -- today's last attendance and today's last order (not cancelled)
   atend_hoje AS (
-    SELECT DISTINCT ON (t.codigo_cliente) t.*
-      FROM velno_crm.atendimento_callcenter t, par
-     WHERE t.codigo_empresa = par.emp
-       AND t.inicio_atendimento >= par.hoje AND t.inicio_atendimento < par.hoje + 1
+    SELECT DISTINCT ON (t.codigo_cliente) t.codigo_cliente, t.id_atendimento_callcenter,
+           t.inicio_atendimento, t.id_agenda_callcenter, t.id_agente_vendas, t.nome_contato, t.telefone
+      FROM velno_crm.atendimento_callcenter t
+     WHERE t.codigo_empresa = $2
+       AND t.inicio_atendimento >= $3 AND t.inicio_atendimento < $3 + 1
      ORDER BY t.codigo_cliente, t.inicio_atendimento DESC, t.id_atendimento_callcenter DESC
   ),
   pedido_hoje AS (
-    SELECT DISTINCT ON (p.codigo_cliente) p.codigo_cliente, p.codigo_representante, p.data_criacao, p.data_emissao
-      FROM velno_ven.pedido p, par
-     WHERE p.codigo_empresa = par.emp
-       AND p.data_emissao >= par.hoje AND p.data_emissao < par.hoje + 1
+    SELECT DISTINCT ON (p.codigo_cliente) p.codigo_cliente, p.codigo_representante,
+           COALESCE(p.data_criacao, p.data_emissao) AS momento
+      FROM velno_ven.pedido p
+     WHERE p.codigo_empresa = $2
+       AND p.data_emissao >= $3 AND p.data_emissao < $3 + 1
        AND p.situacao <> 'C'
      ORDER BY p.codigo_cliente, p.data_criacao DESC NULLS LAST, p.sequencial_pedido DESC
   ),
   -- orders earlier in the displayed week (before today)
   pedido_semana AS (
     SELECT DISTINCT p.codigo_cliente
-      FROM velno_ven.pedido p, par
-     WHERE p.codigo_empresa = par.emp
-       AND p.data_emissao >= par.domingo AND p.data_emissao < par.hoje
+      FROM velno_ven.pedido p
+     WHERE p.codigo_empresa = $2
+       AND p.data_emissao >= $4 AND p.data_emissao < $3
        AND p.situacao <> 'C'
   ),
-  -- last purchase (order not cancelled) of those customers in the company
+  -- last purchase (order not cancelled) in the company, read in index order
   ultima AS (
     SELECT DISTINCT ON (p.codigo_cliente) p.codigo_cliente, p.data_emissao, p.codigo_representante
-      FROM velno_ven.pedido p, par
-     WHERE p.codigo_empresa = par.emp
+      FROM velno_ven.pedido p
+     WHERE p.codigo_empresa = $2
        AND p.situacao <> 'C'
-       AND p.codigo_cliente IN (SELECT alvo.codigo_cliente FROM alvo)
+       AND ($1 IS NULL OR p.codigo_cliente = ANY ($1))
      ORDER BY p.codigo_cliente, p.data_emissao DESC, p.sequencial_pedido DESC
   ),
-  base AS (
+  -- the customers shown, with their type (OFFSET 0: the type is worked out
+  -- once per row, not again in every expression that uses it)
+  tipado AS (
     SELECT c.codigo_cliente AS cod, c.id_entidade, c.nome_fantazia, c.razao_social, c.cgc, c.cgc_matriz,
            c.fone, c.tipo_pessoa, c.sequencial_regiao_venda, c.codigo_cidade, c.cidade, c.limite_credito,
            c.sequencial_situacao_cliente,
            c.compra_seg_horario, c.compra_ter_horario, c.compra_qua_horario,
            c.compra_qui_horario, c.compra_sex_horario, c.compra_sab_horario,
            v.meu, v.rep_meu, v.rep,
-           ah.id_atendimento_callcenter AS ah_id, ah.inicio_atendimento AS ah_inicio,
-           ah.id_agenda_callcenter AS ah_agenda, ah.id_agente_vendas AS ah_agente,
-           ah.nome_contato AS ah_contato, ah.telefone AS ah_telefone,
-           ph.codigo_cliente IS NOT NULL AS vendeu, ph.codigo_representante AS ph_agente,
-           COALESCE(ph.data_criacao, ph.data_emissao) AS ph_momento,
-           b.id_agenda_callcenter AS b_id, b.data_agenda AS b_data, b.id_agente_vendas AS b_agente,
-           b.nome_contato AS b_contato, b.telefone AS b_telefone,
-           a.id_agenda_callcenter AS a_id, a.data_agenda AS a_data, a.id_agente_vendas AS a_agente,
-           a.nome_contato AS a_contato, a.telefone AS a_telefone,
-           ps.codigo_cliente IS NOT NULL AS vendeu_semana,
-           -- first purchase day of the displayed week still to come (Mon..Sat)
-           LEAST(CASE WHEN c.compra_seg = 1 AND par.domingo + 1 >= par.desde THEN par.domingo + 1 END,
-                 CASE WHEN c.compra_ter = 1 AND par.domingo + 2 >= par.desde THEN par.domingo + 2 END,
-                 CASE WHEN c.compra_qua = 1 AND par.domingo + 3 >= par.desde THEN par.domingo + 3 END,
-                 CASE WHEN c.compra_qui = 1 AND par.domingo + 4 >= par.desde THEN par.domingo + 4 END,
-                 CASE WHEN c.compra_sex = 1 AND par.domingo + 5 >= par.desde THEN par.domingo + 5 END,
-                 CASE WHEN c.compra_sab = 1 AND par.domingo + 6 >= par.desde THEN par.domingo + 6 END) AS dia_compra,
-           par.hoje, par.vis
-      FROM alvo
-      JOIN velno_fin.cliente c ON c.codigo_cliente = alvo.codigo_cliente
-      CROSS JOIN par
-      LEFT JOIN vinc v ON v.codigo_cliente = alvo.codigo_cliente
-      LEFT JOIN atend_hoje ah ON ah.codigo_cliente = alvo.codigo_cliente
-      LEFT JOIN pedido_hoje ph ON ph.codigo_cliente = alvo.codigo_cliente
-      LEFT JOIN atrasada b ON b.codigo_cliente = alvo.codigo_cliente
-      LEFT JOIN proxima a ON a.codigo_cliente = alvo.codigo_cliente
-      LEFT JOIN pedido_semana ps ON ps.codigo_cliente = alvo.codigo_cliente
-  ),
-  tipado AS (
-    SELECT x.*,
-           CASE WHEN x.vendeu THEN 'M'
-                WHEN x.ah_id IS NOT NULL THEN 'L'
-                WHEN x.b_id IS NOT NULL THEN 'B'
-                WHEN x.a_id IS NOT NULL THEN 'A'
-                WHEN x.vendeu_semana THEN 'X'
+           ah.inicio_atendimento AS ah_inicio, ah.id_agenda_callcenter AS ah_agenda,
+           ah.id_agente_vendas AS ah_agente, ah.nome_contato AS ah_contato, ah.telefone AS ah_telefone,
+           ph.codigo_representante AS ph_agente, ph.momento AS ph_momento,
+           ag.b_id, ag.b_data, ag.b_agente, ag.b_contato, ag.b_telefone,
+           ag.a_id, ag.a_data, ag.a_agente, ag.a_contato, ag.a_telefone,
+           x.dia_compra,
+           CASE WHEN ph.codigo_cliente IS NOT NULL THEN 'M'
+                WHEN ah.codigo_cliente IS NOT NULL THEN 'L'
+                WHEN ag.b_id IS NOT NULL THEN 'B'
+                WHEN ag.a_id IS NOT NULL THEN 'A'
+                WHEN ps.codigo_cliente IS NOT NULL THEN 'X'
                 WHEN x.dia_compra IS NOT NULL THEN 'C'
                 ELSE 'N' END AS t
-      FROM base x
+      FROM velno_fin.cliente c
+      LEFT JOIN vinc v ON v.codigo_cliente = c.codigo_cliente
+      LEFT JOIN atend_hoje ah ON ah.codigo_cliente = c.codigo_cliente
+      LEFT JOIN pedido_hoje ph ON ph.codigo_cliente = c.codigo_cliente
+      LEFT JOIN agenda ag ON ag.codigo_cliente = c.codigo_cliente
+      LEFT JOIN pedido_semana ps ON ps.codigo_cliente = c.codigo_cliente
+      -- first purchase day of the displayed week still to come (Mon..Sat)
+      CROSS JOIN LATERAL (
+        SELECT LEAST(CASE WHEN c.compra_seg = 1 AND $4 + 1 >= $5 THEN $4 + 1 END,
+                     CASE WHEN c.compra_ter = 1 AND $4 + 2 >= $5 THEN $4 + 2 END,
+                     CASE WHEN c.compra_qua = 1 AND $4 + 3 >= $5 THEN $4 + 3 END,
+                     CASE WHEN c.compra_qui = 1 AND $4 + 4 >= $5 THEN $4 + 4 END,
+                     CASE WHEN c.compra_sex = 1 AND $4 + 5 >= $5 THEN $4 + 5 END,
+                     CASE WHEN c.compra_sab = 1 AND $4 + 6 >= $5 THEN $4 + 6 END) AS dia_compra) x
+     WHERE ($1 IS NULL AND (v.codigo_cliente IS NOT NULL OR ag.codigo_cliente IS NOT NULL
+                            OR ah.codigo_cliente IS NOT NULL OR ph.codigo_cliente IS NOT NULL))
+        OR ($1 IS NOT NULL AND v.codigo_cliente IS NOT NULL)
+    OFFSET 0
   ),
   linhas AS (
     SELECT y.*,
@@ -336,11 +319,12 @@ BEGIN
            CASE y.t WHEN 'B' THEN y.b_telefone WHEN 'A' THEN y.a_telefone
                     WHEN 'M' THEN y.ah_telefone WHEN 'L' THEN y.ah_telefone END AS telefone_evento
       FROM tipado y
-     WHERE y.vis <> 'A' OR y.t <> 'N'
+     WHERE $6 <> 'A' OR y.t <> 'N'
+    OFFSET 0
   )
   SELECT CAST(l.t AS char(1)),
          CAST(l.d_agenda AS timestamp(0)),
-         CAST(COALESCE(l.d_agenda, l.ah_inicio, l.hoje) AS timestamp(0)),
+         CAST(COALESCE(l.d_agenda, l.ah_inicio, $3) AS timestamp(0)),
          CAST(to_char(l.d_agenda, 'HH24:MI') AS varchar(5)),
          CAST(CASE WHEN l.t IN ('M', 'L') THEN l.ah_inicio END AS timestamp(0)),
          CAST(l.agente_agenda AS numeric(10)),
@@ -363,7 +347,7 @@ BEGIN
          CAST(u.data_emissao AS timestamp(0)),
          CAST(u.codigo_representante AS numeric(10)),
          CAST(ru.nome_fantasia AS varchar(60)),
-         CAST(l.hoje - CAST(u.data_emissao AS date) AS numeric(6)),
+         CAST($3 - CAST(u.data_emissao AS date) AS numeric(6)),
          CAST(CASE WHEN COALESCE(s.bloqueia_venda, 0) = 1 THEN 'Bloqueado' ELSE 'Liberado' END AS varchar(20)),
          CAST(COALESCE(l.meu, 0) AS numeric(1))
     FROM linhas l
