@@ -1337,32 +1337,26 @@ int ClientDataSet::countNonNull(const QString& name) const
 
 QVariant ClientDataSet::minValue(const QString& name) const
 {
-    checkActive();
-    const Field& f = fieldByName(name);
-    const int c = f.index();
-    const std::uint64_t key = std::uint64_t(c) << 4 | 4;
-    if (const QVariant* v = cachedAggregate(key))
-        return *v;
-    int best = -1;
-    for (int id : m_visible)
-        if (id >= 0 && !m_data.isNull(id, c) && (best < 0 || ColumnStore::compareCells(m_data, id, m_data, best, c) < 0))
-            best = id;
-    const QVariant v = best < 0 ? QVariant() : cellvalue::read(m_data, best, c, f.type());
-    storeAggregate(key, v);
-    return v;
+    return extremeValue(name, -1);
 }
 
 QVariant ClientDataSet::maxValue(const QString& name) const
 {
+    return extremeValue(name, 1);
+}
+
+// The smallest (sign -1) or largest (sign 1) non-null value of the visible rows.
+QVariant ClientDataSet::extremeValue(const QString& name, int sign) const
+{
     checkActive();
     const Field& f = fieldByName(name);
     const int c = f.index();
-    const std::uint64_t key = std::uint64_t(c) << 4 | 5;
+    const std::uint64_t key = std::uint64_t(c) << 4 | (sign < 0 ? 4 : 5);
     if (const QVariant* v = cachedAggregate(key))
         return *v;
     int best = -1;
     for (int id : m_visible)
-        if (id >= 0 && !m_data.isNull(id, c) && (best < 0 || ColumnStore::compareCells(m_data, id, m_data, best, c) > 0))
+        if (id >= 0 && !m_data.isNull(id, c) && (best < 0 || sign * ColumnStore::compareCells(m_data, id, m_data, best, c) > 0))
             best = id;
     const QVariant v = best < 0 ? QVariant() : cellvalue::read(m_data, best, c, f.type());
     storeAggregate(key, v);

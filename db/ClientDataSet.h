@@ -245,6 +245,7 @@ private:
     void buildFields(const Result* res);
     std::vector<ColumnSpec> specs() const;
     void runCalcFields(ColumnStore& store, int row);
+    QVariant extremeValue(const QString& field, int sign) const;
     bool hasCalcFields() const;
     void compileFilter();
     bool passes(int id) const;
