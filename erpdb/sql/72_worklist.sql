@@ -179,7 +179,7 @@ BEGIN
   END IF;
   -- One statement, values bound, planned for them on every call: with $1 null
   -- the conditions on $1 drop out and each table is read once, in a single
-  -- pass, and joined by hash; with a list they become index look-ups.
+  -- pass, and joined by hash; with a list only those customers are kept.
   RETURN QUERY EXECUTE $q$
   WITH
   -- active links: "mine" and a default agent
