@@ -25,5 +25,8 @@ velno_build() {
   if [[ ! -f "$ROOT/build/build.ninja" ]]; then
     cmake -S "$ROOT" -B "$ROOT/build" -G Ninja -DCMAKE_BUILD_TYPE="$type" >/dev/null
   fi
+  # Automoc's stamp does not see headers that a glob picked up after the
+  # first build; dropping the stamps makes each target re-check (cheap).
+  find "$ROOT/build" -path '*_autogen/timestamp' -delete 2>/dev/null || true
   cmake --build "$ROOT/build" -j "$(nproc)" -- -k 0 ${VELNO_BUILD_TARGETS:-}
 }
