@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <libpq-fe.h>
 
@@ -54,6 +55,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", "America/Sao_Paulo");
     QApplication app(argc, argv);
+    // The window saves its filter boxes on close: keep that away from the
+    // user's own filter file.
+    QTemporaryDir tmp;
+    qputenv("TMPDIR", tmp.path().toUtf8());
     const QString dir = qEnvironmentVariable("VELNO_DB_DIR");
     QFile agentsFile(dir + QStringLiteral("/agent-passwords"));
     if (dir.isEmpty() || !agentsFile.open(QIODevice::ReadOnly)) {
