@@ -254,6 +254,23 @@ BEGIN
        AND ($1 IS NULL OR p.codigo_cliente = ANY ($1))
      ORDER BY p.codigo_cliente, p.data_emissao DESC, p.sequencial_pedido DESC
   ),
+  -- the events above side by side, one row per customer that has any
+  evento AS (
+    SELECT COALESCE(ag.codigo_cliente, ah.codigo_cliente, ph.codigo_cliente, ps.codigo_cliente) AS codigo_cliente,
+           (ag.codigo_cliente IS NOT NULL OR ah.codigo_cliente IS NOT NULL
+            OR ph.codigo_cliente IS NOT NULL) AS conta,
+           ah.codigo_cliente IS NOT NULL AS atendeu,
+           ah.inicio_atendimento AS ah_inicio, ah.id_agenda_callcenter AS ah_agenda,
+           ah.id_agente_vendas AS ah_agente, ah.nome_contato AS ah_contato, ah.telefone AS ah_telefone,
+           ph.codigo_cliente IS NOT NULL AS vendeu, ph.codigo_representante AS ph_agente, ph.momento AS ph_momento,
+           ag.b_id, ag.b_data, ag.b_agente, ag.b_contato, ag.b_telefone,
+           ag.a_id, ag.a_data, ag.a_agente, ag.a_contato, ag.a_telefone,
+           ps.codigo_cliente IS NOT NULL AS vendeu_semana
+      FROM agenda ag
+      FULL JOIN atend_hoje ah ON ah.codigo_cliente = ag.codigo_cliente
+      FULL JOIN pedido_hoje ph ON ph.codigo_cliente = COALESCE(ag.codigo_cliente, ah.codigo_cliente)
+      FULL JOIN pedido_semana ps ON ps.codigo_cliente = COALESCE(ag.codigo_cliente, ah.codigo_cliente, ph.codigo_cliente)
+  ),
   -- the customers shown, with their type (OFFSET 0: the type is worked out
   -- once per row, not again in every expression that uses it)
   tipado AS (
@@ -263,25 +280,20 @@ BEGIN
            c.compra_seg_horario, c.compra_ter_horario, c.compra_qua_horario,
            c.compra_qui_horario, c.compra_sex_horario, c.compra_sab_horario,
            v.meu, v.rep_meu, v.rep,
-           ah.inicio_atendimento AS ah_inicio, ah.id_agenda_callcenter AS ah_agenda,
-           ah.id_agente_vendas AS ah_agente, ah.nome_contato AS ah_contato, ah.telefone AS ah_telefone,
-           ph.codigo_representante AS ph_agente, ph.momento AS ph_momento,
-           ag.b_id, ag.b_data, ag.b_agente, ag.b_contato, ag.b_telefone,
-           ag.a_id, ag.a_data, ag.a_agente, ag.a_contato, ag.a_telefone,
+           e.ah_inicio, e.ah_agenda, e.ah_agente, e.ah_contato, e.ah_telefone, e.ph_agente, e.ph_momento,
+           e.b_id, e.b_data, e.b_agente, e.b_contato, e.b_telefone,
+           e.a_id, e.a_data, e.a_agente, e.a_contato, e.a_telefone,
            x.dia_compra,
-           CASE WHEN ph.codigo_cliente IS NOT NULL THEN 'M'
-                WHEN ah.codigo_cliente IS NOT NULL THEN 'L'
-                WHEN ag.b_id IS NOT NULL THEN 'B'
-                WHEN ag.a_id IS NOT NULL THEN 'A'
-                WHEN ps.codigo_cliente IS NOT NULL THEN 'X'
+           CASE WHEN e.vendeu THEN 'M'
+                WHEN e.atendeu THEN 'L'
+                WHEN e.b_id IS NOT NULL THEN 'B'
+                WHEN e.a_id IS NOT NULL THEN 'A'
+                WHEN e.vendeu_semana THEN 'X'
                 WHEN x.dia_compra IS NOT NULL THEN 'C'
                 ELSE 'N' END AS t
       FROM velno_fin.cliente c
       LEFT JOIN vinc v ON v.codigo_cliente = c.codigo_cliente
-      LEFT JOIN atend_hoje ah ON ah.codigo_cliente = c.codigo_cliente
-      LEFT JOIN pedido_hoje ph ON ph.codigo_cliente = c.codigo_cliente
-      LEFT JOIN agenda ag ON ag.codigo_cliente = c.codigo_cliente
-      LEFT JOIN pedido_semana ps ON ps.codigo_cliente = c.codigo_cliente
+      LEFT JOIN evento e ON e.codigo_cliente = c.codigo_cliente
       -- first purchase day of the displayed week still to come (Mon..Sat)
       CROSS JOIN LATERAL (
         SELECT LEAST(CASE WHEN c.compra_seg = 1 AND $4 + 1 >= $5 THEN $4 + 1 END,
@@ -290,8 +302,7 @@ BEGIN
                      CASE WHEN c.compra_qui = 1 AND $4 + 4 >= $5 THEN $4 + 4 END,
                      CASE WHEN c.compra_sex = 1 AND $4 + 5 >= $5 THEN $4 + 5 END,
                      CASE WHEN c.compra_sab = 1 AND $4 + 6 >= $5 THEN $4 + 6 END) AS dia_compra) x
-     WHERE ($1 IS NULL AND (v.codigo_cliente IS NOT NULL OR ag.codigo_cliente IS NOT NULL
-                            OR ah.codigo_cliente IS NOT NULL OR ph.codigo_cliente IS NOT NULL))
+     WHERE ($1 IS NULL AND (v.codigo_cliente IS NOT NULL OR e.conta))
         OR ($1 IS NOT NULL AND v.codigo_cliente IS NOT NULL)
     OFFSET 0
   ),
