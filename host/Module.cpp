@@ -4,6 +4,7 @@
 
 #include "Dialogs.h"
 #include "ModalRunner.h"
+#include "PesquisaGlobal.h"
 #include "GlobalLibrary.h"
 #include "Query.h"
 #include "SharedRoutines.h"
@@ -39,10 +40,11 @@ void Module::createSearchDialogs()
 {
     if (m_pesquisa7 || !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
-    // Shared search dialogs: hidden until a window asks for a look-up.
-    m_pesquisa7 = new QDialog();
+    // Shared search dialogs on the module's connection: hidden until a
+    // window asks for a look-up.
+    m_pesquisa7 = new TF_PesquisaGlobal7(m_global->DBXConnection());
     m_pesquisa7->setObjectName(QStringLiteral("F_PesquisaGlobal7"));
-    m_pesquisaXE = new QDialog();
+    m_pesquisaXE = new TF_PesquisaGlobalXE(m_global->DBXConnection());
     m_pesquisaXE->setObjectName(QStringLiteral("F_PesquisaGlobalXE"));
 }
 

@@ -9,6 +9,8 @@
 
 class QApplication;
 class QDialog;
+class TF_PesquisaGlobal7;
+class TF_PesquisaGlobalXE;
 class QWidget;
 namespace db { class TGlobal_Library; }
 
@@ -31,8 +33,8 @@ public:
 
     bool started() const { return m_started; }
     db::TGlobal_Library* globalLibrary() const { return m_global.get(); }
-    QDialog* F_PesquisaGlobal7() const { return m_pesquisa7; }
-    QDialog* F_PesquisaGlobalXE() const { return m_pesquisaXE; }
+    TF_PesquisaGlobal7* F_PesquisaGlobal7() const { return m_pesquisa7; }
+    TF_PesquisaGlobalXE* F_PesquisaGlobalXE() const { return m_pesquisaXE; }
 
     // Seams for tests: the local clock and the window factory.
     std::function<QDateTime()> localClock = [] { return QDateTime::currentDateTime(); };
@@ -44,8 +46,8 @@ private:
     bool m_started = false;
     std::unique_ptr<QApplication> m_ownApp; // only when the host has none
     std::unique_ptr<db::TGlobal_Library> m_global;
-    QDialog* m_pesquisa7 = nullptr;
-    QDialog* m_pesquisaXE = nullptr;
+    TF_PesquisaGlobal7* m_pesquisa7 = nullptr;
+    TF_PesquisaGlobalXE* m_pesquisaXE = nullptr;
     QList<QPointer<QWidget>> m_modeless; // non-modal work lists, released at exit
 };
 

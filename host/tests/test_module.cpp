@@ -3,6 +3,7 @@
 #include "Module.h"
 #include "ModalSeam.h"
 #include "ParamText.h"
+#include "PesquisaGlobal.h"
 #include "ScriptedDialogs.h"
 #include "SharedRoutines.h"
 #include "TF_Telemarketing.h"
@@ -67,6 +68,23 @@ TEST_F(ModuleTest, LfOnlyLowerCaseParamsConnectAndSetEmpresaLastsUntilReconnect)
     conn().close();
     conn().open();
     EXPECT_EQ(db::EmpresaAtual(conn()), 2) << "a new session must start in the default company";
+}
+
+TEST_F(ModuleTest, StartCreatesTheSharedObjectsAndExitReleasesThem)
+{
+    Module& m = Module::instance();
+    ASSERT_NE(m.globalLibrary(), nullptr);
+    ASSERT_NE(m.F_PesquisaGlobal7(), nullptr);
+    ASSERT_NE(m.F_PesquisaGlobalXE(), nullptr);
+    EXPECT_FALSE(m.F_PesquisaGlobal7()->isVisible());
+    EXPECT_EQ(db::TGlobal_Library::instance(), m.globalLibrary());
+    m.DBSyncXE(tdb->paramsText().toLatin1());
+    m.LibExit();
+    EXPECT_EQ(m.F_PesquisaGlobal7(), nullptr);
+    EXPECT_EQ(m.F_PesquisaGlobalXE(), nullptr);
+    EXPECT_EQ(db::TGlobal_Library::instance(), nullptr);
+    EXPECT_THROW(db::sharedConnection(), db::DbError);
+    m.start(); // for TearDown
 }
 
 TEST_F(ModuleTest, MissingDefaultCompanyGivesCompanyZeroAndBadPasswordIsTheServersError)
