@@ -1,4 +1,5 @@
 #include "TF_Telemarketing.h"
+#include "WorkListActions.h"
 #include "DayPanel.h"
 
 #include "Abort.h"
@@ -165,14 +166,16 @@ TF_Telemarketing::TF_Telemarketing(QWidget* parent) : TCF_Single_Form7(parent)
                            B_SolicitarCredito, B_ConsultaAgendamentos})
         b->setMinimumWidth(b->sizeHint().width() + 8);
     // Actions built in later steps: present, disabled, saying so.
-    for (QToolButton* b : {B_IniciarAtendimento, B_RegistrarOcorrencia, B_NovoAgendamento, B_AgendaSemanal, B_PerfilCliente,
-                           B_ConsultaAgendamentos}) {
+    for (QToolButton* b : {B_IniciarAtendimento, B_RegistrarOcorrencia, B_PerfilCliente}) {
         b->setEnabled(false);
         fw::setHint(b, b->toolTip() + QStringLiteral(" (disponível em breve)"));
     }
     B_SolicitarCredito->setVisible(false);
     B_SolicitarCredito->setEnabled(false);
     connect(B_IniciarAtendimento, &QToolButton::clicked, this, fw::guarded([this] { iniciarAtendimento(); }));
+    connect(B_NovoAgendamento, &QToolButton::clicked, this, fw::guarded([this] { worklist::novoAgendamento(*this); }));
+    connect(B_AgendaSemanal, &QToolButton::clicked, this, fw::guarded([this] { worklist::agendaSemanal(*this); }));
+    connect(B_ConsultaAgendamentos, &QToolButton::clicked, this, fw::guarded([this] { worklist::consultaAgendamentos(*this); }));
 
     m_cdsTelemarketing = std::make_unique<db::ClientDataSet>(QStringLiteral("CDS_Telemarketing"));
     m_cdsEmpresa = std::make_unique<db::ClientDataSet>(QStringLiteral("CDS_Empresa"));

@@ -182,3 +182,18 @@ SELECT v.id, t.id_atendimento_callcenter, v.tipo, v.obs, v.pedido, t.codigo_empr
 
 SELECT velno_setup.ajusta_sequencias_worklist();
 SELECT velno_setup.marca_agenda_base();
+
+-- Scheduling: entity phones of 1001 (three, one of them without area code)
+-- and 1002 (one). Customer 1005's purchase days are cleared so the proposed
+-- return date of the fixed set depends only on the occurrence type there.
+INSERT INTO velno_ven.telefone_entidade (id_telefone_entidade, id_entidade, tipo_telefone, ddi, ddd, numero_telefone)
+VALUES (1, 1001, 'CO', NULL, '11', '3222-1001'),
+       (2, 1001, 'CE', NULL, '11', '98888-1001'),
+       (3, 1001, 'RC', '55', NULL, '3222-9999'),
+       (4, 1002, 'FX', NULL, '19', '3444-1002');
+SELECT setval('velno_ven.sq_telefone_entidade', 4);
+UPDATE velno_fin.cliente
+   SET compra_seg = 0, compra_ter = 0, compra_qua = 0, compra_qui = 0, compra_sex = 0, compra_sab = 0,
+       compra_seg_horario = NULL, compra_ter_horario = NULL, compra_qua_horario = NULL,
+       compra_qui_horario = NULL, compra_sex_horario = NULL, compra_sab_horario = NULL
+ WHERE codigo_cliente = 1005;

@@ -1,0 +1,139 @@
+#pragma once
+#include "BaseForms.h"
+#include "DbControls.h"
+
+#include <QComboBox>
+#include <QDateTime>
+#include <QTimeEdit>
+#include <memory>
+
+class QLineEdit;
+class QToolButton;
+class TvnPesquisa;
+namespace db {
+class ClientDataSet;
+class Connection;
+class Provider;
+class Query;
+} // namespace db
+
+namespace worklist {
+
+// Why a schedule cannot be saved (the first failing check).
+enum class FalhaAgendamento { Nenhuma, TipoOcorrencia, DataAgenda, DataPassada, SemHorario };
+
+// The checks before a schedule is saved. `agora` is the server's clock; it
+// is only looked at for a new record or a changed date. A date at exactly
+// midnight is reported as missing its time before it is compared with the
+// clock, so "today 00:00" asks for the time.
+FalhaAgendamento checaAgendamento(const QVariant& idTipoOcorrencia, const QDateTime& dataAgenda, bool novo,
+                                  bool dataAlterada, const QDateTime& agora);
+// The message of a failed check ("" for Nenhuma).
+QString mensagemAgendamento(FalhaAgendamento f);
+
+// Text of a phone of VELNO_VEN.TELEFONE_ENTIDADE: "(" DDD, or DDI when DDD
+// is empty, ")" number; and the name of its type code.
+QString textoTelefone(const QString& ddd, const QString& ddi, const QString& numero);
+QString tipoTelefone(const QString& codigo);
+
+// The time of day of a date-time field (hours and minutes). Changing it
+// keeps the field's date; on a null field the date is `baseDate` (for
+// time-only columns, 30/12/1899), or nothing is written when baseDate is null.
+class DBTimeEdit : public QTimeEdit {
+    Q_OBJECT
+public:
+    explicit DBTimeEdit(QWidget* parent = nullptr);
+    void setDataField(db::ClientDataSet* dataSet, const QString& fieldName, const QDate& baseDate);
+    const fw::FieldLink& link() const { return m_link; }
+
+private:
+    void refresh();
+    void userChanged(const QTime& time);
+    fw::FieldLink m_link;
+    QDate m_baseDate;
+    bool m_loading = false;
+};
+
+// An editable drop-down bound to a text field: the list offers values, any
+// text may be typed; upper case. The text is written as it changes.
+class DBComboEdit : public QComboBox {
+    Q_OBJECT
+public:
+    explicit DBComboEdit(QWidget* parent = nullptr);
+    void setDataField(db::ClientDataSet* dataSet, const QString& fieldName);
+    const fw::FieldLink& link() const { return m_link; }
+
+private:
+    void refresh();
+    void userEdited(const QString& text);
+    fw::FieldLink m_link;
+    bool m_loading = false;
+};
+
+} // namespace worklist
+
+// "Agendamento": creates or changes one call-centre schedule.
+class TF_AgendamentoTelemarketing : public TCF_Single_Form7 {
+    Q_OBJECT
+public:
+    explicit TF_AgendamentoTelemarketing(QWidget* parent = nullptr);
+    ~TF_AgendamentoTelemarketing() override;
+
+    // Opens schedule vidAgendaCallcenter (a new one when 0) for the customer
+    // and agent given and shows the window modally. The company argument is
+    // not used: a new schedule takes the session company.
+    void incluirAgendamento(double vidAgendaCallcenter, double vcodigoCliente, double vcodigoEmpresa,
+                            const QString& vnomeCliente, double vcodigoRepresentante,
+                            const QString& vnomeRepresentante);
+
+    db::ClientDataSet* CDS_Agenda() const { return m_cdsAgenda.get(); }
+
+    fw::DBEdit* edtCodigo;
+    fw::DBEdit* edtCliente;
+    QLineEdit* edtNomeCliente;
+    TvnPesquisa* vnpCliente;
+    fw::DBEdit* edtAgente;
+    QLineEdit* edtNomeAgente;
+    TvnPesquisa* vnpAgente;
+    fw::DBEdit* edtTipoOcorrencia;
+    QLineEdit* edtDescTipoOcorrencia;
+    TvnPesquisa* vnpTipoOcorrencia;
+    fw::DBDateEdit* dtpDataAgenda;
+    worklist::DBTimeEdit* dtpHoraAgenda;
+    worklist::DBComboEdit* cbContato;
+    worklist::DBComboEdit* cbTelefone;
+    QToolButton* B_Gravar;
+    QToolButton* B_Cancelar;
+
+    void B_GravarClick();
+    void B_CancelarClick();
+
+public slots:
+    void done(int result) override;
+
+private:
+    class StateObserver;
+    void FormShow();
+    void atualizaBotoes();
+    bool editando() const;
+    void onNewRecord();
+    void beforePost();
+    void grava();
+    void tipoOcorrenciaExit();
+    void parametrosAgente();
+    void carregaListas();
+    db::Connection& conn() const;
+
+    std::unique_ptr<db::Query> m_qAgenda;
+    std::unique_ptr<db::Provider> m_provider;
+    std::unique_ptr<db::ClientDataSet> m_cdsAgenda;
+    std::unique_ptr<StateObserver> m_observer;
+    double m_codigoCliente = 0;
+    double m_codigoRepresentante = 0;
+    QString m_nomeCliente;
+    QString m_nomeRepresentante;
+    QVariant m_dataAgendaGravada; // DATA_AGENDA as last read from or written to the database
+    QVariant m_tipoProposto;      // occurrence type the shown date was proposed for (or loaded with)
+    bool m_novoRegistro = false;  // the schedule is not in the database yet
+    bool m_fechando = false;
+};
