@@ -577,7 +577,7 @@ void TF_AgendamentoTelemarketing::tipoOcorrenciaExit()
     const QVariant tipo = ds.fieldByName(QStringLiteral("ID_TIPO_OCORRENCIA")).value();
     if (tipo.isNull() || (!m_tipoProposto.isNull() && tipo.toDouble() == m_tipoProposto.toDouble()))
         return; // the date is proposed again only for another type
-    db::Query q(conn(), QStringLiteral("select velno_crm.pkg_historico_ocorrencia.retorna_data_agendamento(:id_tipo_ocorrencia, "
+    db::Query q(conn(), QStringLiteral("select pkg_historico_ocorrencia.retorna_data_agendamento(:id_tipo_ocorrencia, "
                                        ":codigo_cliente ) data_agenda from dual"));
     q.setParam(QStringLiteral("id_tipo_ocorrencia"), tipo);
     q.setParam(QStringLiteral("codigo_cliente"), m_codigoCliente);

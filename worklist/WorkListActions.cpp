@@ -18,9 +18,9 @@ namespace worklist {
 
 bool colunaNomeFantasia(const QString& itemPesquisa, const QString& tipoNomeCliente)
 {
-    if (itemPesquisa == QLatin1String("Nome Fantasia"))
+    if (itemPesquisa == QStringLiteral("Nome Fantasia"))
         return true;
-    if (itemPesquisa == QLatin1String("Razão Social"))
+    if (itemPesquisa == QStringLiteral("Razão Social"))
         return false;
     return tipoNomeCliente.trimmed() != QLatin1String("R");
 }

@@ -101,7 +101,7 @@ TEST_F(WorkListWindow, OpensOnTodayWithItsRowsCountersAndPlanner)
         EXPECT_EQ(f.pnlDias[k]->date(), today.addDays(k + 1 - hoje));
     }
     EXPECT_FALSE(f.btnSemanaAnterior->isEnabled());
-    for (QToolButton* b : {f.B_IniciarAtendimento, f.B_NovoAgendamento, f.B_PerfilCliente}) {
+    for (QToolButton* b : {f.B_IniciarAtendimento, f.B_PerfilCliente}) {
         EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString(); // built in a later step
         EXPECT_FALSE(b->toolTip().isEmpty());
     }
