@@ -530,11 +530,23 @@ void ClientDataSet::edit()
 
 void ClientDataSet::insert()
 {
+    startInsert(false);
+}
+
+void ClientDataSet::append()
+{
+    startInsert(true);
+}
+
+// A new record before the current row (insert) or after the last (append).
+// A failing on-new-record handler takes the pending row out again.
+void ClientDataSet::startInsert(bool atEnd)
+{
     checkActive();
     checkBrowseMode();
     call(events.beforeInsert, *this);
     call(events.beforeScroll, *this);
-    const int pos = std::max(m_cur, 0);
+    const int pos = atEnd ? int(m_visible.size()) : std::max(m_cur, 0);
     m_insertNaturalBefore = pos < int(m_visible.size()) ? m_visible[std::size_t(pos)] : -1;
     for (int c = 0; c < m_buffer.columnCount(); ++c)
         m_buffer.setNull(0, c);
@@ -554,41 +566,6 @@ void ClientDataSet::insert()
         m_visible.erase(m_visible.begin() + pos);
         touchVisible();
         m_cur = m_visible.empty() ? -1 : std::min(pos, int(m_visible.size()) - 1);
-        notify([&](DataSetObserver* o) { o->rowRemoved(*this, pos); });
-        setState(DataSetState::Browse);
-        throw;
-    }
-    m_modified = false;
-    call(events.afterInsert, *this);
-    call(events.afterScroll, *this);
-}
-
-void ClientDataSet::append()
-{
-    checkActive();
-    checkBrowseMode();
-    call(events.beforeInsert, *this);
-    call(events.beforeScroll, *this);
-    const int pos = int(m_visible.size());
-    m_insertNaturalBefore = -1;
-    for (int c = 0; c < m_buffer.columnCount(); ++c)
-        m_buffer.setNull(0, c);
-    notify([&](DataSetObserver* o) { o->aboutToInsertRow(*this, pos); });
-    m_visible.push_back(kPendingRow);
-    touchVisible();
-    m_cur = pos;
-    m_bof = m_eof = false;
-    notify([&](DataSetObserver* o) { o->rowInserted(*this, pos); });
-    setState(DataSetState::Insert);
-    notify([&](DataSetObserver* o) { o->currentChanged(*this, m_cur); });
-    try {
-        call(events.onNewRecord, *this);
-        runCalcFields(m_buffer, 0);
-    } catch (...) {
-        notify([&](DataSetObserver* o) { o->aboutToRemoveRow(*this, pos); });
-        m_visible.pop_back();
-        touchVisible();
-        m_cur = int(m_visible.size()) - 1;
         notify([&](DataSetObserver* o) { o->rowRemoved(*this, pos); });
         setState(DataSetState::Browse);
         throw;

@@ -246,6 +246,7 @@ private:
     std::vector<ColumnSpec> specs() const;
     void runCalcFields(ColumnStore& store, int row);
     QVariant extremeValue(const QString& field, int sign) const;
+    void startInsert(bool atEnd);
     bool hasCalcFields() const;
     void compileFilter();
     bool passes(int id) const;
