@@ -75,6 +75,8 @@ TF_TelemarketingAgendamentos::TF_TelemarketingAgendamentos(QWidget* parent) : TC
     };
     grdAgendamentos->setColumns(bands, cols);
     grdAgendamentos->setDataSet(m_cds.get());
+    grdAgendamentos->setFooterVisible(false);
+    mostraNomeFantasia(true); // until the work list says otherwise
     grdAgendamentos->horizontalHeader()->setStretchLastSection(true);
     lay->addWidget(grdAgendamentos);
 

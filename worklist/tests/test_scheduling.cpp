@@ -604,3 +604,51 @@ TEST_F(SchedulingActions, PurchaseDayAndFutureSchedulesFromTheWorkList)
 }
 
 } // namespace
+
+namespace {
+
+// The three dialogs as an agent sees them, written to $VELNO_SCREENSHOT_DIR
+// (or a temporary folder) for a look.
+TEST_F(Scheduling, DialogsRender)
+{
+    const QString dir = qEnvironmentVariableIsEmpty("VELNO_SCREENSHOT_DIR") ? tmp.path() : qEnvironmentVariable("VELNO_SCREENSHOT_DIR");
+    auto salva = [&](QWidget* w, const QString& nome) {
+        QApplication::processEvents();
+        const QImage img = w->grab().toImage();
+        EXPECT_GT(img.width(), 200) << nome.toStdString();
+        EXPECT_TRUE(img.save(dir + QLatin1Char('/') + nome)) << nome.toStdString();
+    };
+    testsupport::ModalSeam seam;
+    seam.expect(QStringLiteral("F_TelemarketingSelecionaAgente"), [&](QDialog* d) {
+        salva(d, QStringLiteral("seleciona_agente.png"));
+        click(d, QStringLiteral("B_Ok"));
+    });
+    seam.expect(QStringLiteral("F_AgendamentoTelemarketing"), [&](QDialog* d) {
+        auto* w = static_cast<TF_AgendamentoTelemarketing*>(d);
+        QApplication::setActiveWindow(w);
+        w->edtTipoOcorrencia->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(w->edtTipoOcorrencia, QStringLiteral("5"));
+        w->cbContato->setFocus(Qt::TabFocusReason);
+        salva(d, QStringLiteral("agendamento.png"));
+        click(d, QStringLiteral("B_Cancelar"));
+    });
+    seam.expect(QStringLiteral("F_TelemarketingDiaCompra"), [&](QDialog* d) {
+        salva(d, QStringLiteral("dia_compra.png"));
+        click(d, QStringLiteral("B_Cancelar"));
+    });
+    seam.expect(QStringLiteral("F_TelemarketingAgendamentos"), [&](QDialog* d) {
+        static_cast<TF_TelemarketingAgendamentos*>(d)->resize(1000, 360);
+        salva(d, QStringLiteral("agendamentos.png"));
+        click(d, QStringLiteral("B_Sair"));
+    });
+    Escolha e = escolhe(1002, 2);
+    TF_AgendamentoTelemarketing a;
+    a.incluirAgendamento(0, 1001, 1, QStringLiteral("Supermercado Bom Preço"), e.codigo, e.nome);
+    TF_TelemarketingDiaCompra dc;
+    dc.setarDiaCompra(1009);
+    TF_TelemarketingAgendamentos ag;
+    ag.CDS_Agentamentos()->open();
+    ag.showModal();
+}
+
+} // namespace
