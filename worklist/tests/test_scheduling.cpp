@@ -333,6 +333,14 @@ TEST_F(Scheduling, ExistingScheduleSavesWithItsPastDateAndOnCloseButNotOnCancel)
             EXPECT_FALSE(w->B_Gravar->isEnabled());
             EXPECT_TRUE(w->B_Sair->isEnabled());
             EXPECT_EQ(w->cbTelefone->itemText(0), QStringLiteral("(11) 3333-0000")); // the schedule's own phone first
+            // Passing through the unchanged occurrence type keeps the schedule's date.
+            QApplication::setActiveWindow(w);
+            const QVariant data = w->CDS_Agenda()->fieldByName(QStringLiteral("DATA_AGENDA")).value();
+            w->edtTipoOcorrencia->setFocus(Qt::TabFocusReason);
+            w->cbContato->setFocus(Qt::TabFocusReason);
+            QApplication::processEvents();
+            EXPECT_EQ(w->CDS_Agenda()->fieldByName(QStringLiteral("DATA_AGENDA")).value(), data);
+            EXPECT_FALSE(w->B_Gravar->isEnabled());
             w->cbContato->lineEdit()->clear();
             QTest::keyClicks(w->cbContato->lineEdit(), QLatin1String(c.contato));
             EXPECT_TRUE(w->B_Gravar->isEnabled());
