@@ -1,0 +1,445 @@
+#include "ValdorinCheckoutConn.h"
+
+#include "BusyCursor.h"
+#include "Dialect.h"
+#include "GlobalLibrary.h"
+#include "Query.h"
+#include "SharedRoutines.h"
+
+#include <QEventLoop>
+#include <QHostAddress>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSettings>
+#include <QTimer>
+#include <QUrl>
+
+namespace payment {
+
+namespace {
+
+// A JSON string literal of `s`, with its quotes.
+QString jsonString(const QString& s)
+{
+    const QByteArray a = QJsonDocument(QJsonArray{s}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(a.mid(1, a.size() - 2));
+}
+
+QString textOf(const QJsonObject& o)
+{
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+bool isLoopback(const QUrl& u)
+{
+    const QString h = u.host().toLower();
+    if (h == QStringLiteral("localhost"))
+        return true;
+    QHostAddress a;
+    return a.setAddress(h) && a.isLoopback();
+}
+
+// Member names whose values are secrets wherever they appear in a body.
+bool chaveSecreta(const QString& k)
+{
+    static const QStringList nomes{QStringLiteral("access_token"), QStringLiteral("refresh_token"),
+                                   QStringLiteral("token"),        QStringLiteral("senha"),
+                                   QStringLiteral("password"),     QStringLiteral("client_secret"),
+                                   QStringLiteral("authorization")};
+    return nomes.contains(k.toLower());
+}
+
+// Replaces the values of secret members; `mudou` tells whether any was found.
+QJsonValue ocultaJson(const QJsonValue& v, bool& mudou)
+{
+    if (v.isObject()) {
+        QJsonObject o = v.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            if (chaveSecreta(it.key())) {
+                it.value() = QStringLiteral("***");
+                mudou = true;
+            } else {
+                it.value() = ocultaJson(it.value(), mudou);
+            }
+        }
+        return o;
+    }
+    if (v.isArray()) {
+        QJsonArray a = v.toArray();
+        for (int i = 0; i < a.size(); ++i)
+            a[i] = ocultaJson(a[i], mudou);
+        return a;
+    }
+    return v;
+}
+
+int timeoutFromSettings()
+{
+    QSettings s(QStringLiteral("VELNO"), QStringLiteral("Telemarketing"));
+    bool ok = false;
+    const double seg = s.value(QStringLiteral("checkout/timeoutSeconds")).toDouble(&ok);
+    return ok && seg > 0 ? int(seg * 1000) : 30000;
+}
+
+} // namespace
+
+TValdorinCheckoutConn::TValdorinCheckoutConn()
+    : m_timeoutMs(timeoutFromSettings())
+{
+}
+
+TValdorinCheckoutConn::~TValdorinCheckoutConn()
+{
+    if (m_conn)
+        m_conn->close();
+}
+
+db::Connection& TValdorinCheckoutConn::connection()
+{
+    if (!m_conn) {
+        m_conn = std::make_unique<db::Connection>();
+        // Role and language set-up of the shared connection, without the company.
+        m_conn->setAfterConnect([](db::Connection& c) {
+            {
+                db::Query q(c, db::Dialect::checkRolePassword());
+                q.setParam(QStringLiteral("senha"), db::rolePasswordFromSettings());
+                q.exec();
+            }
+            db::Query(c, db::Dialect::setRole()).exec();
+            db::Query(c, db::Dialect::setNlsParameters()).exec();
+        });
+    }
+    if (!m_conn->isOpen()) {
+        db::TGlobal_Library* lib = db::TGlobal_Library::instance();
+        if (!lib || lib->DBXConnection().params().server.isEmpty())
+            throw db::DbError(QStringLiteral("Não foi possível conectar ao banco de dados."));
+        const db::ConnectionParams& shared = lib->DBXConnection().params();
+        db::ConnectionParams p;
+        p.server = shared.server;
+        p.user = shared.user;
+        p.password = shared.password;
+        m_conn->setParams(p);
+        m_conn->open();
+    }
+    return *m_conn;
+}
+
+QString TValdorinCheckoutConn::metodoHttp(const QString& operacao)
+{
+    const QChar c = operacao.isEmpty() ? QChar() : operacao.at(0);
+    if (c == QLatin1Char('I'))
+        return QStringLiteral("POST");
+    if (c == QLatin1Char('U'))
+        return QStringLiteral("PUT");
+    if (c == QLatin1Char('G'))
+        return QStringLiteral("GET");
+    if (c == QLatin1Char('D'))
+        return QStringLiteral("DELETE");
+    return QStringLiteral("PATCH");
+}
+
+QString TValdorinCheckoutConn::rotuloLog(const QString& operacao)
+{
+    const QChar c = operacao.isEmpty() ? QChar() : operacao.at(0);
+    if (c == QLatin1Char('I'))
+        return QStringLiteral("INCLUSÃO");
+    if (c == QLatin1Char('U'))
+        return QStringLiteral("ALTERAÇÃO");
+    if (c == QLatin1Char('G'))
+        return QStringLiteral("CONSULTA");
+    if (c == QLatin1Char('D'))
+        return QStringLiteral("EXCLUSÃO");
+    return QStringLiteral("PATCH");
+}
+
+SituacaoIntegracao TValdorinCheckoutConn::situacaoPorStatus(int status)
+{
+    if (status >= 200 && status <= 299)
+        return {QStringLiteral("Integração Concluida"), QStringLiteral("Integração OK"), 0};
+    if (status >= 300 && status <= 414)
+        return {QStringLiteral("Integração Pendente (Cliente)"), QStringLiteral("Integração com pendências"), 1};
+    if (status >= 500 && status <= 511)
+        return {QStringLiteral("Integração Pendente (Servidor)"), QStringLiteral("Integração com pendências"), 1};
+    if (status == 10061)
+        return {QStringLiteral("Conexão Recusada (Servidor não está online)"), QStringLiteral("Não Houve Integração"), 1};
+    return {QStringLiteral("ERRO DESCONHECIDO"), QStringLiteral("Integração com pendências"), 1};
+}
+
+QString TValdorinCheckoutConn::JsonErro(const QString& mensagem)
+{
+    return QStringLiteral("{\"errorCode\":\"404\",\"status\":\"Erro\",\"message\":%1}").arg(jsonString(mensagem));
+}
+
+QString TValdorinCheckoutConn::JsonLinkExpirado()
+{
+    // A true UTC stamp, marked as such.
+    const QString agora = jsonString(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    return QStringLiteral("{\"$id\":\"1\",\"productId\":\"\",\"createdDate\":%1,\"orders\":[{\"$id\":\"2\","
+                          "\"orderNumber\":\"\",\"createdDate\":%1,\"payment\":{\"$id\":\"3\",\"price\":\"0\","
+                          "\"numberOfPayments\":\"1\",\"createdDate\":%1,\"status\":\"EXPIRED\"}}]}")
+        .arg(agora);
+}
+
+bool TValdorinCheckoutConn::RecursoHabilitado(const QString& AIdAPI, const QString& ANomeRecurso)
+{
+    db::Query q(connection(), QStringLiteral(
+        "SELECT 1 FROM velno_mat.integracao_recurso r"
+        "  JOIN velno_mat.integracao_api a ON a.id_integracao_api = r.id_integracao_api"
+        " WHERE upper(r.nome_recurso) = upper(CAST(:NomeRecurso AS varchar))"
+        "   AND r.id_integracao_api = CAST(:IDIntegracaoAPI AS numeric)"
+        "   AND a.url IS NOT NULL"
+        " LIMIT 1"));
+    q.setParam(QStringLiteral("NomeRecurso"), ANomeRecurso);
+    q.setParam(QStringLiteral("IDIntegracaoAPI"), AIdAPI);
+    q.open();
+    return q.rowCount() > 0;
+}
+
+QString TValdorinCheckoutConn::RetornaNomeServico(const QString& AIdAPI, const QString& ANomeRecurso)
+{
+    bool ok = false;
+    const int id = AIdAPI.trimmed().toInt(&ok);
+    if (!ok)
+        throw db::DbError(QStringLiteral("'%1' não é um valor inteiro válido.").arg(AIdAPI));
+    db::Query q(connection(), QStringLiteral(
+        "SELECT r.stored_procedure AS \"Servico\" FROM velno_mat.integracao_recurso r"
+        " WHERE upper(r.nome_recurso) = upper(CAST(:NomeRecurso AS varchar))"
+        "   AND r.id_integracao_api = :IDIntegracaoAPI"
+        " ORDER BY r.id_integracao_recurso LIMIT 1"));
+    q.setParam(QStringLiteral("NomeRecurso"), ANomeRecurso);
+    q.setParam(QStringLiteral("IDIntegracaoAPI"), id);
+    q.open();
+    if (q.rowCount() == 0)
+        return ANomeRecurso;
+    return q.value(0, QStringLiteral("Servico")).toString();
+}
+
+TValdorinCheckoutConn::Api TValdorinCheckoutConn::abreApi(const QString& AIdAPI)
+{
+    db::Query q(connection(), QStringLiteral(
+        "SELECT id_integracao_api, nome, url, trim(usuario) AS usuario, trim(senha) AS senha,"
+        "       trim(token) AS token"
+        "  FROM velno_mat.integracao_api WHERE id_integracao_api = CAST(:id_integracao_api AS numeric)"));
+    q.setParam(QStringLiteral("id_integracao_api"), AIdAPI);
+    q.open();
+    Api a;
+    if (q.rowCount() == 0)
+        return a;
+    a.existe = true;
+    a.id = q.value(0, QStringLiteral("id_integracao_api")).toString();
+    a.nome = q.value(0, QStringLiteral("nome")).toString();
+    a.url = q.value(0, QStringLiteral("url")).toString();
+    if (a.url.endsWith(QLatin1Char('/')))
+        a.url.chop(1);
+    a.usuario = q.value(0, QStringLiteral("usuario")).toString();
+    a.senha = q.value(0, QStringLiteral("senha")).toString();
+    a.token = q.value(0, QStringLiteral("token")).toString();
+    m_segredos.clear();
+    for (const QString& s : {a.senha, a.token})
+        if (s.size() >= 3)
+            m_segredos << s;
+    if (!a.usuario.isEmpty() || !a.senha.isEmpty())
+        m_segredos << QString::fromLatin1((a.usuario + QLatin1Char(':') + a.senha).toUtf8().toBase64());
+    return a;
+}
+
+QString TValdorinCheckoutConn::ocultaSegredos(const QString& texto) const
+{
+    QString t = texto;
+    // A JSON text is rewritten only when it holds a secret member, so the
+    // order of members of every other text is kept as sent or received.
+    const QJsonDocument d = QJsonDocument::fromJson(texto.toUtf8());
+    bool mudou = false;
+    if (d.isObject()) {
+        const QJsonObject o = ocultaJson(d.object(), mudou).toObject();
+        if (mudou)
+            t = QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    } else if (d.isArray()) {
+        const QJsonArray a = ocultaJson(d.array(), mudou).toArray();
+        if (mudou)
+            t = QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
+    }
+    for (const QString& s : m_segredos)
+        t.replace(s, QStringLiteral("***"));
+    return t;
+}
+
+QString TValdorinCheckoutConn::RequestJson(const QString& AIdAPI, const QString& AOperacao, const QString& AServico,
+                                           const QString& ARecurso, const QString& Aid_integracao,
+                                           const QJsonObject& AJson, const QString& AParametro, int& AStatusCode,
+                                           QString& AJsonRetorno, const QString& AMetodoLog,
+                                           TAutenticacao AAutenticacao, bool AVerificaVigencia, bool ADataVigente,
+                                           bool gravaLog)
+{
+    AJsonRetorno.clear();
+    Api api;
+    try {
+        api = abreApi(AIdAPI);
+    } catch (const db::DbError& e) {
+        return JsonErro(e.message());
+    }
+    const QString envio = textOf(AJson);
+    QString resultado = QStringLiteral("OK");
+    QString falha;
+    bool falhou = false;
+
+    if (api.url.isEmpty()) {
+        AStatusCode = 500;
+        AJsonRetorno = JsonErro(QStringLiteral("URL API não informado."));
+        falha = QStringLiteral("URL API não informado.");
+        falhou = true;
+    } else {
+        QString recurso = AServico;
+        if (!AParametro.isEmpty())
+            recurso += QLatin1Char('/') + AParametro;
+        const QUrl url(api.url + QLatin1Char('/') + recurso);
+        if (!url.isValid() || (url.scheme() != QStringLiteral("https")
+                               && !(url.scheme() == QStringLiteral("http") && isLoopback(url)))) {
+            falha = QStringLiteral("Endereço da API inválido ou inseguro: %1 (use https; http só para 127.0.0.1).")
+                        .arg(url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
+            falhou = true;
+        } else {
+            QNetworkAccessManager nam;
+            // Redirects are followed only to https or to the loopback address.
+            nam.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+            QNetworkRequest req(url);
+            req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+            if (AAutenticacao == TAutenticacao::BASIC)
+                req.setRawHeader("Authorization",
+                                 "Basic " + (api.usuario + QLatin1Char(':') + api.senha).toUtf8().toBase64());
+            else
+                req.setRawHeader("Authorization", "Bearer " + api.token.toUtf8());
+            const QByteArray verbo = metodoHttp(AOperacao).toLatin1();
+
+            fw::BusyCursor cursor;
+            QNetworkReply* reply = nam.sendCustomRequest(req, verbo, envio.toUtf8());
+            QEventLoop loop;
+            QTimer timer;
+            timer.setSingleShot(true);
+            bool esgotado = false;
+            QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+                esgotado = true;
+                reply->abort();
+            });
+            QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            QString redirecionamentoRecusado;
+            QObject::connect(reply, &QNetworkReply::redirected, &loop, [&](const QUrl& destino) {
+                if (destino.scheme() == QStringLiteral("https")
+                    || (destino.scheme() == QStringLiteral("http") && isLoopback(destino))) {
+                    emit reply->redirectAllowed();
+                } else {
+                    redirecionamentoRecusado = destino.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+                    reply->abort();
+                }
+            });
+            timer.start(m_timeoutMs);
+            if (!reply->isFinished())
+                loop.exec(QEventLoop::ExcludeUserInputEvents);
+            timer.stop();
+
+            const QString corpo = reply->isOpen() ? QString::fromUtf8(reply->readAll()) : QString();
+            const QVariant st = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            AJsonRetorno = corpo;
+            if (st.isValid() && !esgotado && redirecionamentoRecusado.isEmpty()) {
+                AStatusCode = st.toInt();
+                if (AStatusCode >= 300) {
+                    if (AVerificaVigencia && corpo.isEmpty() && AStatusCode == 404 && !ADataVigente) {
+                        AJsonRetorno = JsonLinkExpirado();
+                    } else {
+                        falha = QStringLiteral("Erro ao executar ") + corpo;
+                        falhou = true;
+                    }
+                }
+            } else {
+                // No answer at all: the status stays as the caller passed it.
+                const QString destino = url.host() + QLatin1Char(':') + QString::number(url.port(url.scheme() == QStringLiteral("https") ? 443 : 80));
+                QString motivo;
+                if (!redirecionamentoRecusado.isEmpty())
+                    motivo = QStringLiteral("(redirecionamento recusado para endereço inseguro %1)").arg(redirecionamentoRecusado);
+                else if (esgotado)
+                    motivo = QStringLiteral("(sem resposta de %1 em %2 s)").arg(destino).arg(m_timeoutMs / 1000.0);
+                else if (reply->error() == QNetworkReply::ConnectionRefusedError)
+                    motivo = QStringLiteral("(conexão recusada por %1)").arg(destino);
+                else if (reply->error() == QNetworkReply::RemoteHostClosedError)
+                    motivo = QStringLiteral("(conexão encerrada por %1 sem resposta)").arg(destino);
+                else if (reply->error() == QNetworkReply::SslHandshakeFailedError)
+                    motivo = QStringLiteral("(certificado TLS de %1 não é válido)").arg(destino);
+                else
+                    motivo = QStringLiteral("(falha de rede com %1, código %2)").arg(destino).arg(int(reply->error()));
+                falha = QStringLiteral("Erro ao executar ") + corpo + motivo;
+                falhou = true;
+            }
+            delete reply;
+        }
+    }
+
+    if (falhou) {
+        resultado = JsonErro(ocultaSegredos(falha));
+        if (gravaLog)
+            GravaLogIntegracao(AIdAPI, ARecurso, {}, resultado, envio, Aid_integracao, AStatusCode, AMetodoLog);
+    } else if (gravaLog) {
+        GravaLogIntegracao(AIdAPI, ARecurso, {}, AJsonRetorno, envio, Aid_integracao, AStatusCode, AMetodoLog);
+    }
+    return resultado;
+}
+
+void TValdorinCheckoutConn::GravaLogIntegracao(const QString& AIdAPI, const QString& ARecurso, const QString& prefixo,
+                                               const QString& resposta, const QString& envio, const QString& chave,
+                                               int status, const QString& metodoLog)
+{
+    try {
+        QString identificador = rotuloLog(metodoLog);
+        if (!prefixo.isEmpty())
+            identificador = prefixo + QLatin1Char(' ') + identificador;
+        const SituacaoIntegracao s = situacaoPorStatus(status);
+        db::Connection& c = connection();
+        db::Query r(c, QStringLiteral(
+            "SELECT id_integracao_recurso FROM velno_mat.integracao_recurso"
+            " WHERE upper(nome_recurso) = upper(CAST(:nome_recurso AS varchar))"
+            "   AND id_integracao_api = CAST(:id_integracao_api AS numeric)"
+            " ORDER BY id_integracao_recurso LIMIT 1"));
+        r.setParam(QStringLiteral("nome_recurso"), ARecurso);
+        r.setParam(QStringLiteral("id_integracao_api"), AIdAPI);
+        r.open();
+        if (r.rowCount() == 0)
+            return;
+        const QVariant idRecurso = r.value(0, 0);
+        const double id = ProximoSequencial(QStringLiteral("velno_mat.sq_integracao_log"));
+        const QString resp = ocultaSegredos(resposta);
+        db::Transaction t(c);
+        db::Query ins(c, QStringLiteral(
+            "INSERT INTO velno_mat.integracao_log (id_integracao_log, id_integracao_recurso, timestamp_log,"
+            "  identificador, chave, situacao, resolve_integracao, json_envio, json_retorno, mensagem_retorno)"
+            " VALUES (:id, :recurso, velno.sysdate(), :identificador, :chave, :situacao, :resolve,"
+            "  :envio, :retorno, :mensagem)"));
+        ins.setParam(QStringLiteral("id"), qint64(id));
+        ins.setParam(QStringLiteral("recurso"), idRecurso);
+        ins.setParam(QStringLiteral("identificador"), identificador);
+        ins.setParam(QStringLiteral("chave"), chave);
+        ins.setParam(QStringLiteral("situacao"), s.situacao);
+        ins.setParam(QStringLiteral("resolve"), s.resolve);
+        ins.setParam(QStringLiteral("envio"), ocultaSegredos(envio));
+        ins.setParam(QStringLiteral("retorno"), resp);
+        ins.setParam(QStringLiteral("mensagem"), resp);
+        ins.exec();
+        db::Query upd(c, QStringLiteral(
+            "UPDATE velno_mat.integracao_recurso SET ponteiro_integracao = velno.sysdate(),"
+            "       ultima_mensagem = :mensagem WHERE id_integracao_recurso = :recurso"));
+        upd.setParam(QStringLiteral("mensagem"), s.ultimaMensagem);
+        upd.setParam(QStringLiteral("recurso"), idRecurso);
+        upd.exec();
+        t.commit();
+    } catch (...) {
+        // The log never fails the request it records.
+    }
+}
+
+double TValdorinCheckoutConn::ProximoSequencial(const QString& sequencia)
+{
+    return db::ProximoSequencial(connection(), sequencia);
+}
+
+} // namespace payment

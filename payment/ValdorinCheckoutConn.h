@@ -1,0 +1,90 @@
+#pragma once
+#include "Connection.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <memory>
+
+namespace payment {
+
+// Authentication kinds of a request, in this order.
+enum class TAutenticacao { BASIC, OAUTH2 };
+
+// What the integration log records for one HTTP status.
+struct SituacaoIntegracao {
+    QString situacao;        // INTEGRACAO_LOG.SITUACAO
+    QString ultimaMensagem;  // INTEGRACAO_RECURSO.ULTIMA_MENSAGEM
+    int resolve = 1;         // INTEGRACAO_LOG.RESOLVE_INTEGRACAO
+};
+
+// The checkout connection (unit ValdorinCheckout.API.Conn): one instance per
+// payment-link operation. It owns a database connection of its own (role and
+// language set-up, no company; credentials of the shared connection), reads
+// the API configuration and resources, sends one JSON request over HTTP and
+// records it in the integration log.
+//
+// HTTP: synchronous for the caller (a local event loop under a busy cursor),
+// with a time-out (setting "checkout/timeoutSeconds", default 30 s), TLS
+// verified, redirects followed only to equally safe addresses; plain http
+// only to the loopback address. SENHA, TOKEN and Authorization headers never
+// reach the log, the debug output or an error text.
+class TValdorinCheckoutConn {
+public:
+    TValdorinCheckoutConn();
+    ~TValdorinCheckoutConn();
+    TValdorinCheckoutConn(const TValdorinCheckoutConn&) = delete;
+    TValdorinCheckoutConn& operator=(const TValdorinCheckoutConn&) = delete;
+
+    // The module's own connection, opened on first use. Throws DbError
+    // "Não foi possível conectar ao banco de dados." without parameters.
+    db::Connection& connection();
+
+    bool RecursoHabilitado(const QString& AIdAPI, const QString& ANomeRecurso);
+    // The resource's service path; ANomeRecurso itself when there is no row.
+    // A non-numeric AIdAPI throws DbError "'x' não é um valor inteiro válido.".
+    QString RetornaNomeServico(const QString& AIdAPI, const QString& ANomeRecurso);
+
+    // Sends one request and logs it (unless gravaLog is false, for requests
+    // whose answer is a secret, such as the token). "OK" or the text of
+    // JsonErro(...); see the .cpp for the steps.
+    QString RequestJson(const QString& AIdAPI, const QString& AOperacao, const QString& AServico,
+                        const QString& ARecurso, const QString& Aid_integracao, const QJsonObject& AJson,
+                        const QString& AParametro, int& AStatusCode, QString& AJsonRetorno,
+                        const QString& AMetodoLog, TAutenticacao AAutenticacao, bool AVerificaVigencia,
+                        bool ADataVigente, bool gravaLog = true);
+
+    // {"errorCode": "404", "status": "Erro", "message": ...}, members in this order.
+    static QString JsonErro(const QString& mensagem);
+    // The answer standing for a link whose payment expired (404 with an empty body).
+    static QString JsonLinkExpirado();
+
+    // One log row; every failure inside is swallowed.
+    void GravaLogIntegracao(const QString& AIdAPI, const QString& ARecurso, const QString& prefixo,
+                            const QString& resposta, const QString& envio, const QString& chave, int status,
+                            const QString& metodoLog);
+
+    // nextval of a sequence on this module's connection; "Sequence X não existe!".
+    double ProximoSequencial(const QString& sequencia);
+
+    // HTTP time-out of this instance, in milliseconds.
+    int timeoutMs() const { return m_timeoutMs; }
+    void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+
+    static QString metodoHttp(const QString& operacao);  // "I" POST, "U" PUT, "G" GET, "D" DELETE, else PATCH
+    static QString rotuloLog(const QString& operacao);   // "INCLUSÃO", "ALTERAÇÃO", "CONSULTA", "EXCLUSÃO", "PATCH"
+    static SituacaoIntegracao situacaoPorStatus(int status);
+
+private:
+    struct Api {
+        QString id, nome, url, usuario, senha, token;
+        bool existe = false;
+    };
+    Api abreApi(const QString& AIdAPI);
+    QString ocultaSegredos(const QString& texto) const;
+
+    std::unique_ptr<db::Connection> m_conn;
+    int m_timeoutMs = 30000;
+    QStringList m_segredos; // texts never written anywhere (password, token, basic credentials)
+};
+
+} // namespace payment

@@ -1,0 +1,410 @@
+#include "ValdorinCheckoutConn.h"
+
+#include "FakeCheckoutServer.h"
+#include "GlobalLibrary.h"
+#include "Query.h"
+#include "TestDatabase.h"
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+using namespace payment;
+using fakecheckout::Fault;
+using fakecheckout::FakeCheckoutServer;
+
+namespace {
+
+const QString kSenha = QStringLiteral("demo-secret");
+
+TEST(CheckoutTables, OperationLettersAndLogSituations)
+{
+    struct Letra { const char* op; const char* metodo; QString rotulo; };
+    const Letra letras[] = {{"I", "POST", QStringLiteral("INCLUSÃO")},   {"U", "PUT", QStringLiteral("ALTERAÇÃO")},
+                            {"G", "GET", QStringLiteral("CONSULTA")},    {"D", "DELETE", QStringLiteral("EXCLUSÃO")},
+                            {"Inclui", "POST", QStringLiteral("INCLUSÃO")}, {"P", "PATCH", QStringLiteral("PATCH")},
+                            {"g", "PATCH", QStringLiteral("PATCH")},     {"", "PATCH", QStringLiteral("PATCH")}};
+    for (const Letra& l : letras) {
+        EXPECT_EQ(TValdorinCheckoutConn::metodoHttp(QString::fromLatin1(l.op)), QString::fromLatin1(l.metodo)) << l.op;
+        EXPECT_EQ(TValdorinCheckoutConn::rotuloLog(QString::fromLatin1(l.op)), l.rotulo) << l.op;
+    }
+    const QString ok = QStringLiteral("Integração Concluida"), cli = QStringLiteral("Integração Pendente (Cliente)"),
+                  srv = QStringLiteral("Integração Pendente (Servidor)"), desc = QStringLiteral("ERRO DESCONHECIDO"),
+                  rec = QStringLiteral("Conexão Recusada (Servidor não está online)");
+    const QString mOk = QStringLiteral("Integração OK"), mPend = QStringLiteral("Integração com pendências"),
+                  mNao = QStringLiteral("Não Houve Integração");
+    struct Caso { int status; QString situacao, mensagem; int resolve; };
+    const Caso casos[] = {{200, ok, mOk, 0},     {204, ok, mOk, 0},      {299, ok, mOk, 0},     {300, cli, mPend, 1},
+                          {404, cli, mPend, 1},  {414, cli, mPend, 1},   {415, desc, mPend, 1}, {499, desc, mPend, 1},
+                          {500, srv, mPend, 1},  {511, srv, mPend, 1},   {512, desc, mPend, 1}, {0, desc, mPend, 1},
+                          {199, desc, mPend, 1}, {10061, rec, mNao, 1}};
+    for (const Caso& c : casos) {
+        const SituacaoIntegracao s = TValdorinCheckoutConn::situacaoPorStatus(c.status);
+        EXPECT_EQ(s.situacao, c.situacao) << c.status;
+        EXPECT_EQ(s.ultimaMensagem, c.mensagem) << c.status;
+        EXPECT_EQ(s.resolve, c.resolve) << c.status;
+    }
+}
+
+TEST(CheckoutTables, ErrorObjectAndExpiredAnswer)
+{
+    EXPECT_EQ(TValdorinCheckoutConn::JsonErro(QStringLiteral("Falhou \"x\"")),
+              QStringLiteral("{\"errorCode\":\"404\",\"status\":\"Erro\",\"message\":\"Falhou \\\"x\\\"\"}"));
+    const QString exp = TValdorinCheckoutConn::JsonLinkExpirado();
+    const QJsonObject o = QJsonDocument::fromJson(exp.toUtf8()).object();
+    ASSERT_FALSE(o.isEmpty()) << exp.toStdString();
+    EXPECT_TRUE(exp.startsWith(QStringLiteral("{\"$id\":\"1\",\"productId\":\"\",\"createdDate\":\"")));
+    const QJsonObject order = o.value(QStringLiteral("orders")).toArray().at(0).toObject();
+    const QJsonObject pay = order.value(QStringLiteral("payment")).toObject();
+    EXPECT_EQ(order.value(QStringLiteral("$id")).toString(), QStringLiteral("2"));
+    EXPECT_EQ(pay.value(QStringLiteral("status")).toString(), QStringLiteral("EXPIRED"));
+    EXPECT_EQ(pay.value(QStringLiteral("price")).toString(), QStringLiteral("0"));
+    EXPECT_EQ(pay.value(QStringLiteral("numberOfPayments")).toString(), QStringLiteral("1"));
+    const QDateTime stamp = QDateTime::fromString(pay.value(QStringLiteral("createdDate")).toString(), Qt::ISODateWithMs);
+    ASSERT_TRUE(stamp.isValid());
+    EXPECT_LE(qAbs(stamp.secsTo(QDateTime::currentDateTimeUtc())), 5); // a true UTC stamp
+}
+
+class CheckoutConn : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VELNO_REQUIRE_DB();
+        tdb = std::make_unique<testsupport::TestDatabase>();
+        lib = std::make_unique<db::TGlobal_Library>();
+        db::TGlobal_Library::setInstance(lib.get());
+        lib->DBXConnection().setParams(tdb->params());
+        ASSERT_NE(server.start(), 0);
+        // The address ends in "/": it is used without it.
+        setUrl(server.baseUrl() + QStringLiteral("/"));
+        conn = std::make_unique<TValdorinCheckoutConn>();
+        conn->setTimeoutMs(1500);
+    }
+    void TearDown() override
+    {
+        conn.reset();
+        db::TGlobal_Library::setInstance(nullptr);
+    }
+    void setUrl(const QString& url)
+    {
+        tdb->adminExec(QStringLiteral("UPDATE velno_mat.integracao_api SET url = %1 WHERE id_integracao_api = 1")
+                           .arg(url.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + url + QLatin1Char('\'')));
+    }
+    QString logCount() { return tdb->adminScalar(QStringLiteral("SELECT count(*) FROM velno_mat.integracao_log")); }
+    // The newest log row as "identificador|chave|situacao|resolve|json_envio|json_retorno=mensagem".
+    QString lastLog()
+    {
+        return tdb->adminScalar(QStringLiteral(
+            "SELECT concat_ws('|', identificador, chave, situacao, resolve_integracao, json_envio,"
+            "                 CASE WHEN json_retorno = mensagem_retorno THEN json_retorno ELSE 'DIFERENTES' END)"
+            "  FROM velno_mat.integracao_log ORDER BY id_integracao_log DESC LIMIT 1"));
+    }
+    // Obtains a token with the Basic credentials and stores it as the API's token.
+    void storeToken()
+    {
+        int st = 0;
+        QString ret;
+        ASSERT_EQ(conn->RequestJson("1", "I", conn->RetornaNomeServico("1", "Token"), "Token", "", {}, "", st, ret, "I",
+                                    TAutenticacao::BASIC, false, false, false),
+                  QStringLiteral("OK"));
+        tdb->adminExec(QStringLiteral("UPDATE velno_mat.integracao_api SET token = '  %1 ' WHERE id_integracao_api = 1")
+                           .arg(server.lastToken()));
+    }
+    // Everything secret must be absent from every log row and resource row.
+    void expectNoSecrets()
+    {
+        const QString tok = server.lastToken();
+        const QString basic = QString::fromLatin1(QByteArray("velno-demo:demo-secret").toBase64());
+        const QString n = tdb->adminScalar(QStringLiteral(
+            "SELECT count(*) FROM velno_mat.integracao_log l"
+            " WHERE concat(l.identificador, l.chave, l.situacao, l.json_envio, l.json_retorno, l.mensagem_retorno)"
+            "       ~* '%1|%2|%3|Basic |Bearer '").arg(kSenha, tok.isEmpty() ? QStringLiteral("@@none@@") : tok, basic));
+        EXPECT_EQ(n, QStringLiteral("0"));
+    }
+
+    std::unique_ptr<testsupport::TestDatabase> tdb;
+    std::unique_ptr<db::TGlobal_Library> lib;
+    FakeCheckoutServer server;
+    std::unique_ptr<TValdorinCheckoutConn> conn;
+};
+
+TEST_F(CheckoutConn, OwnConnectionHasRoleAndLanguageButNoCompany)
+{
+    db::Query q(conn->connection(), QStringLiteral(
+        "SELECT current_user AS u, pkg_velno.get_empresa() AS e, current_setting('TimeZone') AS tz"));
+    q.open();
+    EXPECT_EQ(q.value(0, QStringLiteral("u")).toString(), QStringLiteral("velno_user"));
+    EXPECT_EQ(q.value(0, QStringLiteral("e")).toInt(), 0);
+    EXPECT_EQ(q.value(0, QStringLiteral("tz")).toString(), QStringLiteral("America/Sao_Paulo"));
+    EXPECT_FALSE(lib->DBXConnection().isOpen()); // the shared connection is not opened by it
+    const double primeiro = conn->ProximoSequencial(QStringLiteral("velno_mat.sq_integracao_log"));
+    EXPECT_EQ(conn->ProximoSequencial(QStringLiteral("velno_mat.sq_integracao_log")), primeiro + 1);
+    try {
+        conn->ProximoSequencial(QStringLiteral("velno_mat.sq_nao_existe"));
+        FAIL() << "no error";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Sequence velno_mat.sq_nao_existe não existe!"));
+    }
+
+    db::TGlobal_Library::setInstance(nullptr);
+    TValdorinCheckoutConn semBanco;
+    try {
+        semBanco.connection();
+        FAIL() << "no error";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Não foi possível conectar ao banco de dados."));
+    }
+}
+
+TEST_F(CheckoutConn, ResourcesMatchRegardlessOfCaseAndNeedAnAddress)
+{
+    EXPECT_TRUE(conn->RecursoHabilitado("1", "criarlinkpagamento"));
+    EXPECT_TRUE(conn->RecursoHabilitado("1", "CANCELARTRANSACAO"));
+    EXPECT_FALSE(conn->RecursoHabilitado("1", "Inexistente"));
+    EXPECT_FALSE(conn->RecursoHabilitado("2", "Token"));
+    EXPECT_EQ(conn->RetornaNomeServico("1", "tOkEn"), QStringLiteral("api/public/v2/token"));
+    EXPECT_EQ(conn->RetornaNomeServico("1", "Inexistente"), QStringLiteral("Inexistente"));
+    try {
+        conn->RetornaNomeServico("um", "Token");
+        FAIL() << "no error";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("'um' não é um valor inteiro válido."));
+    }
+    setUrl(QString());
+    EXPECT_FALSE(conn->RecursoHabilitado("1", "Token"));
+}
+
+TEST_F(CheckoutConn, BasicThenBearerRequestsAreSentAndLogged)
+{
+    storeToken();
+    ASSERT_EQ(server.journal().size(), 1);
+    const auto tokenReq = server.journal().at(0);
+    EXPECT_EQ(tokenReq.path, QStringLiteral("/api/public/v2/token")); // no "//" from the trailing "/"
+    EXPECT_EQ(tokenReq.status, 201);
+    EXPECT_EQ(logCount(), QStringLiteral("0")); // the token request is not logged
+
+    int st = 0;
+    QString ret;
+    const QJsonObject corpo{{QStringLiteral("name"), QStringLiteral("Pedido 42")}, {QStringLiteral("price"), 12345}};
+    EXPECT_EQ(conn->RequestJson("1", "I", conn->RetornaNomeServico("1", "CriarLinkPagamento"), "criarlinkpagamento",
+                                "42", corpo, "", st, ret, "I", TAutenticacao::OAUTH2, false, false),
+              QStringLiteral("OK"));
+    EXPECT_EQ(st, 201);
+    const QString id = QJsonDocument::fromJson(ret.toUtf8()).object().value(QStringLiteral("id")).toString();
+    ASSERT_TRUE(server.hasLink(id)) << ret.toStdString();
+    const auto create = server.journal().last();
+    EXPECT_EQ(create.method, QStringLiteral("POST"));
+    EXPECT_EQ(create.authorization, "Bearer " + server.lastToken().toUtf8()); // token trimmed
+    EXPECT_EQ(create.contentType, "application/json");
+    EXPECT_EQ(QJsonDocument::fromJson(create.body).object(), corpo);
+    EXPECT_EQ(lastLog(), QStringLiteral("INCLUSÃO|42|Integração Concluida|0|%1|%2")
+                             .arg(QString::fromUtf8(QJsonDocument(corpo).toJson(QJsonDocument::Compact)), ret));
+    EXPECT_EQ(tdb->adminScalar(QStringLiteral(
+                  "SELECT ultima_mensagem || '|' || (ponteiro_integracao IS NOT NULL)"
+                  "  FROM velno_mat.integracao_recurso WHERE id_integracao_recurso = 2")),
+              QStringLiteral("Integração OK|true"));
+
+    // The parameter goes after "/"; the log letter is the caller's, not the method's.
+    EXPECT_EQ(conn->RequestJson("1", "G", "api/public/v1/products", "ConsultarPagamentoIDLink", "42", {}, id, st, ret,
+                                "U", TAutenticacao::OAUTH2, true, false),
+              QStringLiteral("OK"));
+    EXPECT_EQ(server.journal().last().path, QStringLiteral("/api/public/v1/products/") + id);
+    EXPECT_EQ(server.journal().last().method, QStringLiteral("GET"));
+    EXPECT_EQ(st, 200);
+    EXPECT_TRUE(lastLog().startsWith(QStringLiteral("ALTERAÇÃO|42|Integração Concluida|0|{}|")));
+
+    // A stale bearer token is refused by the service and logged as a client failure.
+    server.expireToken();
+    EXPECT_EQ(conn->RequestJson("1", "D", "api/public/v1/products", "ExcluirLinkPagamento", "42", {}, id, st, ret, "D",
+                                TAutenticacao::OAUTH2, false, false),
+              TValdorinCheckoutConn::JsonErro(QStringLiteral("Erro ao executar {\"message\":\"Unauthorized\"}")));
+    EXPECT_EQ(st, 401);
+    EXPECT_TRUE(lastLog().startsWith(QStringLiteral("EXCLUSÃO|42|Integração Pendente (Cliente)|1|")));
+    expectNoSecrets();
+}
+
+// Scripted faults of the query endpoint: what the caller gets and what is logged.
+TEST_F(CheckoutConn, FaultsGiveTheErrorObjectOrTheExpiredAnswer)
+{
+    storeToken();
+    struct Caso {
+        const char* nome;
+        Fault fault;
+        bool verifica, vigente;
+        QString resultado;  // "OK" or the message of the error object
+        int status;
+        QString situacao;
+        bool expirado;
+    };
+    auto f = [](int status, Fault::Body body, QByteArray json = {}) {
+        Fault x;
+        x.status = status;
+        x.body = body;
+        x.json = json;
+        return x;
+    };
+    const QString html = QStringLiteral("<html><head><title>500 Internal Server Error</title></head><body><h1>"
+                                        "Internal Server Error</h1></body></html>");
+    const Caso casos[] = {
+        {"404 vazio, sem pré-autorização", f(404, Fault::Body::Empty), true, false, QStringLiteral("OK"), 404,
+         QStringLiteral("Integração Pendente (Cliente)"), true},
+        {"404 vazio, pré-autorização vigente", f(404, Fault::Body::Empty), true, true,
+         QStringLiteral("Erro ao executar "), 404, QStringLiteral("Integração Pendente (Cliente)"), false},
+        {"404 vazio, sem verificação", f(404, Fault::Body::Empty), false, false, QStringLiteral("Erro ao executar "),
+         404, QStringLiteral("Integração Pendente (Cliente)"), false},
+        {"404 com corpo", f(404, Fault::Body::Json, "{\"code\":\"NF\"}"), true, false,
+         QStringLiteral("Erro ao executar {\"code\":\"NF\"}"), 404, QStringLiteral("Integração Pendente (Cliente)"),
+         false},
+        {"500 HTML", f(500, Fault::Body::Html), true, false, QStringLiteral("Erro ao executar ") + html, 500,
+         QStringLiteral("Integração Pendente (Servidor)"), false},
+        {"410 vazio", f(410, Fault::Body::Empty), true, false, QStringLiteral("Erro ao executar "), 410,
+         QStringLiteral("Integração Pendente (Cliente)"), false},
+        {"422 JSON", f(422, Fault::Body::Json), false, false,
+         QStringLiteral("Erro ao executar {\"message\":\"Scripted failure\"}"), 422, QStringLiteral("ERRO DESCONHECIDO"),
+         false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        server.setFault(QStringLiteral("query"), c.fault);
+        int st = 0;
+        QString ret;
+        const QString r = conn->RequestJson("1", "G", "api/public/v1/products", "ConsultarPagamentoIDLink", "7", {},
+                                            "abc", st, ret, "G", TAutenticacao::OAUTH2, c.verifica, c.vigente);
+        const QString esperado = c.resultado == QStringLiteral("OK") ? c.resultado
+                                                                     : TValdorinCheckoutConn::JsonErro(c.resultado);
+        EXPECT_EQ(r, esperado);
+        EXPECT_EQ(st, c.status);
+        if (c.expirado)
+            EXPECT_TRUE(ret.contains(QStringLiteral("\"status\":\"EXPIRED\""))) << ret.toStdString();
+        const QString log = lastLog();
+        EXPECT_TRUE(log.startsWith(QStringLiteral("CONSULTA|7|%1|1|{}|").arg(c.situacao))) << log.toStdString();
+        // Logged answer: the expired object, or the caller's result.
+        EXPECT_TRUE(log.endsWith(c.expirado ? ret : r)) << log.toStdString();
+    }
+    expectNoSecrets();
+}
+
+// No answer at all: the status stays as the caller passed it (0), the log
+// reads "ERRO DESCONHECIDO", and the message says what happened.
+TEST_F(CheckoutConn, NoAnswerTimeOutClosedOrRefused)
+{
+    storeToken();
+    conn->setTimeoutMs(600);
+    Fault lento;
+    lento.passThrough = true;
+    lento.delayMs = 3000;
+    Fault fecha;
+    fecha.closeConnection = true;
+    struct Caso { const char* nome; Fault fault; QString motivo; };
+    const Caso casos[] = {{"tempo esgotado", lento, QStringLiteral("(sem resposta de 127.0.0.1:%1 em 0.6 s)")},
+                          {"conexão fechada", fecha, QStringLiteral("(conexão encerrada por 127.0.0.1:%1 sem resposta)")}};
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        server.setFault(QStringLiteral("create"), c.fault);
+        int st = 0;
+        QString ret;
+        QElapsedTimer t;
+        t.start();
+        const QString r = conn->RequestJson("1", "I", "api/public/v1/products", "CriarLinkPagamento", "9",
+                                            {{QStringLiteral("name"), QStringLiteral("x")}}, "", st, ret, "I",
+                                            TAutenticacao::OAUTH2, false, false);
+        EXPECT_LT(t.elapsed(), 2500);
+        EXPECT_EQ(r, TValdorinCheckoutConn::JsonErro(QStringLiteral("Erro ao executar ")
+                                                     + c.motivo.arg(QString::number(server.serverPorts().value(0)))));
+        EXPECT_EQ(st, 0);
+        EXPECT_TRUE(lastLog().startsWith(QStringLiteral("INCLUSÃO|9|ERRO DESCONHECIDO|1|"))) << lastLog().toStdString();
+    }
+
+    // A redirect to plain http elsewhere is not followed.
+    Fault redireciona;
+    redireciona.status = 302;
+    redireciona.location = "http://pagamentos.example.invalid/api/public/v1/products";
+    server.setFault(QStringLiteral("create"), redireciona);
+    {
+        int st = 0;
+        QString ret;
+        EXPECT_EQ(conn->RequestJson("1", "I", "api/public/v1/products", "CriarLinkPagamento", "9", {}, "", st, ret,
+                                    "I", TAutenticacao::OAUTH2, false, false),
+                  TValdorinCheckoutConn::JsonErro(QStringLiteral(
+                      "Erro ao executar (redirecionamento recusado para endereço inseguro "
+                      "http://pagamentos.example.invalid/api/public/v1/products)")));
+        EXPECT_EQ(st, 0);
+    }
+
+    QTcpServer fechado;
+    ASSERT_TRUE(fechado.listen(QHostAddress::LocalHost, 0));
+    const quint16 porta = fechado.serverPort();
+    fechado.close();
+    setUrl(QStringLiteral("http://127.0.0.1:%1").arg(porta));
+    int st = 0;
+    QString ret;
+    EXPECT_EQ(conn->RequestJson("1", "G", "api/public/v1/products", "ConsultarPagamentoIDLink", "9", {}, "x", st, ret,
+                                "G", TAutenticacao::OAUTH2, true, false),
+              TValdorinCheckoutConn::JsonErro(
+                  QStringLiteral("Erro ao executar (conexão recusada por 127.0.0.1:%1)").arg(porta)));
+    EXPECT_EQ(st, 0);
+    EXPECT_TRUE(lastLog().startsWith(QStringLiteral("CONSULTA|9|ERRO DESCONHECIDO|1|")));
+    expectNoSecrets();
+}
+
+TEST_F(CheckoutConn, MissingAddressUnsafeAddressAndResourceWithoutRow)
+{
+    int st = 0;
+    QString ret;
+    // A resource without a row: the request is sent, nothing is logged.
+    EXPECT_EQ(conn->RequestJson("1", "I", "api/public/v2/token", "RecursoSemLinha", "5", {}, "", st, ret, "I",
+                                TAutenticacao::BASIC, false, false),
+              QStringLiteral("OK"));
+    EXPECT_EQ(server.journal().size(), 1);
+    EXPECT_EQ(logCount(), QStringLiteral("0"));
+
+    // Plain http to another machine is refused before anything is sent.
+    setUrl(QStringLiteral("http://pagamentos.example.invalid/"));
+    st = 0;
+    const QString r = conn->RequestJson("1", "G", "api/public/v1/products", "ConsultarPagamentoIDLink", "5", {}, "x",
+                                        st, ret, "G", TAutenticacao::OAUTH2, false, false);
+    EXPECT_EQ(r, TValdorinCheckoutConn::JsonErro(QStringLiteral(
+                     "Endereço da API inválido ou inseguro: http://pagamentos.example.invalid/api/public/v1/products/x "
+                     "(use https; http só para 127.0.0.1).")));
+    EXPECT_EQ(server.journal().size(), 1);
+    EXPECT_TRUE(lastLog().startsWith(QStringLiteral("CONSULTA|5|ERRO DESCONHECIDO|1|")));
+
+    // No address: status 500, the error object as answer and result, logged.
+    setUrl(QString());
+    const QString erro = TValdorinCheckoutConn::JsonErro(QStringLiteral("URL API não informado."));
+    EXPECT_EQ(conn->RequestJson("1", "U", "api/public/v1/products", "CriarLinkPagamento", "5",
+                                {{QStringLiteral("a"), 1}}, "", st, ret, "U", TAutenticacao::OAUTH2, false, false),
+              erro);
+    EXPECT_EQ(st, 500);
+    EXPECT_EQ(ret, erro);
+    EXPECT_EQ(lastLog(), QStringLiteral("ALTERAÇÃO|5|Integração Pendente (Servidor)|1|{\"a\":1}|") + erro);
+    EXPECT_EQ(server.journal().size(), 1);
+    EXPECT_EQ(logCount(), QStringLiteral("2"));
+}
+
+// Secrets in answers (a logged token request, an echoing service) never reach the log.
+TEST_F(CheckoutConn, SecretsNeverReachTheLog)
+{
+    int st = 0;
+    QString ret;
+    EXPECT_EQ(conn->RequestJson("1", "I", "api/public/v2/token", "Token", "1", {}, "", st, ret, "I",
+                                TAutenticacao::BASIC, false, false),
+              QStringLiteral("OK"));
+    ASSERT_TRUE(ret.contains(server.lastToken())); // the caller gets it
+    EXPECT_TRUE(lastLog().contains(QStringLiteral("\"access_token\":\"***\""))) << lastLog().toStdString();
+    Fault eco;
+    eco.status = 400;
+    eco.body = Fault::Body::Json;
+    eco.json = "{\"detail\":\"bad password demo-secret for velno-demo\",\"senha\":\"x\"}";
+    server.setFault(QStringLiteral("token"), eco);
+    const QString r = conn->RequestJson("1", "I", "api/public/v2/token", "Token", "1", {}, "", st, ret, "I",
+                                        TAutenticacao::BASIC, false, false);
+    EXPECT_FALSE(r.contains(kSenha)) << r.toStdString();
+    EXPECT_TRUE(r.contains(QStringLiteral("bad password *** for velno-demo"))) << r.toStdString();
+    expectNoSecrets();
+}
+
+} // namespace

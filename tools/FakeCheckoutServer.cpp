@@ -1,0 +1,204 @@
+#include "FakeCheckoutServer.h"
+
+#include <QHostAddress>
+#include <QHttpServerRequest>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QUuid>
+
+namespace fakecheckout {
+
+namespace {
+
+const QString kToken = QStringLiteral("/api/public/v2/token");
+const QString kProducts = QStringLiteral("/api/public/v1/products");
+
+QString methodText(QHttpServerRequest::Method m)
+{
+    switch (m) {
+    case QHttpServerRequest::Method::Get: return QStringLiteral("GET");
+    case QHttpServerRequest::Method::Post: return QStringLiteral("POST");
+    case QHttpServerRequest::Method::Put: return QStringLiteral("PUT");
+    case QHttpServerRequest::Method::Delete: return QStringLiteral("DELETE");
+    case QHttpServerRequest::Method::Patch: return QStringLiteral("PATCH");
+    default: return QStringLiteral("OTHER");
+    }
+}
+
+QByteArray jsonError(const QString& message)
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("message"), message}}).toJson(QJsonDocument::Compact);
+}
+
+QByteArray reason(int status)
+{
+    switch (status) {
+    case 200: return "OK";
+    case 201: return "Created";
+    case 204: return "No Content";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    case 503: return "Service Unavailable";
+    default: return "Status";
+    }
+}
+
+} // namespace
+
+FakeCheckoutServer::FakeCheckoutServer(QObject* parent)
+    : QAbstractHttpServer(parent)
+{
+}
+
+quint16 FakeCheckoutServer::start()
+{
+    m_port = listen(QHostAddress::LocalHost, 0);
+    return m_port;
+}
+
+QString FakeCheckoutServer::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+void FakeCheckoutServer::setCredentials(const QString& user, const QString& password)
+{
+    m_user = user;
+    m_password = password;
+}
+
+bool FakeCheckoutServer::bearerOk(const QByteArray& authorization) const
+{
+    if (m_token.isEmpty() || !authorization.startsWith("Bearer "))
+        return false;
+    return authorization.mid(7) == m_token.toUtf8() && QDateTime::currentDateTimeUtc() < m_tokenExpiry;
+}
+
+FakeCheckoutServer::Answer FakeCheckoutServer::route(const QHttpServerRequest& request, JournalEntry& e)
+{
+    const QString path = e.path;
+    if (path == kToken && e.method == QStringLiteral("POST")) {
+        e.endpoint = QStringLiteral("token");
+        const QByteArray expected = "Basic " + (m_user + QLatin1Char(':') + m_password).toUtf8().toBase64();
+        if (e.authorization != expected)
+            return {401, jsonError(QStringLiteral("Invalid client credentials")), "application/json"};
+        m_token = QStringLiteral("tok-%1-%2").arg(++m_tokenSerial).arg(QUuid::createUuid().toString(QUuid::Id128));
+        m_tokenExpiry = QDateTime::currentDateTimeUtc().addSecs(m_tokenLifetime);
+        const QJsonObject o{{QStringLiteral("access_token"), m_token},
+                            {QStringLiteral("token_type"), QStringLiteral("Bearer")},
+                            {QStringLiteral("expires_in"), m_tokenLifetime}};
+        return {201, QJsonDocument(o).toJson(QJsonDocument::Compact), "application/json"};
+    }
+    if (path == kProducts || path.startsWith(kProducts + QLatin1Char('/'))) {
+        const QString id = path.mid(kProducts.size() + 1);
+        if (id.isEmpty() && e.method == QStringLiteral("POST"))
+            e.endpoint = QStringLiteral("create");
+        else if (!id.isEmpty() && e.method == QStringLiteral("GET"))
+            e.endpoint = QStringLiteral("query");
+        else if (!id.isEmpty() && e.method == QStringLiteral("DELETE"))
+            e.endpoint = QStringLiteral("delete");
+        else
+            return {404, {}, "application/json"};
+        if (!bearerOk(e.authorization))
+            return {401, jsonError(QStringLiteral("Unauthorized")), "application/json"};
+        if (e.endpoint == QStringLiteral("create")) {
+            const QJsonDocument d = QJsonDocument::fromJson(request.body());
+            if (!d.isObject())
+                return {400, jsonError(QStringLiteral("Invalid JSON body")), "application/json"};
+            QJsonObject link = d.object();
+            const QString newId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+            ++m_linkSerial;
+            link.insert(QStringLiteral("id"), newId);
+            link.insert(QStringLiteral("shortUrl"), QStringLiteral("https://pay.example.invalid/%1").arg(m_linkSerial));
+            link.insert(QStringLiteral("link"), QStringLiteral("https://pay.example.invalid/%1").arg(m_linkSerial));
+            m_links.insert(newId, link);
+            return {201, QJsonDocument(link).toJson(QJsonDocument::Compact), "application/json"};
+        }
+        if (!m_links.contains(id))
+            return {404, {}, "application/json"};
+        if (e.endpoint == QStringLiteral("query"))
+            return {200, QJsonDocument(m_links.value(id)).toJson(QJsonDocument::Compact), "application/json"};
+        m_links.remove(id);
+        return {204, {}, "application/json"};
+    }
+    e.endpoint = QStringLiteral("unknown");
+    return {404, {}, "application/json"};
+}
+
+bool FakeCheckoutServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket)
+{
+    JournalEntry e;
+    e.method = methodText(request.method());
+    e.path = request.url().path();
+    e.query = request.url().query(QUrl::FullyEncoded);
+    e.contentType = request.value("Content-Type");
+    e.authorization = request.value("Authorization");
+    e.body = request.body();
+    Answer a = route(request, e);
+
+    const auto f = m_faults.constFind(e.endpoint);
+    int delay = 0;
+    if (f != m_faults.constEnd()) {
+        if (f->closeConnection) {
+            e.status = 0;
+            m_journal.append(e);
+            socket->abort();
+            return true;
+        }
+        delay = f->delayMs;
+        a.location = f->location;
+        if (!f->passThrough) {
+            a.status = f->status;
+            switch (f->body) {
+            case Fault::Body::Empty:
+                a.body.clear();
+                break;
+            case Fault::Body::Html:
+                a.contentType = "text/html";
+                a.body = QByteArray("<html><head><title>") + QByteArray::number(f->status) + ' ' + reason(f->status)
+                         + "</title></head><body><h1>" + reason(f->status) + "</h1></body></html>";
+                break;
+            case Fault::Body::Json:
+                a.body = f->json.isEmpty() ? jsonError(QStringLiteral("Scripted failure")) : f->json;
+                break;
+            }
+        }
+    }
+    e.status = a.status;
+    m_journal.append(e);
+    if (delay > 0) {
+        QPointer<QTcpSocket> s(socket);
+        QTimer::singleShot(delay, this, [s, a] {
+            if (s && s->state() == QAbstractSocket::ConnectedState)
+                send(s, a);
+        });
+    } else {
+        send(socket, a);
+    }
+    return true;
+}
+
+void FakeCheckoutServer::missingHandler(const QHttpServerRequest&, QTcpSocket* socket)
+{
+    send(socket, {404, {}, "application/json"});
+}
+
+void FakeCheckoutServer::send(QTcpSocket* socket, const Answer& a)
+{
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(a.status) + ' ' + reason(a.status) + "\r\n";
+    out += "Content-Type: " + a.contentType + "\r\n";
+    out += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
+    if (!a.location.isEmpty())
+        out += "Location: " + a.location + "\r\n";
+    out += "Connection: close\r\n\r\n";
+    out += a.body;
+    socket->write(out);
+    socket->disconnectFromHost();
+}
+
+} // namespace fakecheckout

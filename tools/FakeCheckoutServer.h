@@ -1,0 +1,98 @@
+#pragma once
+#include <QAbstractHttpServer>
+#include <QByteArray>
+#include <QDateTime>
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+
+class QTcpSocket;
+
+namespace fakecheckout {
+
+// A scripted failure of one endpoint ("token", "create", "query", "delete"),
+// kept until cleared. With closeConnection the socket is dropped without an
+// answer; otherwise the answer (status + body) is sent after delayMs.
+struct Fault {
+    enum class Body { Empty, Html, Json };
+    int status = 500;
+    Body body = Body::Empty;
+    QByteArray json;          // the body for Body::Json ({"message": ...} when empty)
+    int delayMs = 0;          // the answer waits this long (past the client's time-out)
+    bool closeConnection = false;
+    bool passThrough = false; // only delay the normal answer, keep its status and body
+    QByteArray location;      // a Location header (redirects)
+};
+
+// One request as the server saw it, in arrival order.
+struct JournalEntry {
+    QString endpoint;         // "token", "create", "query", "delete" or "unknown"
+    QString method;           // GET, POST, PUT, DELETE, PATCH
+    QString path;             // without the query
+    QString query;            // text after "?", may be empty
+    QByteArray contentType;
+    QByteArray authorization; // as received, so tests can check the scheme and value
+    QByteArray body;
+    int status = 0;           // answer sent (0 when the connection was dropped)
+};
+
+// The checkout service's endpoints, as the module uses them:
+//   POST   /api/public/v2/token          Basic user:password -> {"access_token","token_type","expires_in"}
+//   POST   /api/public/v1/products       Bearer -> new payment link {"id","shortUrl","link",...}
+//   GET    /api/public/v1/products/{id}  Bearer -> the link (404 with an empty body when unknown)
+//   DELETE /api/public/v1/products/{id}  Bearer -> 204 (404 when unknown)
+// Bearer tokens are checked against the last token issued and its expiry;
+// a wrong or expired one gets 401 with a JSON error body.
+class FakeCheckoutServer : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    explicit FakeCheckoutServer(QObject* parent = nullptr);
+
+    // Listens on 127.0.0.1, a free port; returns the port (0 on failure).
+    quint16 start();
+    QString baseUrl() const; // "http://127.0.0.1:PORT"
+
+    void setCredentials(const QString& user, const QString& password);
+    void setTokenLifetimeSeconds(int s) { m_tokenLifetime = s; }
+    QString lastToken() const { return m_token; }
+    void expireToken() { m_tokenExpiry = QDateTime::currentDateTimeUtc().addSecs(-1); }
+
+    void setFault(const QString& endpoint, const Fault& f) { m_faults.insert(endpoint, f); }
+    void clearFaults() { m_faults.clear(); }
+
+    QList<JournalEntry> journal() const { return m_journal; }
+    void clearJournal() { m_journal.clear(); }
+
+    bool hasLink(const QString& id) const { return m_links.contains(id); }
+    QJsonObject link(const QString& id) const { return m_links.value(id); }
+
+protected:
+    bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
+    void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
+
+private:
+    struct Answer {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "application/json";
+        QByteArray location;
+    };
+    Answer route(const QHttpServerRequest& request, JournalEntry& e);
+    bool bearerOk(const QByteArray& authorization) const;
+    static void send(QTcpSocket* socket, const Answer& a);
+
+    QString m_user = QStringLiteral("velno-demo");
+    QString m_password = QStringLiteral("demo-secret");
+    QString m_token;
+    QDateTime m_tokenExpiry;
+    quint16 m_port = 0;
+    int m_tokenLifetime = 1200;
+    int m_tokenSerial = 0;
+    int m_linkSerial = 0;
+    QHash<QString, Fault> m_faults;
+    QHash<QString, QJsonObject> m_links;
+    QList<JournalEntry> m_journal;
+};
+
+} // namespace fakecheckout
