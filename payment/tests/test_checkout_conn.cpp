@@ -226,6 +226,37 @@ TEST_F(CheckoutConn, BasicThenBearerRequestsAreSentAndLogged)
     expectNoSecrets();
 }
 
+// The service checks the Basic credentials and accepts only the last token issued.
+TEST_F(CheckoutConn, TokenNeedsTheCredentialsAndOnlyTheLastTokenIsAccepted)
+{
+    storeToken();
+    int st = 0;
+    QString ret;
+    const QJsonObject corpo{{QStringLiteral("name"), QStringLiteral("x")}};
+    EXPECT_EQ(conn->RequestJson("1", "I", "api/public/v1/products", "CriarLinkPagamento", "3", corpo, "", st, ret, "I",
+                                TAutenticacao::OAUTH2, false, false),
+              QStringLiteral("OK"));
+    // A newer token makes the stored one useless.
+    EXPECT_EQ(conn->RequestJson("1", "I", "api/public/v2/token", "Token", "", {}, "", st, ret, "I",
+                                TAutenticacao::BASIC, false, false, false),
+              QStringLiteral("OK"));
+    EXPECT_EQ(conn->RequestJson("1", "I", "api/public/v1/products", "CriarLinkPagamento", "3", corpo, "", st, ret, "I",
+                                TAutenticacao::OAUTH2, false, false),
+              TValdorinCheckoutConn::JsonErro(QStringLiteral("Erro ao executar {\"message\":\"Unauthorized\"}")));
+    EXPECT_EQ(st, 401);
+    tdb->adminExec(QStringLiteral("UPDATE velno_mat.integracao_api SET senha = 'errada' WHERE id_integracao_api = 1"));
+    EXPECT_EQ(conn->RequestJson("1", "I", "api/public/v2/token", "Token", "", {}, "", st, ret, "I",
+                                TAutenticacao::BASIC, false, false, false),
+              TValdorinCheckoutConn::JsonErro(
+                  QStringLiteral("Erro ao executar {\"message\":\"Invalid client credentials\"}")));
+    EXPECT_EQ(st, 401);
+    const auto j = server.journal();
+    ASSERT_EQ(j.size(), 5);
+    EXPECT_EQ(j.at(4).authorization, "Basic " + QByteArray("velno-demo:errada").toBase64());
+    EXPECT_EQ(logCount(), QStringLiteral("2")); // the two link requests, not the token requests
+    expectNoSecrets();
+}
+
 // Scripted faults of the query endpoint: what the caller gets and what is logged.
 TEST_F(CheckoutConn, FaultsGiveTheErrorObjectOrTheExpiredAnswer)
 {
