@@ -865,36 +865,42 @@ RowId ClientDataSet::rowIdAt(int row) const
 
 // ================================================================ cells
 
-QVariant ClientDataSet::value(int row, int col) const
+// Where the cell of a visible row lives: the edit buffer for the record being
+// edited or inserted, the row store otherwise. False when there is no such cell.
+bool ClientDataSet::cellSource(int row, int col, const ColumnStore*& store, int& storeRow) const
 {
     if (!isActive() || row < 0 || row >= int(m_visible.size()) || col < 0 || col >= fieldCount())
-        return {};
+        return false;
     const int id = m_visible[std::size_t(row)];
-    const FieldType t = m_fields[std::size_t(col)]->type();
-    if (id < 0 || (row == m_cur && m_state == DataSetState::Edit))
-        return cellvalue::read(m_buffer, 0, col, t);
-    return cellvalue::read(m_data, id, col, t);
+    if (id < 0 || (row == m_cur && m_state == DataSetState::Edit)) {
+        store = &m_buffer;
+        storeRow = 0;
+    } else {
+        store = &m_data;
+        storeRow = id;
+    }
+    return true;
+}
+
+QVariant ClientDataSet::value(int row, int col) const
+{
+    const ColumnStore* st = nullptr;
+    int r = 0;
+    return cellSource(row, col, st, r) ? cellvalue::read(*st, r, col, m_fields[std::size_t(col)]->type()) : QVariant();
 }
 
 bool ClientDataSet::isNull(int row, int col) const
 {
-    if (!isActive() || row < 0 || row >= int(m_visible.size()) || col < 0 || col >= fieldCount())
-        return true;
-    const int id = m_visible[std::size_t(row)];
-    if (id < 0 || (row == m_cur && m_state == DataSetState::Edit))
-        return m_buffer.isNull(0, col);
-    return m_data.isNull(id, col);
+    const ColumnStore* st = nullptr;
+    int r = 0;
+    return !cellSource(row, col, st, r) || st->isNull(r, col);
 }
 
 QString ClientDataSet::text(int row, int col) const
 {
-    if (!isActive() || row < 0 || row >= int(m_visible.size()) || col < 0 || col >= fieldCount())
-        return {};
-    const int id = m_visible[std::size_t(row)];
-    const FieldType t = m_fields[std::size_t(col)]->type();
-    if (id < 0 || (row == m_cur && m_state == DataSetState::Edit))
-        return cellvalue::text(m_buffer, 0, col, t);
-    return cellvalue::text(m_data, id, col, t);
+    const ColumnStore* st = nullptr;
+    int r = 0;
+    return cellSource(row, col, st, r) ? cellvalue::text(*st, r, col, m_fields[std::size_t(col)]->type()) : QString();
 }
 
 QVariant ClientDataSet::rowValue(RowId id, int col) const

@@ -247,6 +247,7 @@ private:
     void runCalcFields(ColumnStore& store, int row);
     QVariant extremeValue(const QString& field, int sign) const;
     void startInsert(bool atEnd);
+    bool cellSource(int row, int col, const ColumnStore*& store, int& storeRow) const;
     bool hasCalcFields() const;
     void compileFilter();
     bool passes(int id) const;
