@@ -35,3 +35,8 @@ REVOKE INSERT, UPDATE, DELETE ON velno.empresas_permitidas FROM velno_user;
 -- Before SET ROLE: the password check.
 GRANT USAGE ON SCHEMA velno TO PUBLIC;
 GRANT EXECUTE ON FUNCTION velno.verifica_senha_papel(text) TO PUBLIC;
+
+-- State registration checks: agents attach result pages and block customers
+-- through the package routine.
+GRANT USAGE ON SCHEMA pkg_cliente TO velno_user;
+GRANT EXECUTE ON PROCEDURE pkg_cliente.bloqueio_desbloqueio_manual(numeric, text, numeric, text, numeric, numeric) TO velno_user;
