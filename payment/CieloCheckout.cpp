@@ -1,0 +1,680 @@
+#include "CieloCheckout.h"
+
+#include "GlobalLibrary.h"
+#include "Query.h"
+#include "ValdorinCheckoutConn.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimeZone>
+#include <QtDebug>
+
+namespace payment {
+
+namespace {
+
+const QString kOK = QStringLiteral("OK");
+const QString kRetornoVazio = QStringLiteral("Retorno da API vazio. Por favor verifique.");
+const QString kPedidoNaoEncontrado = QStringLiteral("Pedido não foi encontrado, Verifique.");
+const QString kEspecieNaoConfigurada =
+    QStringLiteral("Espécie de Cobrança não configurada para Checkout Cielo, Verifique.");
+const QString kIdLinkNaoLocalizado = QStringLiteral("ID Link Checkout Cielo não localizado, Verifique.");
+const QString kFalhaToken = QStringLiteral("Falha ao gerar novo token.");
+
+const QString rCriar = QStringLiteral("CriarLinkPagamento");
+const QString rConsultar = QStringLiteral("ConsultarPagamentoIDLink");
+const QString rCancelar = QStringLiteral("CancelarTransacao");
+const QString rExcluir = QStringLiteral("ExcluirLinkPagamento");
+const QString rToken = QStringLiteral("Token");
+
+// A failure whose text is the operation's result.
+struct Falha {
+    QString mensagem;
+};
+
+QJsonObject objetoDe(const QString& texto)
+{
+    QJsonParseError erro;
+    const QJsonDocument d = QJsonDocument::fromJson(texto.toUtf8(), &erro);
+    if (erro.error != QJsonParseError::NoError || !d.isObject())
+        throw Falha{QStringLiteral("Retorno da API não é um objeto JSON válido: %1.").arg(erro.errorString())};
+    return d.object();
+}
+
+QJsonValue membro(const QJsonObject& o, const QString& nome)
+{
+    const auto it = o.constFind(nome);
+    if (it == o.constEnd() || it->isUndefined())
+        throw Falha{QStringLiteral("Campo \"%1\" não encontrado no retorno da API.").arg(nome)};
+    return *it;
+}
+
+QString textoMembro(const QJsonObject& o, const QString& nome)
+{
+    const QJsonValue v = membro(o, nome);
+    if (v.isString())
+        return v.toString();
+    if (v.isDouble())
+        return QString::number(qint64(v.toDouble()));
+    throw Falha{QStringLiteral("Campo \"%1\" do retorno da API não é um texto.").arg(nome)};
+}
+
+// A whole number sent as a JSON number or as digits in a string ("price" is
+// both, depending on the answer).
+qint64 inteiroMembro(const QJsonObject& o, const QString& nome)
+{
+    const QJsonValue v = membro(o, nome);
+    if (v.isDouble()) {
+        const double d = v.toDouble();
+        if (d == double(qint64(d)))
+            return qint64(d);
+    } else if (v.isString()) {
+        bool ok = false;
+        const qint64 n = v.toString().trimmed().toLongLong(&ok);
+        if (ok)
+            return n;
+    }
+    throw Falha{QStringLiteral("Campo \"%1\" do retorno da API não é um número inteiro.").arg(nome)};
+}
+
+// An ISO 8601 stamp of the service as a UTC stamp text for the database,
+// which turns it into its own local time. A stamp without an offset is UTC.
+QString carimboUtc(const QString& iso, const QString& nome)
+{
+    QDateTime d = QDateTime::fromString(iso.trimmed(), Qt::ISODateWithMs);
+    if (!d.isValid())
+        d = QDateTime::fromString(iso.trimmed(), Qt::ISODate);
+    if (!d.isValid())
+        throw Falha{QStringLiteral("Campo \"%1\" do retorno da API não é uma data ISO 8601: %2.").arg(nome, iso)};
+    if (d.timeSpec() == Qt::LocalTime)
+        d.setTimeZone(QTimeZone::utc());
+    return d.toUTC().toString(Qt::ISODateWithMs);
+}
+
+// UTC stamp text -> the server's local time.
+const char* kLocal = "CAST(CAST(CAST(%1 AS varchar) AS timestamptz) AS timestamp(0))";
+QString local(const QString& param)
+{
+    return QString::fromLatin1(kLocal).arg(param);
+}
+
+QString textoJson(const QJsonObject& o)
+{
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+QString pesquisaCampo(const QJsonObject& o, const QString& nome);
+
+QString pesquisaValor(const QJsonValue& v, const QString& nome)
+{
+    if (v.isObject())
+        return pesquisaCampo(v.toObject(), nome);
+    if (v.isArray()) {
+        const QJsonArray a = v.toArray();
+        return a.isEmpty() ? QString() : pesquisaValor(a.at(0), nome);
+    }
+    return {};
+}
+
+QString pesquisaCampo(const QJsonObject& o, const QString& nome)
+{
+    for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
+        const QJsonValue v = it.value();
+        QString r;
+        if (v.isObject() || v.isArray()) {
+            r = pesquisaValor(v, nome);
+        } else if (it.key().trimmed().compare(nome, Qt::CaseInsensitive) == 0) {
+            if (v.isString())
+                r = v.toString();
+            else if (v.isDouble())
+                r = v.toDouble() == double(qint64(v.toDouble())) ? QString::number(qint64(v.toDouble()))
+                                                                 : QString::number(v.toDouble());
+            else if (v.isBool())
+                r = v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+        }
+        if (!r.isEmpty())
+            return r;
+    }
+    return {};
+}
+
+} // namespace
+
+// The order as the operations read it (query TPedido). Amounts are whole
+// cents and the weight whole grams, computed by the database from exact
+// decimals.
+struct TCieloCheckout::Pedido {
+    QString numeroPedido, idLink, orderNumberLink, situacao, cartaoSituacao, idIntegracaoApi;
+    int tipoIntegracaoApi = 0;
+    qint64 valorTotal = 0, peso = 0, valorEnviado = 0, valorTotalNota = 0;
+    QString descricaoProdutos;
+    int parcelas = 0;
+};
+
+namespace {
+
+// TPedido: one row, or none for an unknown order or an order without charge type.
+const char* kTPedido = R"(
+SELECT P.NUMERO_PEDIDO, P.SEQUENCIAL_PEDIDO, P.ID_LINK, P.ORDER_NUMBER_LINK, P.SITUACAO, P.CARTAO_SITUACAO,
+       E.PREC_ACRESC_PRE_AUTORIZADO, CAST(E.TIPO_INTEGRACAO_API AS integer) AS TIPO_INTEGRACAO_API,
+       CAST(E.ID_INTEGRACAO_API AS bigint) AS ID_INTEGRACAO_API, E.ID_AUTO_TEXTO_INTEGRACAO,
+       CAST(round(NVL(pkg_pedido.busca_valor_pre_autorizacao(P.SEQUENCIAL_PEDIDO), 0) * 100) AS bigint) AS VALOR_TOTAL,
+       CAST(round(NVL(I.PESO, 0) * 1000) AS bigint) AS PESO,
+       CAST(round(NVL(H.VALOR, 0) * 100) AS bigint) AS VALOR_ENVIADO,
+       CAST(round(CASE WHEN T.TITULOS > 0 THEN T.VALOR ELSE NVL(H.VALOR, 0) END * 100) AS bigint) AS VALOR_TOTAL_NOTA,
+       replace(substr(I.DESCRICAO, 1, 512), '|,', '|') AS DESCRICAO_PRODUTOS,
+       CAST((SELECT count(*) FROM VELNO_VEN.CONDICAO_PAGAMENTO C
+               JOIN VELNO_VEN.PARCELA_CONDICAO PC ON PC.SEQUENCIAL_CONDICAO_PAGAMENTO = C.SEQUENCIAL_CONDICAO_PAGAMENTO
+              CROSS JOIN VELNO_FIN.ESPECIE_TITULO ET
+              WHERE C.SEQUENCIAL_CONDICAO_PAGAMENTO = P.SEQUENCIAL_CONDICAO_PAGAMENTO
+                AND ET.CODIGO_ESPECIE = 'TIT'
+                AND (NVL(C.TIPO_PAGAMENTO, ' ') <> 'D'
+                     OR EXTRACT(DAY FROM P.DATA_EMISSAO) BETWEEN PC.EMISSAO_INICIAL AND PC.EMISSAO_FINAL))
+            AS integer) AS PARCELAS
+  FROM VELNO_VEN.PEDIDO P
+  JOIN VELNO_FIN.ESPECIE_COBRANCA E ON E.ID_ESPECIE_COBRANCA = P.ID_ESPECIE_COBRANCA
+  LEFT JOIN LATERAL (
+       SELECT sum(X.PESO_TOTAL) AS PESO,
+              string_agg(concat(rpad(substr(X.DESCRICAO, 1, 20), 20), ' - ', to_char(X.PESO_DESCRICAO, '9G999D000'),
+                                '(KG) - ', to_char(round(X.VALOR, 2), 'L999G999D00'), '|'), ','
+                         ORDER BY X.SEQUENCIAL_ITEM_PEDIDO) AS DESCRICAO
+         FROM (SELECT IP.SEQUENCIAL_ITEM_PEDIDO, PR.DESCRICAO,
+                      NVL(CASE WHEN IP.EXPEDIDO = 1 THEN NVL(NULLIF(IP.QUANTIDADE_PESO, 0), IP.QUANTIDADE)
+                               WHEN IP.TIPO_UNIDADE_MEDIDA = 'U'
+                                 THEN IP.QUANTIDADE * NVL(IP.PESO_MEDIO_ESTOQUE, NVL(PR.PESO_LIQUIDO, 0))
+                               ELSE NVL(IP.QUANTIDADE, 0) END, 0) AS PESO_TOTAL,
+                      NVL(CASE WHEN IP.EXPEDIDO = 1 AND IP.EMBALAGEM = 'L'
+                                 THEN NVL(NULLIF(IP.QUANTIDADE_PESO, 0), IP.QUANTIDADE)
+                               WHEN IP.TIPO_UNIDADE_MEDIDA = 'U'
+                                 THEN IP.QUANTIDADE * NVL(IP.PESO_MEDIO_ESTOQUE, NVL(PR.PESO_LIQUIDO, 0))
+                               ELSE NVL(IP.QUANTIDADE, 0) END, 0) AS PESO_DESCRICAO,
+                      NVL(CASE
+                            WHEN IP.EXPEDIDO = 1 AND IP.TIPO_UNIDADE_MEDIDA = 'U'
+                                 AND NVL(PR.CODIGO_UNIDADE_PESO, PR.CODIGO_UNIDADE_MEDIDA) = 'KG'
+                              THEN NVL(NULLIF(IP.QUANTIDADE_PESO, 0),
+                                       IP.QUANTIDADE * NVL(IP.PESO_MEDIO_ESTOQUE, NVL(PR.PESO_LIQUIDO, 0)))
+                            WHEN IP.EXPEDIDO = 1 AND IP.TIPO_UNIDADE_MEDIDA = 'U'
+                              THEN NVL(NULLIF(IP.QUANTIDADE_EXPEDIDO, 0), IP.QUANTIDADE)
+                            WHEN IP.EXPEDIDO = 1 THEN NVL(NULLIF(IP.QUANTIDADE_PESO, 0), IP.QUANTIDADE)
+                            WHEN IP.TIPO_UNIDADE_MEDIDA = 'U'
+                                 AND NVL(PR.CODIGO_UNIDADE_PESO, PR.CODIGO_UNIDADE_MEDIDA) = 'KG'
+                              THEN IP.QUANTIDADE * NVL(IP.PESO_MEDIO_ESTOQUE, NVL(PR.PESO_LIQUIDO, 0))
+                            ELSE NVL(IP.QUANTIDADE, 0)
+                          END * IP.VALOR_UNITARIO, 0) AS VALOR
+                 FROM VELNO_VEN.ITEM_PEDIDO IP
+                 JOIN VELNO_MAT.PRODUTO PR ON PR.SEQUENCIAL_PRODUTO = IP.SEQUENCIAL_PRODUTO
+                WHERE IP.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO) X) I ON true
+  LEFT JOIN LATERAL (
+       SELECT HT.VALOR FROM VELNO_VEN.HISTORICO_TRANSACAO_CARTAO HT
+        WHERE HT.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO
+        ORDER BY HT.ID_HISTORICO_TRANSACAO_CARTAO DESC FETCH FIRST 1 ROWS ONLY) H ON true
+  LEFT JOIN LATERAL (
+       SELECT count(*) AS TITULOS, sum(TR.VALOR) AS VALOR
+         FROM VELNO_FIN.RELACIONAMENTO_TITULO_RECEBER RT
+         JOIN VELNO_FIN.TITULO_RECEBER TR ON TR.SEQUENCIAL_TITULO_RECEBER = RT.SEQUENCIAL_TITULO_RECEBER
+        WHERE RT.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO) T ON true
+ WHERE P.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO)";
+
+// History row; :DATA_EVENTO and :VIGENCIA are UTC stamp texts (null: now / none).
+QString insereHistorico(const QString& dataEvento, const QString& vigencia, const QString& valor)
+{
+    return QStringLiteral(
+               "INSERT INTO VELNO_VEN.HISTORICO_TRANSACAO_CARTAO (ID_HISTORICO_TRANSACAO_CARTAO, SEQUENCIAL_PEDIDO,"
+               "  OPERACAO, DATA, DATA_EVENTO, VIGENCIA_AUTORIZACAO, VALOR, STATUS, LINK_PREAUTORIZACAO)"
+               " VALUES (nextval('velno_ven.sq_historico_transacao_cartao'), :SEQUENCIAL_PEDIDO, :OPERACAO,"
+               "  velno.sysdate(), %1, %2, %3, :STATUS, :LINK)")
+        .arg(dataEvento, vigencia, valor);
+}
+
+} // namespace
+
+int TCieloCheckout::CodigoStatusPagamento(const QString& status)
+{
+    QString s = status;
+    for (QChar& c : s)
+        if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+            c = QChar(c.unicode() - 32);
+    struct Par { const char16_t* texto; int codigo; };
+    static const Par tabela[] = {
+        {u"PENDENTE", 1},  {u"PENDING", 1},   {u"PAGO", 2},           {u"PAID", 2},
+        {u"NEGADO", 3},    {u"DENIED", 3},    {u"EXPIRADO", 4},       {u"EXPIRED", 4},
+        {u"CANCELADO", 5}, {u"CANCELED", 5},  {u"ANULADO", 5},        {u"VOIDED", 5},
+        {u"NÃO FINALIZADO", 6}, {u"NOT FINISHED", 6}, {u"AUTORIZADO", 7}, {u"AUTHORIZED", 7},
+        {u"CHARGEBACK", 8}};
+    for (const Par& p : tabela)
+        if (s == QString::fromUtf16(p.texto))
+            return p.codigo;
+    return 0;
+}
+
+QString TCieloCheckout::DescricaoStatusPagamento(int codigo)
+{
+    switch (codigo) {
+    case 1: return QStringLiteral("Pendente");
+    case 2: return QStringLiteral("Pago");
+    case 3: return QStringLiteral("Negado");
+    case 4: return QStringLiteral("Expirado");
+    case 5: return QStringLiteral("Cancelado");
+    case 6: return QStringLiteral("Não Finalizado");
+    case 7: return QStringLiteral("Autorizado");
+    case 8: return QStringLiteral("Chargeback");
+    default: return {};
+    }
+}
+
+QString TCieloCheckout::mensagemCancelamentoNaoConfirmado(int status)
+{
+    const QString d = DescricaoStatusPagamento(status);
+    return QStringLiteral("A Cielo não confirmou o cancelamento da transação (situação %1%2), Verifique.")
+        .arg(status)
+        .arg(d.isEmpty() ? QString() : QStringLiteral(" - ") + d);
+}
+
+QString TCieloCheckout::getCamposJsonString(const QString& json, const QString& value)
+{
+    QString ascii = json;
+    for (QChar& c : ascii)
+        if (c.unicode() > 127)
+            c = QLatin1Char('?');
+    const QJsonDocument d = QJsonDocument::fromJson(ascii.toLatin1());
+    if (d.isObject())
+        return pesquisaCampo(d.object(), value.trimmed());
+    if (d.isArray())
+        return pesquisaValor(d.array(), value.trimmed());
+    return {};
+}
+
+void TCieloCheckout::configura(TValdorinCheckoutConn& conn) const
+{
+    if (m_timeoutMs > 0)
+        conn.setTimeoutMs(m_timeoutMs);
+}
+
+void TCieloCheckout::ValidaToken(TValdorinCheckoutConn& conn, const QString& idApi)
+{
+    db::Query dados(conn.connection(), QStringLiteral(
+        "SELECT id_integracao_api, nome, trim(usuario) AS usuario,"
+        "       CASE WHEN velno.sysdate() < validade_token THEN 1 ELSE 0 END AS vigente"
+        "  FROM velno_mat.integracao_api WHERE id_integracao_api = CAST(:ID_INTEGRACAO_API AS numeric)"));
+    dados.setParam(QStringLiteral("ID_INTEGRACAO_API"), idApi);
+    dados.open();
+    if (dados.rowCount() > 0 && dados.value(0, QStringLiteral("vigente")).toInt() == 1)
+        return;
+
+    // The cause goes to the log; the caller sees only the fixed text (the
+    // answer holds the token itself).
+    try {
+        TValdorinCheckoutConn tokenConn;
+        configura(tokenConn);
+        if (!tokenConn.RecursoHabilitado(idApi, rToken))
+            throw Falha{QStringLiteral("recurso Token não configurado para a API %1").arg(idApi)};
+        int status = 0;
+        QString retorno;
+        const QString r = tokenConn.RequestJson(idApi, QStringLiteral("I"), tokenConn.RetornaNomeServico(idApi, rToken),
+                                                QString(), QString(), QJsonObject(), QString(), status, retorno,
+                                                QStringLiteral("I"), TAutenticacao::BASIC, false, true, false);
+        if (r != kOK)
+            throw Falha{r};
+        if (status < 200 || status > 299)
+            throw Falha{QStringLiteral("status HTTP %1").arg(status)};
+        const QJsonObject o = objetoDe(retorno);
+        const QString token = textoMembro(o, QStringLiteral("access_token"));
+        textoMembro(o, QStringLiteral("token_type"));
+        const qint64 expira = inteiroMembro(o, QStringLiteral("expires_in"));
+        if (token.trimmed().isEmpty())
+            throw Falha{QStringLiteral("token vazio")};
+        db::Query upd(conn.connection(), QStringLiteral(
+            "UPDATE VELNO_MAT.INTEGRACAO_API SET TOKEN = :TOKEN,"
+            "       VALIDADE_TOKEN = velno.sysdate() + make_interval(secs => CAST(:VALIDADE_TOKEN AS bigint))"
+            " WHERE ID_INTEGRACAO_API = CAST(:ID_INTEGRACAO_API AS numeric)"));
+        upd.setParam(QStringLiteral("TOKEN"), token);
+        upd.setParam(QStringLiteral("VALIDADE_TOKEN"), expira);
+        upd.setParam(QStringLiteral("ID_INTEGRACAO_API"), idApi);
+        upd.exec();
+    } catch (const Falha& f) {
+        qWarning().noquote() << "Checkout: novo token não obtido:" << f.mensagem;
+        throw Falha{kFalhaToken};
+    } catch (const db::DbError& e) {
+        qWarning().noquote() << "Checkout: novo token não gravado:" << e.message();
+        throw Falha{kFalhaToken};
+    }
+}
+
+QString TCieloCheckout::CriarLinkPagamento(const QString& AIdPedido, QString& AJsonRetorno)
+{
+    return executa(Operacao::Criar, AIdPedido, AJsonRetorno);
+}
+
+QString TCieloCheckout::ConsultarPagamentoIDLink(const QString& AIdPedido, QString& AJsonRetorno)
+{
+    return executa(Operacao::Consultar, AIdPedido, AJsonRetorno);
+}
+
+QString TCieloCheckout::CancelarTransacao(const QString& AIdPedido, QString& AJsonRetorno)
+{
+    return executa(Operacao::Cancelar, AIdPedido, AJsonRetorno);
+}
+
+QString TCieloCheckout::ExcluirLinkPagamento(const QString& AIdPedido, QString& AJsonRetorno)
+{
+    return executa(Operacao::Excluir, AIdPedido, AJsonRetorno);
+}
+
+QString TCieloCheckout::executa(Operacao op, const QString& AIdPedido, QString& AJsonRetorno)
+{
+    AJsonRetorno.clear();
+    bool ok = false;
+    const qint64 idPedido = qint64(AIdPedido.trimmed().toDouble(&ok));
+    const qint64 sequencial = ok ? idPedido : 0;
+    try {
+        // The order is written on the checkout connection: a transaction left
+        // open on the shared connection could hold the same row (and would
+        // see these writes only after it ends).
+        if (db::TGlobal_Library* lib = db::TGlobal_Library::instance();
+            lib && lib->DBXConnection().isOpen() && lib->DBXConnection().transactionDepth() > 0)
+            throw Falha{QStringLiteral("Há uma transação aberta na conexão principal; conclua-a antes de "
+                                       "operar o link de pagamento.")};
+
+        TValdorinCheckoutConn conn;
+        configura(conn);
+        db::Connection& c = conn.connection();
+
+        if (op == Operacao::Criar && !AIdPedido.trimmed().isEmpty() && AIdPedido.trimmed() != QStringLiteral("0")) {
+            db::Query q(c, QStringLiteral(
+                "CALL pkg_pedido.atualiza_perc_pre_autorizacao(CAST(:p_sequencial_pedido AS numeric))"));
+            q.setParam(QStringLiteral("p_sequencial_pedido"), sequencial);
+            q.exec();
+        }
+
+        db::Query tp(c, QString::fromLatin1(kTPedido));
+        tp.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), sequencial);
+        tp.open();
+        if (tp.rowCount() == 0)
+            throw Falha{kPedidoNaoEncontrado};
+        Pedido p;
+        auto txt = [&](const char* col) { return tp.value(0, QString::fromLatin1(col)).toString(); };
+        auto num = [&](const char* col) { return tp.value(0, QString::fromLatin1(col)).toLongLong(); };
+        p.numeroPedido = txt("NUMERO_PEDIDO");
+        p.idLink = txt("ID_LINK");
+        p.orderNumberLink = txt("ORDER_NUMBER_LINK");
+        p.situacao = txt("SITUACAO");
+        p.cartaoSituacao = txt("CARTAO_SITUACAO");
+        p.idIntegracaoApi = txt("ID_INTEGRACAO_API");
+        p.tipoIntegracaoApi = int(num("TIPO_INTEGRACAO_API"));
+        p.valorTotal = num("VALOR_TOTAL");
+        p.peso = num("PESO");
+        p.valorEnviado = num("VALOR_ENVIADO");
+        p.valorTotalNota = num("VALOR_TOTAL_NOTA");
+        p.descricaoProdutos = txt("DESCRICAO_PRODUTOS");
+        p.parcelas = int(num("PARCELAS"));
+        if (p.tipoIntegracaoApi != 1)
+            throw Falha{kEspecieNaoConfigurada};
+
+        // The operation's own checks, request and recording.
+        QString recurso, letra, parametro;
+        QJsonObject corpo;
+        bool verificaVigencia = false, vigente = true;
+        switch (op) {
+        case Operacao::Criar:
+            recurso = rCriar;
+            letra = QStringLiteral("I");
+            corpo.insert(QStringLiteral("Type"), QStringLiteral("Asset"));
+            corpo.insert(QStringLiteral("name"), QStringLiteral("Pedido (%1)").arg(p.numeroPedido));
+            corpo.insert(QStringLiteral("description"), p.descricaoProdutos);
+            corpo.insert(QStringLiteral("showDescription"), QStringLiteral("true"));
+            corpo.insert(QStringLiteral("price"), QString::number(p.valorTotal));
+            corpo.insert(QStringLiteral("weight"), QString::number(p.peso));
+            corpo.insert(QStringLiteral("shipping"), QJsonObject{{QStringLiteral("type"), QStringLiteral("Free")}});
+            corpo.insert(QStringLiteral("SoftDescriptor"), QStringLiteral("Pedido") + p.numeroPedido);
+            break;
+        case Operacao::Consultar: {
+            recurso = rConsultar;
+            letra = QStringLiteral("G");
+            if (p.idLink.trimmed().isEmpty())
+                throw Falha{kIdLinkNaoLocalizado};
+            parametro = p.idLink + QStringLiteral("/payments");
+            db::Query v(c, QStringLiteral(
+                "SELECT NVL(MAX(TRUNC(H.VIGENCIA_AUTORIZACAO)), P.DATA_ENTREGA) AS VIGENCIA"
+                "  FROM VELNO_VEN.PEDIDO P"
+                "  JOIN VELNO_VEN.HISTORICO_TRANSACAO_CARTAO H ON H.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO"
+                "   AND H.OPERACAO = 'A'"
+                " WHERE P.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"
+                " GROUP BY P.DATA_ENTREGA"
+                " HAVING NVL(MAX(H.VIGENCIA_AUTORIZACAO), P.DATA_ENTREGA) >= velno.sysdate()"));
+            v.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), sequencial);
+            v.open();
+            verificaVigencia = true;
+            vigente = v.rowCount() > 0;
+            break;
+        }
+        case Operacao::Cancelar:
+            recurso = rCancelar;
+            letra = QStringLiteral("U");
+            if (p.cartaoSituacao == QStringLiteral("C"))
+                throw Falha{QStringLiteral("A Transação já está cancelado no sistema Cielo, Verifique.")};
+            if (p.valorEnviado < p.valorTotalNota)
+                throw Falha{QStringLiteral("O Valor Total da Nota Fiscal é maior que o Valor enviado para Pagamento "
+                                           "Cartão de Crédito, Verifique.")};
+            // Without the service's order number the void would go to another address.
+            if (p.orderNumberLink.trimmed().isEmpty())
+                throw Falha{QStringLiteral("Número do pedido Checkout Cielo não localizado, Verifique.")};
+            parametro = p.orderNumberLink + QStringLiteral("/void");
+            if (p.valorEnviado != p.valorTotalNota)
+                parametro += QStringLiteral("?amount=") + QString::number(p.valorTotalNota);
+            break;
+        case Operacao::Excluir:
+            recurso = rExcluir;
+            letra = QStringLiteral("D");
+            if (p.idLink.trimmed().isEmpty())
+                throw Falha{kIdLinkNaoLocalizado};
+            parametro = p.idLink;
+            break;
+        }
+
+        QString resultado = kOK;
+        if (conn.RecursoHabilitado(p.idIntegracaoApi, recurso)) {
+            ValidaToken(conn, p.idIntegracaoApi);
+            const QString servico = conn.RetornaNomeServico(p.idIntegracaoApi, recurso);
+            int status = 0;
+            resultado = conn.RequestJson(p.idIntegracaoApi, letra, servico, recurso, AIdPedido, corpo, parametro, status,
+                                         AJsonRetorno, letra, TAutenticacao::OAUTH2, verificaVigencia, vigente);
+        } else if (op == Operacao::Excluir) {
+            // Recording a deletion that the service never saw would leave a
+            // live link without any trace on the order.
+            throw Falha{QStringLiteral("Recurso %1 não configurado para a API de Checkout %2; o link não foi "
+                                       "excluído, Verifique a configuração da integração.")
+                            .arg(recurso, p.idIntegracaoApi)};
+        }
+        if (resultado != kOK)
+            return resultado;
+
+        switch (op) {
+        case Operacao::Criar: {
+            if (AJsonRetorno.trimmed().isEmpty())
+                throw Falha{kRetornoVazio};
+            const QJsonObject o = objetoDe(AJsonRetorno);
+            const QString id = textoMembro(o, QStringLiteral("id"));
+            try {
+                const QString shortUrl = textoMembro(o, QStringLiteral("shortUrl"));
+                const qint64 preco = inteiroMembro(o, QStringLiteral("price"));
+                QString vigencia;
+                const QJsonValue exp = o.value(QStringLiteral("expirationDate"));
+                if (exp.isString() && !exp.toString().trimmed().isEmpty())
+                    vigencia = carimboUtc(exp.toString(), QStringLiteral("expirationDate"));
+                db::Transaction t(c);
+                db::Query u(c, QStringLiteral(
+                    "UPDATE VELNO_VEN.PEDIDO SET ID_LINK = :ID_LINK, URL_LINK = :URL_LINK, SITUACAO = 'E',"
+                    "       CARTAO_SITUACAO = 'P' WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"));
+                u.setParam(QStringLiteral("ID_LINK"), id);
+                u.setParam(QStringLiteral("URL_LINK"), shortUrl);
+                u.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), sequencial);
+                u.exec();
+                db::Query h(c, insereHistorico(
+                                   QStringLiteral("velno.sysdate()"),
+                                   vigencia.isEmpty() ? QStringLiteral("velno.sysdate() + interval '360 hours'")
+                                                      : local(QStringLiteral(":VIGENCIA")),
+                                   QStringLiteral("CAST(:VALOR AS numeric) / 100")));
+                h.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), sequencial);
+                h.setParam(QStringLiteral("OPERACAO"), QStringLiteral("A"));
+                h.setParam(QStringLiteral("VALOR"), preco);
+                h.setParam(QStringLiteral("STATUS"), 1);
+                h.setParam(QStringLiteral("LINK"), shortUrl);
+                if (!vigencia.isEmpty())
+                    h.setParam(QStringLiteral("VIGENCIA"), vigencia);
+                h.exec();
+                db::Query n(c, QStringLiteral(
+                    "CALL pkg_pedido.inserir_notificacao_link_pgto(CAST(:SEQUENCIAL_PEDIDO AS numeric))"));
+                n.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), sequencial);
+                n.exec();
+                t.commit();
+            } catch (...) {
+                // A link the order does not know of must not stay payable.
+                QString motivo;
+                try {
+                    throw;
+                } catch (const Falha& f) {
+                    motivo = f.mensagem;
+                } catch (const db::DbError& e) {
+                    motivo = e.message();
+                }
+                int st = 0;
+                QString ret;
+                QString exclusao = QStringLiteral("recurso %1 não configurado").arg(rExcluir);
+                if (conn.RecursoHabilitado(p.idIntegracaoApi, rExcluir))
+                    exclusao = conn.RequestJson(p.idIntegracaoApi, QStringLiteral("D"),
+                                                conn.RetornaNomeServico(p.idIntegracaoApi, rExcluir), rExcluir,
+                                                AIdPedido, QJsonObject(), id, st, ret, QStringLiteral("D"),
+                                                TAutenticacao::OAUTH2, false, true);
+                if (exclusao == kOK)
+                    throw Falha{QStringLiteral("%1 O link de pagamento %2 criado na Cielo não foi gravado no pedido "
+                                               "e foi excluído.").arg(motivo, id)};
+                throw Falha{QStringLiteral("%1 O link de pagamento %2 criado na Cielo não foi gravado no pedido e "
+                                           "NÃO pôde ser excluído (%3); exclua-o na Cielo.")
+                                .arg(motivo, id, exclusao)};
+            }
+            break;
+        }
+        case Operacao::Consultar: {
+            if (AJsonRetorno.trimmed().isEmpty())
+                throw Falha{kRetornoVazio};
+            const QJsonObject o = objetoDe(AJsonRetorno);
+            membro(o, QStringLiteral("productId"));
+            const QJsonArray orders = membro(o, QStringLiteral("orders")).toArray();
+            if (orders.isEmpty())
+                break;
+            const QJsonObject order = orders.at(0).toObject();
+            const QString orderNumber = textoMembro(order, QStringLiteral("orderNumber"));
+            const QJsonObject pay = membro(order, QStringLiteral("payment")).toObject();
+            const QString criado = carimboUtc(textoMembro(pay, QStringLiteral("createdDate")),
+                                              QStringLiteral("createdDate"));
+            const int codigo = CodigoStatusPagamento(textoMembro(pay, QStringLiteral("status")));
+            const qint64 preco = inteiroMembro(pay, QStringLiteral("price"));
+            QString situacao, cartao, operacao;
+            if (codigo == 2 || codigo == 7) {
+                situacao = cartao = QStringLiteral("A");
+                operacao = QStringLiteral("P");
+            } else if (codigo == 3) {
+                situacao = QStringLiteral("C");
+                cartao = QStringLiteral("R");
+                operacao = QStringLiteral("C");
+            } else if (codigo == 4 || codigo == 5 || codigo == 8) {
+                situacao = cartao = operacao = QStringLiteral("C");
+            } else {
+                break;
+            }
+            // Replication mode is switched off again whatever happens.
+            struct Replicacao {
+                db::Connection& c;
+                bool ligada = false;
+                ~Replicacao()
+                {
+                    if (!ligada)
+                        return;
+                    try {
+                        c.exec(QStringLiteral("CALL pkg_rpl.disable_replication_mode()"));
+                    } catch (const db::DbError& e) {
+                        qWarning().noquote() << "Checkout: modo de replicação não desligado:" << e.message();
+                    }
+                }
+            } rpl{c};
+            db::Transaction t(c);
+            c.exec(QStringLiteral("CALL pkg_rpl.enable_replication_mode()"));
+            rpl.ligada = true;
+            db::Query u(c, QStringLiteral(
+                "UPDATE VELNO_VEN.PEDIDO SET ORDER_NUMBER_LINK = NVL(NULLIF(CAST(:ORDER_NUMBER AS varchar), ''),"
+                "       ORDER_NUMBER_LINK), SITUACAO = :SITUACAO, CARTAO_SITUACAO = :CARTAO_SITUACAO,"
+                "       DATA_ALTERACAO = velno.sysdate() WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"));
+            u.setParam(QStringLiteral("ORDER_NUMBER"), orderNumber);
+            u.setParam(QStringLiteral("SITUACAO"), situacao);
+            u.setParam(QStringLiteral("CARTAO_SITUACAO"), cartao);
+            u.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), sequencial);
+            u.exec();
+            db::Query h(c, insereHistorico(local(QStringLiteral(":DATA_EVENTO")),
+                                           QStringLiteral("velno.sysdate() + interval '360 hours'"),
+                                           QStringLiteral("CAST(:VALOR AS numeric) / 100")));
+            h.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), sequencial);
+            h.setParam(QStringLiteral("OPERACAO"), operacao);
+            h.setParam(QStringLiteral("DATA_EVENTO"), criado);
+            h.setParam(QStringLiteral("VALOR"), preco);
+            h.setParam(QStringLiteral("STATUS"), codigo);
+            h.setParam(QStringLiteral("LINK"), QVariant());
+            h.exec();
+            t.commit();
+            break;
+        }
+        case Operacao::Cancelar: {
+            if (AJsonRetorno.trimmed().isEmpty())
+                throw Falha{kRetornoVazio};
+            const QJsonObject o = objetoDe(AJsonRetorno);
+            const int status = int(inteiroMembro(o, QStringLiteral("status")));
+            // Only a cancelled (voided), expired or charged-back transaction is
+            // no longer payable; anything else is not a cancellation.
+            if (status != 4 && status != 5 && status != 8)
+                throw Falha{mensagemCancelamentoNaoConfirmado(status)};
+            db::Transaction t(c);
+            db::Query u(c, QStringLiteral(
+                "UPDATE VELNO_VEN.PEDIDO SET CARTAO_SITUACAO = 'C' WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"));
+            u.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), sequencial);
+            u.exec();
+            db::Query h(c, insereHistorico(QStringLiteral("velno.sysdate()"), QStringLiteral("NULL"),
+                                           QStringLiteral("CAST(:VALOR AS numeric) / 100")));
+            h.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), sequencial);
+            h.setParam(QStringLiteral("OPERACAO"), QStringLiteral("C"));
+            h.setParam(QStringLiteral("VALOR"), p.valorTotalNota);
+            h.setParam(QStringLiteral("STATUS"), status);
+            h.setParam(QStringLiteral("LINK"), QVariant());
+            h.exec();
+            t.commit();
+            break;
+        }
+        case Operacao::Excluir: {
+            db::Transaction t(c);
+            db::Query u(c, QStringLiteral(
+                "UPDATE VELNO_VEN.PEDIDO SET ID_LINK = NULL, URL_LINK = NULL, CARTAO_SITUACAO = 'C'"
+                " WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"));
+            u.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), sequencial);
+            u.exec();
+            db::Query h(c, insereHistorico(QStringLiteral("velno.sysdate()"), QStringLiteral("NULL"),
+                                           QStringLiteral("NULL")));
+            h.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), sequencial);
+            h.setParam(QStringLiteral("OPERACAO"), QStringLiteral("C"));
+            h.setParam(QStringLiteral("STATUS"), 5);
+            h.setParam(QStringLiteral("LINK"), QVariant());
+            h.exec();
+            t.commit();
+            break;
+        }
+        }
+        return kOK;
+    } catch (const Falha& f) {
+        return f.mensagem;
+    } catch (const db::DbError& e) {
+        return e.message();
+    } catch (const std::exception& e) {
+        return QString::fromUtf8(e.what());
+    }
+}
+
+} // namespace payment
