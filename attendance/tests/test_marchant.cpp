@@ -1,0 +1,434 @@
+#include "MarchantRules.h"
+#include "TF_TelemarketingSintegraMarchant.h"
+
+#include "ClientDataSet.h"
+#include "DataSetModel.h"
+#include "DbControls.h"
+#include "GlobalLibrary.h"
+#include "ModalSeam.h"
+#include "ScriptedDialogs.h"
+#include "TestDatabase.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QMap>
+#include <QPushButton>
+#include <QTableView>
+#include <gtest/gtest.h>
+
+using namespace attendance;
+using testsupport::click;
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Plain rules
+
+TEST(MarchantRules, WhatTheConsultDoesWithARow)
+{
+    struct Caso {
+        const char* bloqueio;
+        const char* pessoa;
+        const char* ie;
+        const char* uf;
+        AcaoLinha esperado;
+    } casos[] = {
+        {"B", "J", "111222333444", "SP", AcaoLinha::PulaBloqueado},
+        {"B", "J", "10987654-3", "GO", AcaoLinha::PulaBloqueado}, // blocked wins over the state
+        {"D", "J", "111222333444", "SP", AcaoLinha::Consulta},    // released later
+        {"", "J", "062.307.904/0081", "MG", AcaoLinha::Consulta},
+        {"", "J", "12345678", "rj", AcaoLinha::Consulta},
+        {"", "J", "109876543", "GO", AcaoLinha::SemConsultaOnline},
+        {"", "J", "0712345600178", "DF", AcaoLinha::SemConsultaOnline},
+        {"", "J", "0961234567", "rs", AcaoLinha::SemConsultaOnline},
+        {"", "J", "032141840", "PE", AcaoLinha::SemConsultaOnline},
+        {"", "J", "Isento", "SP", AcaoLinha::NaoSeAplica},
+        {"", "J", "", "SP", AcaoLinha::NaoSeAplica},
+        {"", "F", "111222333444", "SP", AcaoLinha::NaoSeAplica},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(acaoLinha(QLatin1String(c.bloqueio), QLatin1String(c.pessoa), QString::fromUtf8(c.ie), QLatin1String(c.uf)),
+                  c.esperado)
+            << c.bloqueio << "/" << c.pessoa << "/" << c.ie << "/" << c.uf;
+
+    EXPECT_EQ(prefixoObservacaoPedido().size(), 39);
+    EXPECT_EQ(observacaoPedido(900001), QStringLiteral("Consulta Sintegra referente ao Pedido: 900001"));
+    EXPECT_EQ(limpaInscricao(QStringLiteral("07.123.456/001-78")), QStringLiteral("0712345600178"));
+    EXPECT_EQ(limpaInscricao(QStringLiteral("isento")), QStringLiteral("ISENTO"));
+}
+
+// An in-memory customer list as the dialog loads it.
+struct Linha {
+    qint64 cliente;
+    const char* uf;
+    const char* ie;
+    int consultar;
+    const char* status;
+    int bloqueado = 0;
+};
+
+void carrega(db::ClientDataSet& ds, std::initializer_list<Linha> linhas)
+{
+    using db::FieldDef;
+    using db::FieldType;
+    ds.createDataSet({FieldDef{.name = "CODIGO_CLIENTE", .type = FieldType::Int64},
+                      FieldDef{.name = "INSCRICAO_ESTADUAL", .type = FieldType::Text},
+                      FieldDef{.name = "UF", .type = FieldType::Text},
+                      FieldDef{.name = "TIPO_PESSOA", .type = FieldType::Text},
+                      FieldDef{.name = "CODIGO_SITUACAO", .type = FieldType::Text},
+                      FieldDef{.name = "CONSULTAR", .type = FieldType::Int32},
+                      FieldDef{.name = "STATUS", .type = FieldType::Text},
+                      FieldDef{.name = "HABILITADO", .type = FieldType::Int32},
+                      FieldDef{.name = "BLOQUEADO", .type = FieldType::Int32}});
+    for (const Linha& l : linhas)
+        ds.appendRecord({l.cliente, QLatin1String(l.ie), QLatin1String(l.uf), QStringLiteral("J"), QStringLiteral("ATV"),
+                         l.consultar, QLatin1String(l.status), int(NaoConsultado), l.bloqueado});
+    ds.first();
+}
+
+QVariant celula(const db::ClientDataSet& ds, qint64 cliente, const char* campo)
+{
+    const int c = ds.fieldIndex(QStringLiteral("CODIGO_CLIENTE"));
+    for (int r = 0; r < ds.recordCount(); ++r)
+        if (ds.text(r, c).toLongLong() == cliente)
+            return ds.value(r, ds.fieldIndex(QString::fromLatin1(campo)));
+    ADD_FAILURE() << "customer " << cliente << " not in the list";
+    return {};
+}
+
+// Records every effect; the lookup answers from a table keyed "UF/IE".
+struct Efeitos {
+    QMap<QString, int> respostas;
+    QMap<qint64, QString> bloqueios; // block history
+    QStringList consultas, anexos, bloqueados;
+
+    EfeitosConsulta efeitos()
+    {
+        EfeitosConsulta e;
+        e.tipoBloqueio = [this](qint64 c) { return bloqueios.value(c); };
+        e.consultaIE = [this](const QString& uf, const QString& ie, QByteArray& html, QString& situacao) {
+            const QString chave = uf + QLatin1Char('/') + ie;
+            consultas << chave;
+            if (!respostas.contains(chave)) {
+                ADD_FAILURE() << "unexpected lookup " << chave.toStdString();
+                return -1;
+            }
+            const int r = respostas.value(chave);
+            situacao = r == 0 ? QStringLiteral("HABILITADO") : QStringLiteral("NÃO HABILITADO");
+            html = ("<body>" + situacao + "</body>").toUtf8();
+            return r;
+        };
+        e.gravaAnexo = [this](qint64 c, const QByteArray& html) {
+            EXPECT_TRUE(html.contains("HABILITADO"));
+            anexos << QString::number(c);
+        };
+        e.bloqueia = [this](qint64 c, const QString& situacao) {
+            EXPECT_EQ(situacao, QStringLiteral("ATV"));
+            bloqueados << QString::number(c);
+        };
+        return e;
+    }
+};
+
+TEST(MarchantRules, TheWalkConsultsTheSelectedRowsAndCountsDistinctCustomers)
+{
+    db::ClientDataSet ds;
+    carrega(ds, {{1, "SP", "111", 1, ""},
+                 {2, "PR", "222", 1, ""},
+                 {3, "MG", "333", 0, ""},   // not selected
+                 {4, "GO", "444", 1, ""},   // no online lookup
+                 {5, "AM", "555", 1, ""},   // blocked
+                 {6, "BA", "666", 0, "OK"}, // consulted earlier for this order
+                 {7, "SC", "777", 1, ""}});
+    Efeitos ef;
+    ef.respostas = {{"SP/111", 0}, {"PR/222", 1}, {"SC/777", 0}};
+    ef.bloqueios = {{5, "B"}, {7, "D"}};
+    const ResultadoConsulta r = consultaSelecionados(ds, ef.efeitos());
+
+    EXPECT_FALSE(r.interrompida);
+    EXPECT_EQ(ef.consultas, (QStringList{"SP/111", "PR/222", "SC/777"}));
+    EXPECT_EQ(ef.anexos, (QStringList{"1", "7"}));
+    EXPECT_EQ(ef.bloqueados, QStringList{"2"});
+    EXPECT_EQ(r.consultados, 3);
+    EXPECT_EQ(r.semConsultaOnline, 1);
+    EXPECT_EQ(r.bloqueados, 1);
+    const struct {
+        qint64 cliente;
+        int habilitado, bloqueado;
+        const char* status;
+    } esperado[] = {{1, Habilitado, 0, "OK"},         {2, NaoHabilitado, 0, "OK"}, {3, NaoConsultado, 0, ""},
+                    {4, ConsultaDispensada, 0, "OK"}, {5, NaoConsultado, 1, ""},   {6, NaoConsultado, 0, "OK"},
+                    {7, Habilitado, 0, "OK"}};
+    for (const auto& e : esperado) {
+        EXPECT_EQ(celula(ds, e.cliente, "HABILITADO").toInt(), e.habilitado) << e.cliente;
+        EXPECT_EQ(celula(ds, e.cliente, "BLOQUEADO").toInt(), e.bloqueado) << e.cliente;
+        EXPECT_EQ(celula(ds, e.cliente, "STATUS").toString(), QLatin1String(e.status)) << e.cliente;
+    }
+
+    ContagemMarchant contagem;
+    contagem.conta(ds);
+    EXPECT_EQ(contagem.consultou(), 5); // 1, 2, 4, 6, 7
+    EXPECT_EQ(contagem.habilitados(), 2);
+    contagem.conta(ds); // a second consult of the same list adds nobody
+    EXPECT_EQ(contagem.consultou(), 5);
+    contagem.zera();
+    EXPECT_EQ(contagem.consultou(), 0);
+    EXPECT_EQ(contagem.habilitados(), 0);
+}
+
+TEST(MarchantRules, ANotConsultedLookupStopsTheWalkAndKeepsWhatWasDone)
+{
+    db::ClientDataSet ds;
+    carrega(ds, {{1, "SP", "111", 1, ""}, {2, "RJ", "222", 1, ""}, {3, "PR", "333", 1, ""}, {4, "DF", "444", 1, ""}});
+    Efeitos ef;
+    ef.respostas = {{"SP/111", 0}, {"RJ/222", -1}};
+    const ResultadoConsulta r = consultaSelecionados(ds, ef.efeitos());
+    EXPECT_TRUE(r.interrompida);
+    EXPECT_EQ(ef.consultas, (QStringList{"SP/111", "RJ/222"}));
+    EXPECT_EQ(ef.anexos, QStringList{"1"});
+    EXPECT_TRUE(ef.bloqueados.isEmpty()); // -1 is never "not enabled"
+    EXPECT_EQ(celula(ds, 2, "HABILITADO").toInt(), int(NaoConsultado));
+    EXPECT_EQ(celula(ds, 2, "STATUS").toString(), QString());
+    EXPECT_EQ(celula(ds, 4, "STATUS").toString(), QString()); // after the stop: untouched
+    ContagemMarchant contagem;
+    contagem.conta(ds);
+    EXPECT_EQ(contagem.consultou(), 1);
+    EXPECT_EQ(contagem.habilitados(), 1);
+}
+
+TEST(MarchantRules, SelectAllAndNoneSetTheSelectionColumnOnly)
+{
+    db::ClientDataSet ds;
+    carrega(ds, {{1, "SP", "111", 0, "OK"}, {2, "RJ", "222", 1, ""}, {3, "PR", "333", 0, ""}});
+    marcaTodos(ds, true);
+    for (qint64 c : {1, 2, 3})
+        EXPECT_EQ(celula(ds, c, "CONSULTAR").toInt(), 1);
+    EXPECT_EQ(celula(ds, 1, "STATUS").toString(), QStringLiteral("OK"));
+    marcaTodos(ds, false);
+    for (qint64 c : {1, 2, 3})
+        EXPECT_EQ(celula(ds, c, "CONSULTAR").toInt(), 0);
+    EXPECT_EQ(celula(ds, 1, "STATUS").toString(), QStringLiteral("OK"));
+    EXPECT_EQ(ds.recNo(), 1);
+}
+
+// ---------------------------------------------------------------------------
+// The dialog on the fixed data (erpdb/data/test/30_sintegra.sql): order
+// 900001 of customer 1100, whose entity is representative 40; the order's
+// representative is 1 (mariana).
+
+class Marchant : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VELNO_REQUIRE_DB();
+        tdb = std::make_unique<testsupport::TestDatabase>();
+        lib = std::make_unique<db::TGlobal_Library>();
+        lib->DBXConnection().setParams(tdb->params());
+        lib->DBXConnection().open();
+        db::TGlobal_Library::setInstance(lib.get());
+    }
+    void TearDown() override { db::TGlobal_Library::setInstance(nullptr); }
+
+    QString scalar(const QString& sql) { return tdb->adminScalar(sql); }
+    int anexos(qint64 cliente)
+    {
+        return scalar(QStringLiteral("SELECT count(*) FROM velno_fin.anexo_cliente WHERE codigo_cliente = %1 "
+                                     "AND observacao = 'Consulta Sintegra referente ao Pedido: 900001'")
+                          .arg(cliente))
+            .toInt();
+    }
+    int bloqueiosNovos(qint64 cliente)
+    {
+        return scalar(QStringLiteral("SELECT count(*) FROM velno_fin.historico_bloqueio_cliente "
+                                     "WHERE codigo_cliente = %1 AND id_historico_bloqueio > 3").arg(cliente))
+            .toInt();
+    }
+
+    static TF_TelemarketingSintegraMarchant::Pedido pedido() { return {1100, 1, 900001, 1}; }
+
+    // Runs the dialog with a scripted lookup ("UF/IE" -> result) and `drive`
+    // inside it; returns the lookups made, in order.
+    QStringList executa(const QMap<QString, int>& respostas,
+                        const std::function<void(TF_TelemarketingSintegraMarchant&)>& drive)
+    {
+        QStringList consultas;
+        dialog = std::make_unique<TF_TelemarketingSintegraMarchant>();
+        dialog->setPedido(pedido());
+        dialog->setConsultaIE([&](QWidget* owner, const QString& uf, const QString& ie, QByteArray& html, QString& situacao) {
+            EXPECT_EQ(owner, dialog.get());
+            const QString chave = uf + QLatin1Char('/') + ie;
+            consultas << chave;
+            if (!respostas.contains(chave)) {
+                ADD_FAILURE() << "unexpected lookup " << chave.toStdString();
+                return -1;
+            }
+            const int r = respostas.value(chave);
+            situacao = r == 0 ? QStringLiteral("HABILITADO") : QStringLiteral("NÃO HABILITADO");
+            html = QStringLiteral("<table><tr><td><font>Situação Atual:</font></td><td><font>%1</font></td></tr></table>")
+                       .arg(situacao).toUtf8();
+            return r;
+        });
+        testsupport::ModalSeam seam;
+        seam.expect(QStringLiteral("F_TelemarketingSintegraMarchant"), [&](QDialog* d) {
+            drive(*static_cast<TF_TelemarketingSintegraMarchant*>(d));
+            click(d, QStringLiteral("B_Sair"));
+        });
+        dialog->showModal();
+        return consultas;
+    }
+
+    QColor corTexto(TF_TelemarketingSintegraMarchant& w, qint64 cliente)
+    {
+        db::ClientDataSet& ds = *w.CDS_Clientes();
+        const int c = ds.fieldIndex(QStringLiteral("CODIGO_CLIENTE"));
+        for (int r = 0; r < ds.recordCount(); ++r)
+            if (ds.text(r, c).toLongLong() == cliente) {
+                const QVariant v = w.grdClientes->model()->index(r, 0).data(Qt::ForegroundRole);
+                return v.isValid() ? v.value<QBrush>().color() : QColor();
+            }
+        ADD_FAILURE() << "customer " << cliente << " not in the list";
+        return {};
+    }
+
+    std::unique_ptr<testsupport::TestDatabase> tdb;
+    std::unique_ptr<db::TGlobal_Library> lib;
+    std::unique_ptr<TF_TelemarketingSintegraMarchant> dialog;
+};
+
+QList<qint64> clientes(const db::ClientDataSet& ds)
+{
+    QList<qint64> l;
+    for (int r = 0; r < ds.recordCount(); ++r)
+        l << ds.text(r, ds.fieldIndex(QStringLiteral("CODIGO_CLIENTE"))).toLongLong();
+    return l;
+}
+
+TEST_F(Marchant, OpensWithTheEntitysRepresentativeFirstAndTheListWithStatusFromTheOrdersAttachment)
+{
+    testsupport::ScriptedDialogs boxes;
+    executa({}, [&](TF_TelemarketingSintegraMarchant& w) {
+        EXPECT_EQ(w.windowTitle(), QStringLiteral("Marchant"));
+        db::ClientDataSet& m = *w.CDS_Marchant();
+        ASSERT_EQ(m.recordCount(), 2);
+        EXPECT_EQ(m.text(0, m.fieldIndex(QStringLiteral("CODIGO_REPRESENTANTE"))), QStringLiteral("40"));
+        EXPECT_EQ(m.text(1, m.fieldIndex(QStringLiteral("CODIGO_REPRESENTANTE"))), QStringLiteral("1"));
+        EXPECT_EQ(w.DBLookupComboBox1->currentText(), QStringLiteral("Distribuidora Marchant Ltda"));
+
+        db::ClientDataSet& ds = *w.CDS_Clientes();
+        // Legal persons with a registration, blocked last; 1112 (Isento) and
+        // 1113 (natural person) are not listed.
+        EXPECT_EQ(clientes(ds), (QList<qint64>{1101, 1102, 1103, 1104, 1105, 1106, 1107, 1108, 1109, 1110, 1111,
+                                               1115, 1116, 1114}));
+        EXPECT_EQ(celula(ds, 1109, "INSCRICAO_ESTADUAL").toString(), QStringLiteral("0712345600178"));
+        EXPECT_EQ(celula(ds, 1101, "CLIENTE").toString(), QStringLiteral("1101 - Empório Paulista"));
+        EXPECT_EQ(celula(ds, 1115, "STATUS").toString(), QStringLiteral("OK"));
+        // Another order's attachment, and one whose number only starts alike.
+        EXPECT_EQ(celula(ds, 1105, "STATUS").toString(), QString());
+        EXPECT_EQ(celula(ds, 1114, "BLOQUEADO").toInt(), 1);
+        EXPECT_EQ(celula(ds, 1116, "BLOQUEADO").toInt(), 0); // released after the block
+        for (qint64 c : clientes(ds))
+            EXPECT_EQ(celula(ds, c, "CONSULTAR").toInt(), 0);
+        EXPECT_TRUE(w.B_Consultar->isEnabled());
+        EXPECT_FALSE(w.pnlLegenda->isEnabled());
+        EXPECT_EQ(corTexto(w, 1114), QColor(0x00, 0x80, 0x00)); // blocked: green from the start
+
+        // Another representative: the list follows, counts stay.
+        w.DBLookupComboBox1->setKeyValue(1);
+        const QList<qint64> deMariana{1001, 1002, 1006, 1008, 1009, 1010, 1015, 1018}; // legal persons
+        EXPECT_FALSE(clientes(ds).isEmpty());
+        for (qint64 c : clientes(ds))
+            EXPECT_TRUE(deMariana.contains(c)) << c;
+    });
+    EXPECT_EQ(dialog->consultou(), 0);
+    EXPECT_EQ(dialog->habilitados(), 0);
+}
+
+TEST_F(Marchant, ConsultAttachesEnabledBlocksNotEnabledSkipsBlockedAndCounts)
+{
+    testsupport::ScriptedDialogs boxes;
+    const QMap<QString, int> respostas{{"SP/111222333444", 0}, {"PR/9012345678", 1},   {"RJ/12345678", 0},
+                                       {"RO/00000000123456", 1}, {"MG/0623079040081", 0}, {"BA/1234567890", 0},
+                                       {"SC/251040852", 1},      {"SP/222333444555", 0},  {"MG/0623079040099", 0}};
+    const QStringList consultas = executa(respostas, [&](TF_TelemarketingSintegraMarchant& w) {
+        click(&w, QStringLiteral("B_SelecionaTodos"));
+        click(&w, QStringLiteral("B_Consultar"));
+        EXPECT_TRUE(w.pnlLegenda->isEnabled());
+        db::ClientDataSet& ds = *w.CDS_Clientes();
+        EXPECT_EQ(ds.recNo(), 1);
+        const QColor azul(Qt::blue), vermelho(Qt::red), verde(0x00, 0x80, 0x00), roxo(0x80, 0x00, 0x80);
+        const QList<std::pair<qint64, QColor>> cores{{1101, azul},  {1102, vermelho}, {1103, azul}, {1104, vermelho},
+                                                     {1105, azul},  {1107, vermelho}, {1108, roxo}, {1111, roxo},
+                                                     {1114, verde}, {1115, azul}};
+        for (const auto& [c, cor] : cores)
+            EXPECT_EQ(corTexto(w, c), cor) << c;
+        EXPECT_EQ(celula(ds, 1114, "STATUS").toString(), QString());
+        EXPECT_EQ(celula(ds, 1110, "STATUS").toString(), QStringLiteral("OK"));
+        EXPECT_TRUE(w.lblSemConsultaOnline->isVisible());
+        EXPECT_EQ(w.lblSemConsultaOnline->text(),
+                  QStringLiteral("4 clientes de GO, DF, RS ou PE não têm consulta on-line: contados como consultados."));
+    });
+    // Every selected row with an online lookup, in list order; never the
+    // blocked 1114 nor GO/DF/RS/PE.
+    EXPECT_EQ(consultas, (QStringList{"SP/111222333444", "PR/9012345678", "RJ/12345678", "RO/00000000123456",
+                                      "MG/0623079040081", "BA/1234567890", "SC/251040852", "SP/222333444555",
+                                      "MG/0623079040099"}));
+    for (qint64 c : {1101, 1103, 1105, 1106, 1116})
+        EXPECT_EQ(anexos(c), 1) << c;
+    EXPECT_EQ(anexos(1115), 2); // the earlier one and this one
+    for (qint64 c : {1102, 1104, 1107, 1108, 1109, 1110, 1111, 1114})
+        EXPECT_EQ(anexos(c), 0) << c;
+    EXPECT_EQ(scalar(QStringLiteral("SELECT string_agg(concat_ws('|', nome_anexo, situacao_sintegra, usuario, "
+                                    "convert_from(anexo, 'UTF8') LIKE '%Situação Atual:%'), ',') "
+                                    "FROM velno_fin.anexo_cliente WHERE codigo_cliente = 1101")),
+              QStringLiteral("result.html|HABILITADO|mariana|t"));
+
+    for (qint64 c : {1102, 1104, 1107})
+        EXPECT_EQ(bloqueiosNovos(c), 1) << c;
+    for (qint64 c : {1101, 1103, 1108, 1114, 1116})
+        EXPECT_EQ(bloqueiosNovos(c), 0) << c;
+    EXPECT_EQ(scalar(QStringLiteral(
+                  "SELECT concat_ws('|', h.tipo, h.motivo, h.tipo_motivo, h.sequencial_situacao_anterior, h.codigo_empresa, "
+                  "h.usuario, s.codigo_situacao) FROM velno_fin.historico_bloqueio_cliente h "
+                  "JOIN velno_fin.cliente c ON c.codigo_cliente = h.codigo_cliente "
+                  "JOIN velno_fin.situacao_cliente s ON s.sequencial_situacao_cliente = c.sequencial_situacao_cliente "
+                  "WHERE h.codigo_cliente = 1102")),
+              QStringLiteral("B|CLIENTE NAO HABILITADO NO SITE DO SINTEGRA|1|1|1|mariana|BMA"));
+
+    // consultou: the 13 listed customers but the blocked one; habilitados:
+    // 1101, 1103, 1105, 1106, 1115, 1116.
+    EXPECT_EQ(dialog->consultou(), 13);
+    EXPECT_EQ(dialog->habilitados(), 6);
+}
+
+TEST_F(Marchant, ANotConsultedLookupStopsWithTheMessageAndKeepsWhatWasDone)
+{
+    testsupport::ScriptedDialogs boxes;
+    boxes.expectText(fw::DialogKind::Warning, QStringLiteral("Não foi possível consultar!"));
+    const QStringList consultas =
+        executa({{"SP/111222333444", 0}, {"PR/9012345678", 1}, {"RJ/12345678", -1}}, [&](TF_TelemarketingSintegraMarchant& w) {
+            // The agent ticks 1101, 1102, 1103 and 1105 in the grid's check box column.
+            QAbstractItemModel* m = w.grdClientes->model();
+            const int col = 3;
+            EXPECT_EQ(m->headerData(col, Qt::Horizontal).toString(), QStringLiteral("Consultar"));
+            for (int row : {0, 1, 2, 4}) {
+                const QModelIndex i = m->index(row, col);
+                EXPECT_TRUE(m->flags(i) & Qt::ItemIsUserCheckable);
+                EXPECT_TRUE(m->setData(i, Qt::Checked, Qt::CheckStateRole));
+                EXPECT_EQ(i.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+            }
+            EXPECT_FALSE(m->flags(m->index(0, 4)) & Qt::ItemIsEditable); // STATUS is the result only
+            click(&w, QStringLiteral("B_Consultar"));
+            db::ClientDataSet& ds = *w.CDS_Clientes();
+            EXPECT_EQ(celula(ds, 1103, "HABILITADO").toInt(), int(NaoConsultado));
+            EXPECT_EQ(celula(ds, 1105, "HABILITADO").toInt(), int(NaoConsultado));
+        });
+    EXPECT_EQ(consultas, (QStringList{"SP/111222333444", "PR/9012345678", "RJ/12345678"}));
+    EXPECT_EQ(anexos(1101), 1);
+    EXPECT_EQ(bloqueiosNovos(1102), 1);
+    EXPECT_EQ(anexos(1103) + bloqueiosNovos(1103) + anexos(1105), 0);
+    // 1101 and 1102 consulted plus 1115 (consulted earlier for this order).
+    EXPECT_EQ(dialog->consultou(), 3);
+    EXPECT_EQ(dialog->habilitados(), 1);
+}
+
+} // namespace
