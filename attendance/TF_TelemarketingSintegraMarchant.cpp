@@ -206,11 +206,11 @@ TF_TelemarketingSintegraMarchant::TF_TelemarketingSintegraMarchant(QWidget* pare
     grdClientes->verticalHeader()->setVisible(false);
     grdClientes->verticalHeader()->setDefaultSectionSize(20);
     grdClientes->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    const int larguras[] = {300, 130, 36, 70, 60};
+    const int larguras[] = {300, 130, 36, 80, 60};
     for (int i = 0; i < 5; ++i)
         grdClientes->setColumnWidth(i, larguras[i]);
     grdClientes->horizontalHeader()->setStretchLastSection(true);
-    grdClientes->setMinimumSize(620, 300);
+    grdClientes->setMinimumSize(660, 344);
     lay->addWidget(grdClientes, 1);
 
     lblSemConsultaOnline = new QLabel(clientArea());

@@ -9,11 +9,13 @@
 #include "ScriptedDialogs.h"
 #include "TestDatabase.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QMap>
 #include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace attendance;
@@ -429,6 +431,26 @@ TEST_F(Marchant, ANotConsultedLookupStopsWithTheMessageAndKeepsWhatWasDone)
     // 1101 and 1102 consulted plus 1115 (consulted earlier for this order).
     EXPECT_EQ(dialog->consultou(), 3);
     EXPECT_EQ(dialog->habilitados(), 1);
+}
+
+// The dialog after a consult (colours and legend), written to
+// $VELNO_SCREENSHOT_DIR (or a temporary folder) for a look.
+TEST_F(Marchant, DialogRendersAfterAConsult)
+{
+    QTemporaryDir tmp;
+    const QString dir = qEnvironmentVariableIsEmpty("VELNO_SCREENSHOT_DIR") ? tmp.path() : qEnvironmentVariable("VELNO_SCREENSHOT_DIR");
+    testsupport::ScriptedDialogs boxes;
+    executa({{"SP/111222333444", 0}, {"PR/9012345678", 1}, {"RJ/12345678", 0}, {"RO/00000000123456", 1},
+             {"MG/0623079040081", 0}, {"BA/1234567890", 0}, {"SC/251040852", 1}, {"SP/222333444555", 0},
+             {"MG/0623079040099", 0}},
+            [&](TF_TelemarketingSintegraMarchant& w) {
+                click(&w, QStringLiteral("B_SelecionaTodos"));
+                click(&w, QStringLiteral("B_Consultar"));
+                QApplication::processEvents();
+                const QImage img = w.grab().toImage();
+                EXPECT_GT(img.width(), 600);
+                EXPECT_TRUE(img.save(dir + QStringLiteral("/marchant.png")));
+            });
 }
 
 } // namespace
