@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
+#include <QUrlQuery>
 #include <QUuid>
 
 namespace fakecheckout {
@@ -15,6 +16,7 @@ namespace {
 
 const QString kToken = QStringLiteral("/api/public/v2/token");
 const QString kProducts = QStringLiteral("/api/public/v1/products");
+const QString kOrders = QStringLiteral("/api/public/v2/orders");
 
 QString methodText(QHttpServerRequest::Method m)
 {
@@ -66,6 +68,14 @@ QString FakeCheckoutServer::baseUrl() const
     return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
 }
 
+void FakeCheckoutServer::setPayment(const QString& linkId, const Payment& p)
+{
+    Payment x = p;
+    if (x.createdDate.isEmpty())
+        x.createdDate = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs);
+    m_payments.insert(linkId, x);
+}
+
 void FakeCheckoutServer::setCredentials(const QString& user, const QString& password)
 {
     m_user = user;
@@ -94,9 +104,37 @@ FakeCheckoutServer::Answer FakeCheckoutServer::route(const QHttpServerRequest& r
                             {QStringLiteral("expires_in"), m_tokenLifetime}};
         return {201, QJsonDocument(o).toJson(QJsonDocument::Compact), "application/json"};
     }
+    if (path.startsWith(kOrders + QLatin1Char('/')) && path.endsWith(QStringLiteral("/void"))
+        && e.method == QStringLiteral("PUT")) {
+        e.endpoint = QStringLiteral("void");
+        if (!bearerOk(e.authorization))
+            return {401, jsonError(QStringLiteral("Unauthorized")), "application/json"};
+        const QString orderNumber = path.mid(kOrders.size() + 1).chopped(5);
+        QString linkId;
+        for (auto it = m_payments.cbegin(); it != m_payments.cend(); ++it)
+            if (it->orderNumber == orderNumber)
+                linkId = it.key();
+        if (linkId.isEmpty())
+            return {404, {}, "application/json"};
+        const QUrlQuery q(request.url());
+        const qint64 amount = q.hasQueryItem(QStringLiteral("amount"))
+                                  ? q.queryItemValue(QStringLiteral("amount")).toLongLong()
+                                  : m_payments.value(linkId).price;
+        if (m_voidStatus == 5)
+            m_payments[linkId].status = QStringLiteral("VOIDED");
+        const QJsonObject o{{QStringLiteral("id"), orderNumber},
+                            {QStringLiteral("amount"), amount},
+                            {QStringLiteral("status"), m_voidStatus}};
+        return {200, QJsonDocument(o).toJson(QJsonDocument::Compact), "application/json"};
+    }
     if (path == kProducts || path.startsWith(kProducts + QLatin1Char('/'))) {
-        const QString id = path.mid(kProducts.size() + 1);
-        if (id.isEmpty() && e.method == QStringLiteral("POST"))
+        QString id = path.mid(kProducts.size() + 1);
+        const bool payments = id.endsWith(QStringLiteral("/payments"));
+        if (payments)
+            id.chop(9);
+        if (payments && e.method == QStringLiteral("GET"))
+            e.endpoint = QStringLiteral("payments");
+        else if (id.isEmpty() && e.method == QStringLiteral("POST"))
             e.endpoint = QStringLiteral("create");
         else if (!id.isEmpty() && e.method == QStringLiteral("GET"))
             e.endpoint = QStringLiteral("query");
@@ -114,8 +152,14 @@ FakeCheckoutServer::Answer FakeCheckoutServer::route(const QHttpServerRequest& r
             const QString newId = QUuid::createUuid().toString(QUuid::WithoutBraces);
             ++m_linkSerial;
             link.insert(QStringLiteral("id"), newId);
+            link.insert(QStringLiteral("createdDate"),
+                        QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
             link.insert(QStringLiteral("shortUrl"), QStringLiteral("https://pay.example.invalid/%1").arg(m_linkSerial));
             link.insert(QStringLiteral("link"), QStringLiteral("https://pay.example.invalid/%1").arg(m_linkSerial));
+            // The service answers the price as whole cents.
+            link.insert(QStringLiteral("price"), link.value(QStringLiteral("price")).toVariant().toLongLong());
+            if (!m_expiration.isEmpty())
+                link.insert(QStringLiteral("expirationDate"), m_expiration);
             m_links.insert(newId, link);
             return {201, QJsonDocument(link).toJson(QJsonDocument::Compact), "application/json"};
         }
@@ -123,6 +167,26 @@ FakeCheckoutServer::Answer FakeCheckoutServer::route(const QHttpServerRequest& r
             return {404, {}, "application/json"};
         if (e.endpoint == QStringLiteral("query"))
             return {200, QJsonDocument(m_links.value(id)).toJson(QJsonDocument::Compact), "application/json"};
+        if (e.endpoint == QStringLiteral("payments")) {
+            QJsonObject o{{QStringLiteral("$id"), QStringLiteral("1")},
+                          {QStringLiteral("productId"), id},
+                          {QStringLiteral("createdDate"), m_links.value(id).value(QStringLiteral("createdDate"))}};
+            QJsonArray orders;
+            const auto pay = m_payments.constFind(id);
+            if (pay != m_payments.constEnd()) {
+                const QJsonObject payment{{QStringLiteral("$id"), QStringLiteral("3")},
+                                          {QStringLiteral("price"), pay->price},
+                                          {QStringLiteral("numberOfPayments"), pay->numberOfPayments},
+                                          {QStringLiteral("createdDate"), pay->createdDate},
+                                          {QStringLiteral("status"), pay->status}};
+                orders.append(QJsonObject{{QStringLiteral("$id"), QStringLiteral("2")},
+                                          {QStringLiteral("orderNumber"), pay->orderNumber},
+                                          {QStringLiteral("createdDate"), pay->createdDate},
+                                          {QStringLiteral("payment"), payment}});
+            }
+            o.insert(QStringLiteral("orders"), orders);
+            return {200, QJsonDocument(o).toJson(QJsonDocument::Compact), "application/json"};
+        }
         m_links.remove(id);
         return {204, {}, "application/json"};
     }

@@ -6,12 +6,14 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class QTcpSocket;
 
 namespace fakecheckout {
 
-// A scripted failure of one endpoint ("token", "create", "query", "delete"),
+// A scripted failure of one endpoint ("token", "create", "query", "payments",
+// "void", "delete"),
 // kept until cleared. With closeConnection the socket is dropped without an
 // answer; otherwise the answer (status + body) is sent after delayMs.
 struct Fault {
@@ -27,7 +29,7 @@ struct Fault {
 
 // One request as the server saw it, in arrival order.
 struct JournalEntry {
-    QString endpoint;         // "token", "create", "query", "delete" or "unknown"
+    QString endpoint;         // "token", "create", "query", "payments", "void", "delete" or "unknown"
     QString method;           // GET, POST, PUT, DELETE, PATCH
     QString path;             // without the query
     QString query;            // text after "?", may be empty
@@ -41,6 +43,10 @@ struct JournalEntry {
 //   POST   /api/public/v2/token          Basic user:password -> {"access_token","token_type","expires_in"}
 //   POST   /api/public/v1/products       Bearer -> new payment link {"id","shortUrl","link",...}
 //   GET    /api/public/v1/products/{id}  Bearer -> the link (404 with an empty body when unknown)
+//   GET    /api/public/v1/products/{id}/payments  Bearer -> the payment made through the link
+//          {"$id","productId","createdDate","orders":[{"orderNumber","createdDate",
+//           "payment":{"price","numberOfPayments","createdDate","status"}}]} ("orders" empty: none yet)
+//   PUT    /api/public/v2/orders/{orderNumber}/void[?amount=cents]  Bearer -> {"id","amount","status"}
 //   DELETE /api/public/v1/products/{id}  Bearer -> 204 (404 when unknown)
 // Bearer tokens are checked against the last token issued and its expiry;
 // a wrong or expired one gets 401 with a JSON error body.
@@ -66,6 +72,22 @@ public:
 
     bool hasLink(const QString& id) const { return m_links.contains(id); }
     QJsonObject link(const QString& id) const { return m_links.value(id); }
+    QStringList linkIds() const { return m_links.keys(); }
+
+    // The payment made through a link, as the payments query answers it
+    // (status text such as "PAID", price in cents, createdDate as sent).
+    struct Payment {
+        QString status;
+        QString orderNumber;
+        qint64 price = 0;
+        QString createdDate; // ISO 8601 text; empty: the moment it was set, in UTC
+        int numberOfPayments = 1;
+    };
+    void setPayment(const QString& linkId, const Payment& p);
+    // New links carry this "expirationDate" (ISO 8601 text; empty: none).
+    void setLinkExpiration(const QString& iso) { m_expiration = iso; }
+    // "status" of the void answer (5: voided).
+    void setVoidStatus(int s) { m_voidStatus = s; }
 
 protected:
     bool handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) override;
@@ -92,6 +114,9 @@ private:
     int m_linkSerial = 0;
     QHash<QString, Fault> m_faults;
     QHash<QString, QJsonObject> m_links;
+    QHash<QString, Payment> m_payments; // by link id
+    QString m_expiration;
+    int m_voidStatus = 5;
     QList<JournalEntry> m_journal;
 };
 
