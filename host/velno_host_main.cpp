@@ -1,7 +1,13 @@
 // velno-host: stands in for the ERP's desktop program. It loads the
 // telemarketing module, hands it the connection parameter text, optionally
 // sets a company, opens the work list and unloads the module again.
+// With --check-ie UF IE it runs one state registration lookup against the
+// configured sites instead and prints the result (a support tool).
+#include "Abort.h"
 #include "Dialogs.h"
+#include "GlobalLibrary.h"
+#include "ParamText.h"
+#include "TF_Sintegra.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -12,6 +18,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -64,10 +71,60 @@ void scheduleScreenshot(const QString& png, int delayMs)
     });
 }
 
+// One lookup on the module's own kind of connection: prints
+// "<code> <situation>" (0 enabled, 1 not enabled, -1 not consulted and why).
+int checkIe(const QByteArray& paramText, const QString& uf, const QString& inscricao)
+{
+    const host::ParamText p = host::ParamText::parse(paramText);
+    db::TGlobal_Library lib;
+    db::TGlobal_Library::setInstance(&lib);
+    struct Reset {
+        ~Reset() { db::TGlobal_Library::setInstance(nullptr); }
+    } reset;
+    db::ConnectionParams cp;
+    cp.server = p.value(QStringLiteral("SERVER NAME"));
+    cp.user = p.value(QStringLiteral("USER NAME"));
+    cp.password = p.value(QStringLiteral("PASSWORD"));
+    cp.extra.insert(QStringLiteral("DEFAULT COMPANY"), p.value(QStringLiteral("DEFAULT COMPANY")));
+    lib.DBXConnection().setParams(cp);
+    QByteArray html;
+    QString situacao;
+    int rc = -1;
+    QString motivo;
+    try {
+        lib.DBXConnection().open();
+        TF_Sintegra f;
+        rc = f.ConsultarIE(uf, inscricao, html, situacao);
+        motivo = f.motivoFalha();
+    } catch (const fw::SilentAbort&) {
+        std::fprintf(stderr, "velno-host: %s: site not configured (VELNO_MAT.ESTADO.SITE_SINTEGRA)\n", qPrintable(uf));
+        return 1;
+    } catch (...) {
+        std::fprintf(stderr, "velno-host: check-ie: %s\n", qPrintable(fw::currentExceptionText()));
+        return 1;
+    }
+    QTextStream out(stdout);
+    out << rc << ' ' << (rc == -1 ? motivo : situacao) << Qt::endl;
+    return rc == -1 ? 1 : 0;
+}
+
+// The embedded browser of the registration lookup: shared GL contexts
+// before the application exists; no sandbox as root (Chromium refuses it);
+// no GPU without a display.
+void prepareBrowser()
+{
+    if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && !qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--disable-gpu"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --disable-gpu").trimmed());
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    prepareBrowser();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("velno-host"));
     QCommandLineParser cli;
@@ -79,13 +136,27 @@ int main(int argc, char** argv)
     QCommandLineOption shotOpt(QStringLiteral("screenshot"), QStringLiteral("Write a PNG of the opened window and close it."), QStringLiteral("PNG"));
     QCommandLineOption delayOpt(QStringLiteral("screenshot-delay"), QStringLiteral("Milliseconds before the screenshot."), QStringLiteral("MS"), QStringLiteral("2500"));
     QCommandLineOption libOpt(QStringLiteral("module"), QStringLiteral("Path of the module library."), QStringLiteral("SO"));
-    cli.addOptions({paramsOpt, companyOpt, modelessOpt, shotOpt, delayOpt, libOpt});
+    QCommandLineOption checkIeOpt(QStringLiteral("check-ie"),
+                                  QStringLiteral("Look up the state registration IE of state UF (arguments: UF IE) and print "
+                                                 "the result code and the situation."),
+                                  QStringLiteral("UF"));
+    cli.addOptions({paramsOpt, companyOpt, modelessOpt, shotOpt, delayOpt, libOpt, checkIeOpt});
     cli.process(app);
     if (!cli.isSet(paramsOpt)) {
         std::fprintf(stderr, "velno-host: --params-file is required\n");
         return 2;
     }
     const QByteArray params = readParams(cli.value(paramsOpt));
+
+    if (cli.isSet(checkIeOpt)) {
+        if (cli.positionalArguments().size() != 1) {
+            std::fprintf(stderr, "velno-host: --check-ie UF IE\n");
+            return 2;
+        }
+        if (cli.isSet(shotOpt))
+            scheduleScreenshot(cli.value(shotOpt), cli.value(delayOpt).toInt());
+        return checkIe(params, cli.value(checkIeOpt), cli.positionalArguments().at(0));
+    }
 
     QString libPath = cli.value(libOpt);
     if (libPath.isEmpty())
