@@ -549,6 +549,7 @@ BEGIN
   PERFORM velno_setup.gera_vinculos(p_agentes);
   PERFORM velno_setup.ajusta_sequencias();
   PERFORM velno_setup.gera_worklist(p_empresas, p_pedidos);
+  PERFORM velno_setup.gera_cartao(p_produtos);
   PERFORM set_config('session_replication_role', 'origin', true);
 END
 $$;
@@ -798,5 +799,91 @@ BEGIN
   PERFORM velno_setup.gera_agenda(p_empresas);
   PERFORM velno_setup.ajusta_sequencias_worklist();
   PERFORM velno_setup.marca_agenda_base();
+END
+$$;
+
+-- ---------------------------------------------------------------- card payment link
+-- Products (a food distributor's catalogue: cuts by weight, boxes billed by
+-- the kilogram, units) and card orders: 40 % of the pending and approved
+-- orders are charged to the card-link charge type (3) with 1..4 items.
+-- Approved ones were paid through a link (history: link created, payment
+-- query "Pago"); half of the pending ones have a link waiting for payment.
+CREATE OR REPLACE FUNCTION velno_setup.gera_cartao(p_produtos integer) RETURNS void
+LANGUAGE plpgsql AS $$
+BEGIN
+  INSERT INTO velno_mat.produto (sequencial_produto, codigo_produto, descricao, codigo_unidade_medida,
+         codigo_unidade_peso, peso_liquido)
+  SELECT g.n, CAST(1000 + g.n AS text),
+         b.nome || CASE WHEN g.n > 24 THEN ' ' || (ARRAY['FRIBOI', 'SEARA', 'AURORA', 'SADIA', 'PERDIGAO',
+                                                           'FRIMESA'])[1 + ((g.n - 1) / 24) % 6] ELSE '' END,
+         b.un, b.un_peso, b.peso
+    FROM generate_series(1, GREATEST(p_produtos, 24)) g(n)
+    JOIN (VALUES
+      (0, 'PICANHA BOVINA RESFRIADA', 'KG', 'KG', 1.300), (1, 'CONTRAFILE BOVINO RESFRIADO', 'KG', 'KG', 4.000),
+      (2, 'ALCATRA BOVINA RESFRIADA', 'KG', 'KG', 3.500), (3, 'COSTELA BOVINA CONGELADA', 'KG', 'KG', 6.000),
+      (4, 'FRANGO INTEIRO CONGELADO', 'UN', 'KG', 2.200), (5, 'COXA E SOBRECOXA CONGELADA', 'CX', 'KG', 18.000),
+      (6, 'FILE DE PEITO DE FRANGO', 'CX', 'KG', 20.000), (7, 'LINGUICA TOSCANA', 'KG', 'KG', 5.000),
+      (8, 'BACON EM MANTA', 'KG', 'KG', 3.000), (9, 'PERNIL SUINO CONGELADO', 'KG', 'KG', 8.000),
+      (10, 'LOMBO SUINO RESFRIADO', 'KG', 'KG', 2.500), (11, 'FILE DE TILAPIA CONGELADO', 'CX', 'KG', 10.000),
+      (12, 'QUEIJO MUSSARELA PECA', 'KG', 'KG', 4.000), (13, 'PRESUNTO COZIDO PECA', 'KG', 'KG', 3.500),
+      (14, 'MORTADELA BOLOGNA', 'KG', 'KG', 5.000), (15, 'SALSICHA HOT DOG', 'CX', 'KG', 5.000),
+      (16, 'HAMBURGUER BOVINO 56G', 'CX', 'KG', 3.360), (17, 'BATATA PALITO CONGELADA', 'UN', 'KG', 2.500),
+      (18, 'OLEO DE SOJA 900ML', 'UN', NULL, 0.900), (19, 'ARROZ TIPO 1 5KG', 'UN', NULL, 5.000),
+      (20, 'FEIJAO CARIOCA 1KG', 'UN', NULL, 1.000), (21, 'REFRIGERANTE COLA 2L', 'UN', NULL, 2.000),
+      (22, 'MANTEIGA COM SAL 500G', 'UN', NULL, 0.500), (23, 'OVOS BRANCOS CAIXA 30 DZ', 'CX', NULL, 60.000)
+    ) b(k, nome, un, un_peso, peso) ON b.k = (g.n - 1) % 24
+  ON CONFLICT (sequencial_produto) DO NOTHING;
+
+  CREATE TEMPORARY TABLE cartao_pedidos ON COMMIT DROP AS
+  SELECT p.sequencial_pedido, p.situacao, p.data_emissao, velno_setup.h(CAST(p.sequencial_pedido AS bigint), 90) AS hc
+    FROM velno_ven.pedido p
+   WHERE p.situacao IN ('E', 'A')
+     AND velno_setup.h(CAST(p.sequencial_pedido AS bigint), 89) % 10 < 4;
+
+  UPDATE velno_ven.pedido p SET id_especie_cobranca = 3, perc_pre_autorizacao = 10
+    FROM cartao_pedidos c WHERE c.sequencial_pedido = p.sequencial_pedido;
+
+  INSERT INTO velno_ven.item_pedido (sequencial_pedido, sequencial_produto, quantidade, valor_unitario,
+         tipo_unidade_medida, expedido, peso_medio_estoque)
+  SELECT DISTINCT ON (c.sequencial_pedido, pr.sequencial_produto) c.sequencial_pedido, pr.sequencial_produto,
+         CASE WHEN pr.codigo_unidade_medida = 'KG' THEN 5 + velno_setup.h(c.hc + i, 91) % 400 / 10.0
+              ELSE 1 + velno_setup.h(c.hc + i, 91) % 20 END,
+         round(CAST(8 + velno_setup.h(c.hc + i, 92) % 5000 / 100.0 AS numeric), 2),
+         CASE WHEN pr.codigo_unidade_medida = 'KG' THEN 'P' ELSE 'U' END, 0,
+         CASE WHEN pr.codigo_unidade_peso = 'KG' AND pr.codigo_unidade_medida <> 'KG' THEN pr.peso_liquido END
+    FROM cartao_pedidos c
+    CROSS JOIN LATERAL generate_series(1, 1 + CAST(c.hc % 4 AS integer)) i
+    JOIN velno_mat.produto pr
+      ON pr.sequencial_produto = 1 + velno_setup.h(c.hc * 7 + i, 93) % GREATEST(p_produtos, 24)
+   ORDER BY c.sequencial_pedido, pr.sequencial_produto;
+
+  -- Links: every approved card order (paid) and half of the pending ones.
+  UPDATE velno_ven.pedido p
+     SET id_link = 'demo-' || p.sequencial_pedido,
+         url_link = 'https://pay.example.invalid/demo-' || p.sequencial_pedido,
+         cartao_situacao = CASE WHEN c.situacao = 'A' THEN 'A' ELSE 'P' END,
+         order_number_link = CASE WHEN c.situacao = 'A' THEN 'DEMO' || lpad(CAST(p.sequencial_pedido AS text), 8, '0') END
+    FROM cartao_pedidos c
+   WHERE c.sequencial_pedido = p.sequencial_pedido AND (c.situacao = 'A' OR c.hc % 2 = 0);
+
+  INSERT INTO velno_ven.historico_transacao_cartao (id_historico_transacao_cartao, sequencial_pedido, operacao,
+         data, data_evento, vigencia_autorizacao, valor, status, link_preautorizacao, motivo)
+  SELECT nextval('velno_ven.sq_historico_transacao_cartao'), x.sequencial_pedido, x.operacao, x.data, x.data,
+         x.data + interval '360 hours', x.valor, x.status, x.link, x.motivo
+    FROM (SELECT p.sequencial_pedido, 'A' AS operacao, 1 AS ordem,
+                 p.data_emissao + interval '9 hours' + (c.hc % 480) * interval '1 minute' AS data,
+                 pkg_pedido.busca_valor_pre_autorizacao(p.sequencial_pedido) AS valor, 1 AS status,
+                 p.url_link AS link, CAST(NULL AS varchar) AS motivo
+            FROM cartao_pedidos c JOIN velno_ven.pedido p ON p.sequencial_pedido = c.sequencial_pedido
+           WHERE p.id_link IS NOT NULL
+          UNION ALL
+          SELECT p.sequencial_pedido, 'P', 2,
+                 p.data_emissao + interval '14 hours' + (c.hc % 240) * interval '1 minute',
+                 pkg_pedido.busca_valor_pre_autorizacao(p.sequencial_pedido), 2, NULL, '00'
+            FROM cartao_pedidos c JOIN velno_ven.pedido p ON p.sequencial_pedido = c.sequencial_pedido
+           WHERE c.situacao = 'A') x
+   ORDER BY x.sequencial_pedido, x.ordem;
+  PERFORM setval('velno_ven.sq_item_pedido',
+                 CAST(GREATEST((SELECT max(sequencial_item_pedido) FROM velno_ven.item_pedido), 1) AS bigint));
 END
 $$;
