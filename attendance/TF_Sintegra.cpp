@@ -301,17 +301,21 @@ TF_Sintegra::TF_Sintegra(QWidget* parent, db::Connection* connection)
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, fw::guarded([this] { TempoEsgotado(); }));
-    connect(WB_Sintegra->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-        if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
-            m_erroCarga = QStringLiteral("%1 (código %2) ao carregar %3")
-                              .arg(info.errorString())
-                              .arg(info.errorCode())
-                              .arg(info.url().toString());
-        else if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus)
-            m_erroCarga.clear();
-    });
-    connect(WB_Sintegra->page(), &QWebEnginePage::loadFinished, this,
-            fw::guarded([this](bool ok) { PaginaCarregada(ok); }));
+    // Every finished load of the main document, with why it failed.
+    connect(WB_Sintegra->page(), &QWebEnginePage::loadingChanged, this,
+            fw::guarded([this](const QWebEngineLoadingInfo& info) {
+                if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus && !info.isErrorPage()) {
+                    m_erroCarga.clear();
+                    PaginaCarregada(true);
+                } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus
+                           || info.status() == QWebEngineLoadingInfo::LoadStoppedStatus) {
+                    m_erroCarga = info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain
+                                      ? QStringLiteral("HTTP %1").arg(info.errorCode())
+                                      : QStringLiteral("erro %1").arg(info.errorCode());
+                    m_erroCarga += QStringLiteral(" em ") + info.url().toString();
+                    PaginaCarregada(false);
+                }
+            }));
 
     setFormShow([this] { ED_Codigo->clear(); });
     g_current = this;
@@ -416,7 +420,7 @@ void TF_Sintegra::PaginaCarregada(bool ok)
         return;
     m_timer->stop();
     if (!ok) {
-        falha(QStringLiteral("página não carregada: %1").arg(m_erroCarga.isEmpty() ? WB_Sintegra->url().toString() : m_erroCarga));
+        falha(QStringLiteral("página não carregada: %1").arg(m_erroCarga));
         return;
     }
     if (vSemCodigoImagem) {
@@ -524,8 +528,7 @@ void TF_Sintegra::LeResultado()
         const ResultadoSintegra res = ValidaResultado(vEstado, r.value(QStringLiteral("fontes")).toStringList());
         if (!res.encontrado) {
             // An unreadable page is no proof of a not-enabled registration.
-            falha(QStringLiteral("situação não encontrada na página de resultado de %1%2")
-                      .arg(vEstado, m_erroCarga.isEmpty() ? QString() : QStringLiteral(" (") + m_erroCarga + QLatin1Char(')')));
+            falha(QStringLiteral("situação não encontrada na página de resultado de %1").arg(vEstado));
             return;
         }
         vResultadoPesquisa = res.situacao;

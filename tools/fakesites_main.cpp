@@ -2,6 +2,8 @@
 // `velno-host --check-ie`: serves until killed and prints, for each state,
 // the address to put into VELNO_MAT.ESTADO.SITE_SINTEGRA.
 //   velno_fakesites_server [--port N]
+//   velno_fakesites_server --port N --sql   prints the UPDATE that points
+//                                           every state at the sites and exits
 #include "FakeStateSites.h"
 
 #include <QGuiApplication>
@@ -18,6 +20,12 @@ int main(int argc, char** argv)
     const int i = args.indexOf(QStringLiteral("--port"));
     if (i > 0 && i + 1 < args.size())
         port = static_cast<quint16>(args.at(i + 1).toUInt());
+    if (args.contains(QStringLiteral("--sql"))) {
+        // The port is a number, so the statement holds no outside text.
+        QTextStream(stdout) << "UPDATE velno_mat.estado SET site_sintegra = 'http://127.0.0.1:" << port
+                            << "/' || lower(uf) || '/consulta';" << Qt::endl;
+        return port ? 0 : 2;
+    }
     fakesites::FakeStateSites sites;
     if (sites.start(port) == 0) {
         QTextStream(stderr) << "Não foi possível abrir a porta dos sites de consulta.\n";

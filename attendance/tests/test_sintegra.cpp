@@ -10,7 +10,10 @@
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -237,6 +240,31 @@ TEST_F(Sintegra, CodeStatesShowThePagesOwnImageAndSubmitTheTypedCode)
     }
 }
 
+TEST_F(Sintegra, SecondImageDownloadIsCaughtBySite)
+{
+    // What a lookup that fetched the image again would cause: the code the
+    // agent read is stale and the site shows no situation.
+    testsupport::ModalSeam seam;
+    seam.expect(QStringLiteral("F_Sintegra"), [](QDialog* d) {
+        auto* f = static_cast<TF_Sintegra*>(d);
+        ASSERT_TRUE(waitFor([f] { return f->ED_Codigo->isEnabled() && !f->imagemCodigo().isNull(); }));
+        const QString visto = sites->codigoAtual(QStringLiteral("PR"));
+        QNetworkAccessManager nam;
+        std::unique_ptr<QNetworkReply> again(nam.get(QNetworkRequest(QUrl(sites->baseUrl() + QStringLiteral("/pr/imagem")))));
+        ASSERT_TRUE(waitFor([&] { return again->isFinished(); }));
+        EXPECT_NE(sites->codigoAtual(QStringLiteral("PR")), visto);
+        QTest::keyClicks(f->ED_Codigo, visto);
+        testsupport::click(f, QStringLiteral("BT_OK"));
+    });
+    seam.expect(QStringLiteral("F_Sintegra"), esperaFechar);
+    TF_Sintegra f;
+    QByteArray html;
+    QString situacao;
+    EXPECT_EQ(f.ConsultarIE(QStringLiteral("PR"), ie::Habilitado, html, situacao), -1);
+    EXPECT_EQ(sites->journal(QStringLiteral("PR"), QStringLiteral("imagem")).size(), 2);
+    EXPECT_TRUE(situacao.isEmpty());
+}
+
 TEST_F(Sintegra, RioReturnPostIsSent)
 {
     const Consulta c = consulta(QStringLiteral("RJ"), ie::Inativo);
@@ -273,7 +301,23 @@ TEST_F(Sintegra, SituationsOfTheResultPages)
         EXPECT_EQ(c.rc, k.rc) << k.uf.toStdString() << " " << k.ie.toStdString() << " " << c.motivo.toStdString();
         EXPECT_EQ(c.situacao, k.situacao) << k.ie.toStdString();
         EXPECT_EQ(c.motivo.isEmpty(), k.rc != -1) << c.motivo.toStdString();
+        if (k.ie == ie::Erro500)
+            EXPECT_TRUE(c.motivo.contains(QStringLiteral("HTTP 500"))) << c.motivo.toStdString();
     }
+}
+
+TEST_F(Sintegra, UnreachableSiteIsNotConsulted)
+{
+    QTcpServer fechado;
+    ASSERT_TRUE(fechado.listen(QHostAddress::LocalHost, 0));
+    const quint16 porta = fechado.serverPort();
+    fechado.close();
+    tdb->adminExec(QStringLiteral("UPDATE velno_mat.estado SET site_sintegra = 'http://127.0.0.1:%1/' WHERE uf = 'RR'").arg(porta));
+    const Consulta c = consulta(QStringLiteral("RR"), ie::Habilitado);
+    tdb->adminExec(QStringLiteral("UPDATE velno_mat.estado SET site_sintegra = '%1' WHERE uf = 'RR'")
+                       .arg(sites->siteUrl(QStringLiteral("RR"))));
+    EXPECT_EQ(c.rc, -1);
+    EXPECT_TRUE(c.motivo.startsWith(QStringLiteral("página não carregada"))) << c.motivo.toStdString();
 }
 
 TEST_F(Sintegra, RegistrationReachesThePageAsText)
