@@ -100,45 +100,118 @@ QString local(const QString& param)
     return QString::fromLatin1(kLocal).arg(param);
 }
 
-QString textoJson(const QJsonObject& o)
+QString textoJsonString(const QString& s)
 {
-    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+    return TValdorinCheckoutConn::JsonString(s);
 }
 
-QString pesquisaCampo(const QJsonObject& o, const QString& nome);
-
-QString pesquisaValor(const QJsonValue& v, const QString& nome)
-{
-    if (v.isObject())
-        return pesquisaCampo(v.toObject(), nome);
-    if (v.isArray()) {
-        const QJsonArray a = v.toArray();
-        return a.isEmpty() ? QString() : pesquisaValor(a.at(0), nome);
-    }
-    return {};
-}
-
-QString pesquisaCampo(const QJsonObject& o, const QString& nome)
-{
-    for (auto it = o.constBegin(); it != o.constEnd(); ++it) {
-        const QJsonValue v = it.value();
+// Depth-first search of a member in a JSON text that is already known to be
+// valid, visiting the members in the order they are written (a parsed
+// QJsonObject would visit them sorted by name).
+class BuscaJson {
+public:
+    BuscaJson(const QString& texto, const QString& nome) : m_t(texto), m_nome(nome) {}
+    QString valor()
+    {
         QString r;
-        if (v.isObject() || v.isArray()) {
-            r = pesquisaValor(v, nome);
-        } else if (it.key().trimmed().compare(nome, Qt::CaseInsensitive) == 0) {
-            if (v.isString())
-                r = v.toString();
-            else if (v.isDouble())
-                r = v.toDouble() == double(qint64(v.toDouble())) ? QString::number(qint64(v.toDouble()))
-                                                                 : QString::number(v.toDouble());
-            else if (v.isBool())
-                r = v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-        }
-        if (!r.isEmpty())
-            return r;
+        procura(r);
+        return r;
     }
-    return {};
-}
+
+private:
+    // Reads one value; in `achado` the first non-empty match inside it.
+    // Returns the value's own text when it is a scalar.
+    QString procura(QString& achado)
+    {
+        espacos();
+        const QChar c = m_t.at(m_i);
+        if (c == QLatin1Char('{')) {
+            ++m_i;
+            espacos();
+            if (m_t.at(m_i) == QLatin1Char('}')) {
+                ++m_i;
+                return {};
+            }
+            for (;;) {
+                espacos();
+                const QString chave = texto();
+                espacos();
+                ++m_i; // ':'
+                espacos();
+                const QChar v = m_t.at(m_i);
+                const bool escalar = v != QLatin1Char('{') && v != QLatin1Char('[');
+                QString dentro;
+                const QString valor = procura(dentro);
+                if (achado.isEmpty()) {
+                    if (!escalar)
+                        achado = dentro;
+                    else if (chave.trimmed().compare(m_nome, Qt::CaseInsensitive) == 0)
+                        achado = valor;
+                }
+                espacos();
+                if (m_t.at(m_i++) == QLatin1Char('}'))
+                    return {};
+            }
+        }
+        if (c == QLatin1Char('[')) {
+            ++m_i;
+            espacos();
+            if (m_t.at(m_i) == QLatin1Char(']')) {
+                ++m_i;
+                return {};
+            }
+            // Only the first element is searched.
+            for (bool primeiro = true;; primeiro = false) {
+                QString dentro;
+                procura(dentro);
+                if (primeiro && achado.isEmpty())
+                    achado = dentro;
+                espacos();
+                if (m_t.at(m_i++) == QLatin1Char(']'))
+                    return {};
+            }
+        }
+        if (c == QLatin1Char('"'))
+            return texto();
+        const int inicio = m_i;
+        while (m_i < m_t.size() && !QStringLiteral(",}] \t\r\n").contains(m_t.at(m_i)))
+            ++m_i;
+        const QString literal = m_t.mid(inicio, m_i - inicio);
+        return literal == QStringLiteral("null") ? QString() : literal;
+    }
+    QString texto()
+    {
+        QString r;
+        ++m_i; // opening quote
+        while (m_t.at(m_i) != QLatin1Char('"')) {
+            QChar c = m_t.at(m_i++);
+            if (c == QLatin1Char('\\')) {
+                const QChar e = m_t.at(m_i++);
+                switch (e.unicode()) {
+                case 'b': c = QLatin1Char('\b'); break;
+                case 'f': c = QLatin1Char('\f'); break;
+                case 'n': c = QLatin1Char('\n'); break;
+                case 'r': c = QLatin1Char('\r'); break;
+                case 't': c = QLatin1Char('\t'); break;
+                case 'u': c = QChar(char16_t(m_t.mid(m_i, 4).toUShort(nullptr, 16))); m_i += 4; break;
+                default: c = e;
+                }
+            }
+            r += c;
+        }
+        ++m_i;
+        return r;
+    }
+    void espacos()
+    {
+        while (m_i < m_t.size() && m_t.at(m_i).isSpace())
+            ++m_i;
+    }
+
+    const QString& m_t;
+    QString m_nome;
+    int m_i = 0;
+};
 
 } // namespace
 
@@ -278,12 +351,11 @@ QString TCieloCheckout::getCamposJsonString(const QString& json, const QString& 
     for (QChar& c : ascii)
         if (c.unicode() > 127)
             c = QLatin1Char('?');
-    const QJsonDocument d = QJsonDocument::fromJson(ascii.toLatin1());
-    if (d.isObject())
-        return pesquisaCampo(d.object(), value.trimmed());
-    if (d.isArray())
-        return pesquisaValor(d.array(), value.trimmed());
-    return {};
+    QJsonParseError erro;
+    const QJsonDocument d = QJsonDocument::fromJson(ascii.toLatin1(), &erro);
+    if (erro.error != QJsonParseError::NoError || (!d.isObject() && !d.isArray()))
+        return {};
+    return BuscaJson(ascii, value.trimmed()).valor();
 }
 
 void TCieloCheckout::configura(TValdorinCheckoutConn& conn) const
@@ -414,20 +486,20 @@ QString TCieloCheckout::executa(Operacao op, const QString& AIdPedido, QString& 
 
         // The operation's own checks, request and recording.
         QString recurso, letra, parametro;
-        QJsonObject corpo;
+        QString corpo = QStringLiteral("{}");
         bool verificaVigencia = false, vigente = true;
         switch (op) {
         case Operacao::Criar:
             recurso = rCriar;
             letra = QStringLiteral("I");
-            corpo.insert(QStringLiteral("Type"), QStringLiteral("Asset"));
-            corpo.insert(QStringLiteral("name"), QStringLiteral("Pedido (%1)").arg(p.numeroPedido));
-            corpo.insert(QStringLiteral("description"), p.descricaoProdutos);
-            corpo.insert(QStringLiteral("showDescription"), QStringLiteral("true"));
-            corpo.insert(QStringLiteral("price"), QString::number(p.valorTotal));
-            corpo.insert(QStringLiteral("weight"), QString::number(p.peso));
-            corpo.insert(QStringLiteral("shipping"), QJsonObject{{QStringLiteral("type"), QStringLiteral("Free")}});
-            corpo.insert(QStringLiteral("SoftDescriptor"), QStringLiteral("Pedido") + p.numeroPedido);
+            // Members in the service's documented order.
+            corpo = QStringLiteral("{\"Type\":\"Asset\",\"name\":%1,\"description\":%2,\"showDescription\":\"true\","
+                                   "\"price\":%3,\"weight\":%4,\"shipping\":{\"type\":\"Free\"},"
+                                   "\"SoftDescriptor\":%5}")
+                        .arg(textoJsonString(QStringLiteral("Pedido (%1)").arg(p.numeroPedido)),
+                             textoJsonString(p.descricaoProdutos), textoJsonString(QString::number(p.valorTotal)),
+                             textoJsonString(QString::number(p.peso)),
+                             textoJsonString(QStringLiteral("Pedido") + p.numeroPedido));
             break;
         case Operacao::Consultar: {
             recurso = rConsultar;
@@ -478,7 +550,7 @@ QString TCieloCheckout::executa(Operacao op, const QString& AIdPedido, QString& 
             ValidaToken(conn, p.idIntegracaoApi);
             const QString servico = conn.RetornaNomeServico(p.idIntegracaoApi, recurso);
             int status = 0;
-            resultado = conn.RequestJson(p.idIntegracaoApi, letra, servico, recurso, AIdPedido, corpo, parametro, status,
+            resultado = conn.RequestJsonTexto(p.idIntegracaoApi, letra, servico, recurso, AIdPedido, corpo, parametro, status,
                                          AJsonRetorno, letra, TAutenticacao::OAUTH2, verificaVigencia, vigente);
         } else if (op == Operacao::Excluir) {
             // Recording a deletion that the service never saw would leave a

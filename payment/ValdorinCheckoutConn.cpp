@@ -168,6 +168,11 @@ SituacaoIntegracao TValdorinCheckoutConn::situacaoPorStatus(int status)
     return {QStringLiteral("ERRO DESCONHECIDO"), QStringLiteral("Integração com pendências"), 1};
 }
 
+QString TValdorinCheckoutConn::JsonString(const QString& s)
+{
+    return jsonString(s);
+}
+
 QString TValdorinCheckoutConn::JsonErro(const QString& mensagem)
 {
     return QStringLiteral("{\"errorCode\":\"404\",\"status\":\"Erro\",\"message\":%1}").arg(jsonString(mensagem));
@@ -274,6 +279,17 @@ QString TValdorinCheckoutConn::RequestJson(const QString& AIdAPI, const QString&
                                            TAutenticacao AAutenticacao, bool AVerificaVigencia, bool ADataVigente,
                                            bool gravaLog)
 {
+    return RequestJsonTexto(AIdAPI, AOperacao, AServico, ARecurso, Aid_integracao, textOf(AJson), AParametro, AStatusCode,
+                       AJsonRetorno, AMetodoLog, AAutenticacao, AVerificaVigencia, ADataVigente, gravaLog);
+}
+
+QString TValdorinCheckoutConn::RequestJsonTexto(const QString& AIdAPI, const QString& AOperacao, const QString& AServico,
+                                           const QString& ARecurso, const QString& Aid_integracao,
+                                           const QString& AJsonTexto, const QString& AParametro, int& AStatusCode,
+                                           QString& AJsonRetorno, const QString& AMetodoLog,
+                                           TAutenticacao AAutenticacao, bool AVerificaVigencia, bool ADataVigente,
+                                           bool gravaLog)
+{
     AJsonRetorno.clear();
     Api api;
     try {
@@ -281,7 +297,7 @@ QString TValdorinCheckoutConn::RequestJson(const QString& AIdAPI, const QString&
     } catch (const db::DbError& e) {
         return JsonErro(e.message());
     }
-    const QString envio = textOf(AJson);
+    const QString& envio = AJsonTexto;
     QString resultado = QStringLiteral("OK");
     QString falha;
     bool falhou = false;

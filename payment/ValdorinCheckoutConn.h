@@ -52,9 +52,18 @@ public:
                         const QString& AParametro, int& AStatusCode, QString& AJsonRetorno,
                         const QString& AMetodoLog, TAutenticacao AAutenticacao, bool AVerificaVigencia,
                         bool ADataVigente, bool gravaLog = true);
+    // The same with the body already written as JSON text, for bodies whose
+    // members must go in a given order.
+    QString RequestJsonTexto(const QString& AIdAPI, const QString& AOperacao, const QString& AServico,
+                        const QString& ARecurso, const QString& Aid_integracao, const QString& AJsonTexto,
+                        const QString& AParametro, int& AStatusCode, QString& AJsonRetorno,
+                        const QString& AMetodoLog, TAutenticacao AAutenticacao, bool AVerificaVigencia,
+                        bool ADataVigente, bool gravaLog = true);
 
     // {"errorCode": "404", "status": "Erro", "message": ...}, members in this order.
     static QString JsonErro(const QString& mensagem);
+    // A JSON string literal of `s`, quotes included.
+    static QString JsonString(const QString& s);
     // The answer standing for a link whose payment expired (404 with an empty body).
     static QString JsonLinkExpirado();
 

@@ -60,6 +60,15 @@ TEST(CieloTables, FieldsFoundDepthFirst)
     // Non-ASCII characters become "?" before parsing.
     EXPECT_EQ(TCieloCheckout::getCamposJsonString(resposta, QStringLiteral("descri??o")), QStringLiteral("a??o"));
     EXPECT_EQ(TCieloCheckout::getCamposJsonString(QStringLiteral("<html>"), QStringLiteral("status")), QString());
+    // Members are visited as written, not sorted by name; an empty value does not stop the search.
+    const QString ordem = QStringLiteral(
+        R"({"z":{"status":"PRIMEIRO"},"a":{"status":"SEGUNDO"},"n":null,"e":"","lista":[1,{"n":"x"}],)"
+        R"("n2":{"n":2.50,"e":"achado \"aspas\" \u00e9"}})");
+    EXPECT_EQ(TCieloCheckout::getCamposJsonString(ordem, QStringLiteral("status")), QStringLiteral("PRIMEIRO"));
+    EXPECT_EQ(TCieloCheckout::getCamposJsonString(ordem, QStringLiteral("n")), QStringLiteral("2.50"));
+    EXPECT_EQ(TCieloCheckout::getCamposJsonString(ordem, QStringLiteral("e")),
+              QStringLiteral("achado \"aspas\" \u00e9"));
+    EXPECT_EQ(TCieloCheckout::getCamposJsonString(QStringLiteral("{\"a\":1"), QStringLiteral("a")), QString());
 }
 
 class Cielo : public ::testing::Test {
@@ -179,6 +188,11 @@ TEST_F(Cielo, LinkCreatedForTheOrderWithItsAmountsInCents)
     EXPECT_EQ(j.at(1).endpoint, QStringLiteral("create"));
     EXPECT_EQ(j.at(1).path, QStringLiteral("/api/public/v1/products"));
     const QJsonObject corpo = QJsonDocument::fromJson(j.at(1).body).object();
+    // Members in the service's documented order.
+    EXPECT_TRUE(j.at(1).body.startsWith("{\"Type\":\"Asset\",\"name\":\"Pedido (101)\",\"description\":\"PICANHA"));
+    EXPECT_TRUE(j.at(1).body.endsWith(",\"showDescription\":\"true\",\"price\":\"66688\",\"weight\":\"20250\","
+                                      "\"shipping\":{\"type\":\"Free\"},\"SoftDescriptor\":\"Pedido101\"}"))
+        << j.at(1).body.toStdString();
     // 606,25 of items + 10 % pre-authorization = 666,875 -> 666,88; 12,5 + 3 x 1,25 + 2 x 2 kg.
     EXPECT_EQ(corpo.value(QStringLiteral("price")).toString(), QStringLiteral("66688"));
     EXPECT_EQ(corpo.value(QStringLiteral("weight")).toString(), QStringLiteral("20250"));
