@@ -1,13 +1,12 @@
 #include "MarchantRules.h"
 #include "TF_TelemarketingSintegraMarchant.h"
+#include "test_marchant_fixture.h"
 
 #include "ClientDataSet.h"
 #include "DataSetModel.h"
 #include "DbControls.h"
-#include "GlobalLibrary.h"
 #include "ModalSeam.h"
 #include "ScriptedDialogs.h"
-#include "TestDatabase.h"
 
 #include <QApplication>
 #include <QFrame>
@@ -109,16 +108,7 @@ struct Efeitos {
         EfeitosConsulta e;
         e.tipoBloqueio = [this](qint64 c) { return bloqueios.value(c); };
         e.consultaIE = [this](const QString& uf, const QString& ie, QByteArray& html, QString& situacao) {
-            const QString chave = uf + QLatin1Char('/') + ie;
-            consultas << chave;
-            if (!respostas.contains(chave)) {
-                ADD_FAILURE() << "unexpected lookup " << chave.toStdString();
-                return -1;
-            }
-            const int r = respostas.value(chave);
-            situacao = r == 0 ? QStringLiteral("HABILITADO") : QStringLiteral("NÃO HABILITADO");
-            html = ("<body>" + situacao + "</body>").toUtf8();
-            return r;
+            return marchanttest::respondeConsulta(respostas, consultas, uf, ie, html, situacao);
         };
         e.gravaAnexo = [this](qint64 c, const QByteArray& html) {
             EXPECT_TRUE(html.contains("HABILITADO"));
@@ -218,20 +208,8 @@ TEST(MarchantRules, SelectAllAndNoneSetTheSelectionColumnOnly)
 // 900001 of customer 1100, whose entity is representative 40; the order's
 // representative is 1 (mariana).
 
-class Marchant : public ::testing::Test {
+class Marchant : public marchanttest::ComBanco {
 protected:
-    void SetUp() override
-    {
-        VELNO_REQUIRE_DB();
-        tdb = std::make_unique<testsupport::TestDatabase>();
-        lib = std::make_unique<db::TGlobal_Library>();
-        lib->DBXConnection().setParams(tdb->params());
-        lib->DBXConnection().open();
-        db::TGlobal_Library::setInstance(lib.get());
-    }
-    void TearDown() override { db::TGlobal_Library::setInstance(nullptr); }
-
-    QString scalar(const QString& sql) { return tdb->adminScalar(sql); }
     int anexos(qint64 cliente)
     {
         return scalar(QStringLiteral("SELECT count(*) FROM velno_fin.anexo_cliente WHERE codigo_cliente = %1 "
@@ -258,17 +236,7 @@ protected:
         dialog->setPedido(pedido());
         dialog->setConsultaIE([&](QWidget* owner, const QString& uf, const QString& ie, QByteArray& html, QString& situacao) {
             EXPECT_EQ(owner, dialog.get());
-            const QString chave = uf + QLatin1Char('/') + ie;
-            consultas << chave;
-            if (!respostas.contains(chave)) {
-                ADD_FAILURE() << "unexpected lookup " << chave.toStdString();
-                return -1;
-            }
-            const int r = respostas.value(chave);
-            situacao = r == 0 ? QStringLiteral("HABILITADO") : QStringLiteral("NÃO HABILITADO");
-            html = QStringLiteral("<table><tr><td><font>Situação Atual:</font></td><td><font>%1</font></td></tr></table>")
-                       .arg(situacao).toUtf8();
-            return r;
+            return marchanttest::respondeConsulta(respostas, consultas, uf, ie, html, situacao);
         });
         testsupport::ModalSeam seam;
         seam.expect(QStringLiteral("F_TelemarketingSintegraMarchant"), [&](QDialog* d) {
@@ -292,8 +260,6 @@ protected:
         return {};
     }
 
-    std::unique_ptr<testsupport::TestDatabase> tdb;
-    std::unique_ptr<db::TGlobal_Library> lib;
     std::unique_ptr<TF_TelemarketingSintegraMarchant> dialog;
 };
 

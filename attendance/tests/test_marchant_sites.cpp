@@ -2,13 +2,12 @@
 // embedded browser against the fake state sites on 127.0.0.1.
 #include "TF_Sintegra.h"
 #include "TF_TelemarketingSintegraMarchant.h"
+#include "test_marchant_fixture.h"
 
 #include "ClientDataSet.h"
 #include "FakeStateSites.h"
-#include "GlobalLibrary.h"
 #include "ModalSeam.h"
 #include "ScriptedDialogs.h"
-#include "TestDatabase.h"
 
 #include <QAbstractItemModel>
 #include <QEventLoop>
@@ -39,23 +38,17 @@ bool waitFor(Pred done, int ms = 20000)
     return done();
 }
 
-class MarchantSites : public ::testing::Test {
+class MarchantSites : public marchanttest::ComBanco {
 protected:
     void SetUp() override
     {
-        VELNO_REQUIRE_DB();
-        tdb = std::make_unique<testsupport::TestDatabase>();
-        lib = std::make_unique<db::TGlobal_Library>();
-        lib->DBXConnection().setParams(tdb->params());
-        lib->DBXConnection().open();
-        db::TGlobal_Library::setInstance(lib.get());
+        ComBanco::SetUp();
+        if (IsSkipped())
+            return;
         ASSERT_NE(sites.start(), 0);
         tdb->adminExec(QStringLiteral("UPDATE velno_mat.estado SET site_sintegra = '%1/' || lower(uf) || '/consulta'")
                            .arg(sites.baseUrl()));
     }
-    void TearDown() override { db::TGlobal_Library::setInstance(nullptr); }
-
-    QString scalar(const QString& sql) { return tdb->adminScalar(sql); }
 
     // The lookup closes by itself (state without code, or the result read).
     static void esperaFechar(QDialog* d)
@@ -75,8 +68,6 @@ protected:
     }
 
     FakeStateSites sites;
-    std::unique_ptr<testsupport::TestDatabase> tdb;
-    std::unique_ptr<db::TGlobal_Library> lib;
     QWidget* dialogo = nullptr;
 };
 

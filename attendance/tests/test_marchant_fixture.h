@@ -1,0 +1,55 @@
+#pragma once
+// Shared by the multi-customer consult tests.
+#include "GlobalLibrary.h"
+#include "TestDatabase.h"
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace marchanttest {
+
+// A lookup answering from a table keyed "UF/IE" (0 enabled, 1 not enabled,
+// -1 not consulted); records the keys asked, in order.
+inline int respondeConsulta(const QMap<QString, int>& respostas, QStringList& consultas, const QString& uf,
+                            const QString& ie, QByteArray& html, QString& situacao)
+{
+    const QString chave = uf + QLatin1Char('/') + ie;
+    consultas << chave;
+    if (!respostas.contains(chave)) {
+        ADD_FAILURE() << "unexpected lookup " << chave.toStdString();
+        return -1;
+    }
+    const int r = respostas.value(chave);
+    situacao = r == 0 ? QStringLiteral("HABILITADO") : QStringLiteral("NÃO HABILITADO");
+    html = QStringLiteral("<table><tr><td><font>Situação Atual:</font></td><td><font>%1</font></td></tr></table>")
+               .arg(situacao)
+               .toUtf8();
+    return r;
+}
+
+// A database copied from the template, the module's connection on it as
+// mariana (representative 1, company 1).
+class ComBanco : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        VELNO_REQUIRE_DB();
+        tdb = std::make_unique<testsupport::TestDatabase>();
+        lib = std::make_unique<db::TGlobal_Library>();
+        lib->DBXConnection().setParams(tdb->params());
+        lib->DBXConnection().open();
+        db::TGlobal_Library::setInstance(lib.get());
+    }
+    void TearDown() override { db::TGlobal_Library::setInstance(nullptr); }
+
+    QString scalar(const QString& sql) { return tdb->adminScalar(sql); }
+
+    std::unique_ptr<testsupport::TestDatabase> tdb;
+    std::unique_ptr<db::TGlobal_Library> lib;
+};
+
+} // namespace marchanttest
