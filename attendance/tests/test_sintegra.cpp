@@ -6,6 +6,7 @@
 #include "ModalSeam.h"
 #include "ScriptedDialogs.h"
 #include "TestDatabase.h"
+#include "test_sintegra_wait.h"
 
 #include <QEventLoop>
 #include <QLabel>
@@ -86,21 +87,7 @@ TEST(SintegraRegras, EstadosComCodigo)
 
 // ---------------------------------------------------------------- against the fake sites
 
-template <typename Pred>
-bool waitFor(Pred done, int ms = 20000)
-{
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer tick, limit;
-    limit.setSingleShot(true);
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] { if (done()) loop.quit(); });
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    tick.start(5);
-    limit.start(ms);
-    loop.exec();
-    return done();
-}
+using testsupport::waitFor;
 
 struct Consulta {
     int rc = -99;

@@ -1,3 +1,5 @@
+#include "test_sintegra_wait.h"
+
 #include <QEventLoop>
 #include <QHttpServer>
 #include <QHttpServerResponse>
@@ -11,21 +13,7 @@
 // from script.
 namespace {
 
-template <typename Pred>
-bool waitFor(Pred done, int ms = 20000)
-{
-    QEventLoop loop;
-    QTimer tick;
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] { if (done()) loop.quit(); });
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    tick.start(10);
-    limit.start(ms);
-    if (!done())
-        loop.exec();
-    return done();
-}
+using testsupport::waitFor;
 
 TEST(WebEngine, LoadsLocalPageAndReadsDocument)
 {
