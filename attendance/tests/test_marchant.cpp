@@ -2,6 +2,7 @@
 #include "TF_TelemarketingSintegraMarchant.h"
 #include "test_marchant_fixture.h"
 
+#include "Abort.h"
 #include "ClientDataSet.h"
 #include "DataSetModel.h"
 #include "DbControls.h"
@@ -396,6 +397,36 @@ TEST_F(Marchant, ANotConsultedLookupStopsWithTheMessageAndKeepsWhatWasDone)
     EXPECT_EQ(anexos(1103) + bloqueiosNovos(1103) + anexos(1105), 0);
     // 1101 and 1102 consulted plus 1115 (consulted earlier for this order).
     EXPECT_EQ(dialog->consultou(), 3);
+    EXPECT_EQ(dialog->habilitados(), 1);
+}
+
+// A state without a configured site ends the lookup in the silent abort: the
+// walk stops without a message, what was done stays recorded and counted.
+TEST_F(Marchant, SilentAbortOfTheLookupStopsTheWalkWithoutAMessage)
+{
+    testsupport::ScriptedDialogs boxes; // no box expected
+    QStringList consultas;
+    dialog = std::make_unique<TF_TelemarketingSintegraMarchant>();
+    dialog->setPedido(pedido());
+    dialog->setConsultaIE([&](QWidget*, const QString& uf, const QString& ie, QByteArray& html, QString& situacao) {
+        if (uf == QLatin1String("PR")) {
+            consultas << uf;
+            fw::abortSilently();
+        }
+        return marchanttest::respondeConsulta({{"SP/111222333444", 0}}, consultas, uf, ie, html, situacao);
+    });
+    testsupport::ModalSeam seam;
+    seam.expect(QStringLiteral("F_TelemarketingSintegraMarchant"), [&](QDialog* d) {
+        click(d, QStringLiteral("B_SelecionaTodos"));
+        click(d, QStringLiteral("B_Consultar"));
+        EXPECT_TRUE(d->isVisible());
+        click(d, QStringLiteral("B_Sair"));
+    });
+    dialog->showModal();
+    EXPECT_EQ(consultas, (QStringList{"SP/111222333444", "PR"}));
+    EXPECT_EQ(anexos(1101), 1);
+    EXPECT_EQ(bloqueiosNovos(1102), 0);
+    EXPECT_EQ(dialog->consultou(), 2); // 1101 and 1115
     EXPECT_EQ(dialog->habilitados(), 1);
 }
 
