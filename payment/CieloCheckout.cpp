@@ -290,15 +290,47 @@ SELECT P.NUMERO_PEDIDO, P.SEQUENCIAL_PEDIDO, P.ID_LINK, P.ORDER_NUMBER_LINK, P.S
         WHERE RT.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO) T ON true
  WHERE P.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO)";
 
-// History row; :DATA_EVENTO and :VIGENCIA are UTC stamp texts (null: now / none).
-QString insereHistorico(const QString& dataEvento, const QString& vigencia, const QString& valor)
+// One row of the card-transaction history, recorded now.
+struct Historico {
+    QString operacao;
+    QString dataEventoUtc;          // the service's time (UTC stamp text); empty: now
+    enum class Vigencia { Nenhuma, Padrao, Data } vigencia = Vigencia::Nenhuma; // Padrao: now + 360 hours
+    QString vigenciaUtc;            // for Vigencia::Data
+    QVariant centavos;              // null: no value
+    int status = 0;
+    QVariant link;
+};
+
+void gravaHistorico(db::Connection& c, qint64 pedido, const Historico& h)
 {
-    return QStringLiteral(
-               "INSERT INTO VELNO_VEN.HISTORICO_TRANSACAO_CARTAO (ID_HISTORICO_TRANSACAO_CARTAO, SEQUENCIAL_PEDIDO,"
-               "  OPERACAO, DATA, DATA_EVENTO, VIGENCIA_AUTORIZACAO, VALOR, STATUS, LINK_PREAUTORIZACAO)"
-               " VALUES (nextval('velno_ven.sq_historico_transacao_cartao'), :SEQUENCIAL_PEDIDO, :OPERACAO,"
-               "  velno.sysdate(), %1, %2, %3, :STATUS, :LINK)")
-        .arg(dataEvento, vigencia, valor);
+    const QString evento = h.dataEventoUtc.isEmpty() ? QStringLiteral("velno.sysdate()") : local(QStringLiteral(":DATA_EVENTO"));
+    const QString vigencia = h.vigencia == Historico::Vigencia::Data     ? local(QStringLiteral(":VIGENCIA"))
+                             : h.vigencia == Historico::Vigencia::Padrao ? QStringLiteral("velno.sysdate() + interval '360 hours'")
+                                                                         : QStringLiteral("NULL");
+    db::Query q(c, QStringLiteral(
+                       "INSERT INTO VELNO_VEN.HISTORICO_TRANSACAO_CARTAO (ID_HISTORICO_TRANSACAO_CARTAO, SEQUENCIAL_PEDIDO,"
+                       "  OPERACAO, DATA, DATA_EVENTO, VIGENCIA_AUTORIZACAO, VALOR, STATUS, LINK_PREAUTORIZACAO)"
+                       " VALUES (nextval('velno_ven.sq_historico_transacao_cartao'), :SEQUENCIAL_PEDIDO, :OPERACAO,"
+                       "  velno.sysdate(), %1, %2, CAST(CAST(:CENTAVOS AS varchar) AS numeric) / 100, :STATUS, :LINK)")
+                       .arg(evento, vigencia));
+    q.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), pedido);
+    q.setParam(QStringLiteral("OPERACAO"), h.operacao);
+    q.setParam(QStringLiteral("CENTAVOS"), h.centavos);
+    q.setParam(QStringLiteral("STATUS"), h.status);
+    q.setParam(QStringLiteral("LINK"), h.link);
+    if (!h.dataEventoUtc.isEmpty())
+        q.setParam(QStringLiteral("DATA_EVENTO"), h.dataEventoUtc);
+    if (h.vigencia == Historico::Vigencia::Data)
+        q.setParam(QStringLiteral("VIGENCIA"), h.vigenciaUtc);
+    q.exec();
+}
+
+// Runs one UPDATE of the order whose only parameter is :SEQUENCIAL_PEDIDO.
+void atualizaPedido(db::Connection& c, qint64 pedido, const QString& sql)
+{
+    db::Query u(c, sql);
+    u.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), pedido);
+    u.exec();
 }
 
 } // namespace
@@ -583,19 +615,10 @@ QString TCieloCheckout::executa(Operacao op, const QString& AIdPedido, QString& 
                 u.setParam(QStringLiteral("URL_LINK"), shortUrl);
                 u.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), sequencial);
                 u.exec();
-                db::Query h(c, insereHistorico(
-                                   QStringLiteral("velno.sysdate()"),
-                                   vigencia.isEmpty() ? QStringLiteral("velno.sysdate() + interval '360 hours'")
-                                                      : local(QStringLiteral(":VIGENCIA")),
-                                   QStringLiteral("CAST(:VALOR AS numeric) / 100")));
-                h.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), sequencial);
-                h.setParam(QStringLiteral("OPERACAO"), QStringLiteral("A"));
-                h.setParam(QStringLiteral("VALOR"), preco);
-                h.setParam(QStringLiteral("STATUS"), 1);
-                h.setParam(QStringLiteral("LINK"), shortUrl);
-                if (!vigencia.isEmpty())
-                    h.setParam(QStringLiteral("VIGENCIA"), vigencia);
-                h.exec();
+                Historico h{.operacao = QStringLiteral("A"), .centavos = preco, .status = 1, .link = shortUrl};
+                h.vigencia = vigencia.isEmpty() ? Historico::Vigencia::Padrao : Historico::Vigencia::Data;
+                h.vigenciaUtc = vigencia;
+                gravaHistorico(c, sequencial, h);
                 db::Query n(c, QStringLiteral(
                     "CALL pkg_pedido.inserir_notificacao_link_pgto(CAST(:SEQUENCIAL_PEDIDO AS numeric))"));
                 n.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), sequencial);
@@ -683,16 +706,9 @@ QString TCieloCheckout::executa(Operacao op, const QString& AIdPedido, QString& 
             u.setParam(QStringLiteral("CARTAO_SITUACAO"), cartao);
             u.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), sequencial);
             u.exec();
-            db::Query h(c, insereHistorico(local(QStringLiteral(":DATA_EVENTO")),
-                                           QStringLiteral("velno.sysdate() + interval '360 hours'"),
-                                           QStringLiteral("CAST(:VALOR AS numeric) / 100")));
-            h.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), sequencial);
-            h.setParam(QStringLiteral("OPERACAO"), operacao);
-            h.setParam(QStringLiteral("DATA_EVENTO"), criado);
-            h.setParam(QStringLiteral("VALOR"), preco);
-            h.setParam(QStringLiteral("STATUS"), codigo);
-            h.setParam(QStringLiteral("LINK"), QVariant());
-            h.exec();
+            gravaHistorico(c, sequencial,
+                           {.operacao = operacao, .dataEventoUtc = criado, .vigencia = Historico::Vigencia::Padrao,
+                            .centavos = preco, .status = codigo});
             t.commit();
             break;
         }
@@ -706,35 +722,18 @@ QString TCieloCheckout::executa(Operacao op, const QString& AIdPedido, QString& 
             if (status != 4 && status != 5 && status != 8)
                 throw Falha{mensagemCancelamentoNaoConfirmado(status)};
             db::Transaction t(c);
-            db::Query u(c, QStringLiteral(
+            atualizaPedido(c, sequencial, QStringLiteral(
                 "UPDATE VELNO_VEN.PEDIDO SET CARTAO_SITUACAO = 'C' WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"));
-            u.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), sequencial);
-            u.exec();
-            db::Query h(c, insereHistorico(QStringLiteral("velno.sysdate()"), QStringLiteral("NULL"),
-                                           QStringLiteral("CAST(:VALOR AS numeric) / 100")));
-            h.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), sequencial);
-            h.setParam(QStringLiteral("OPERACAO"), QStringLiteral("C"));
-            h.setParam(QStringLiteral("VALOR"), p.valorTotalNota);
-            h.setParam(QStringLiteral("STATUS"), status);
-            h.setParam(QStringLiteral("LINK"), QVariant());
-            h.exec();
+            gravaHistorico(c, sequencial, {.operacao = QStringLiteral("C"), .centavos = p.valorTotalNota, .status = status});
             t.commit();
             break;
         }
         case Operacao::Excluir: {
             db::Transaction t(c);
-            db::Query u(c, QStringLiteral(
+            atualizaPedido(c, sequencial, QStringLiteral(
                 "UPDATE VELNO_VEN.PEDIDO SET ID_LINK = NULL, URL_LINK = NULL, CARTAO_SITUACAO = 'C'"
                 " WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"));
-            u.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), sequencial);
-            u.exec();
-            db::Query h(c, insereHistorico(QStringLiteral("velno.sysdate()"), QStringLiteral("NULL"),
-                                           QStringLiteral("NULL")));
-            h.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), sequencial);
-            h.setParam(QStringLiteral("OPERACAO"), QStringLiteral("C"));
-            h.setParam(QStringLiteral("STATUS"), 5);
-            h.setParam(QStringLiteral("LINK"), QVariant());
-            h.exec();
+            gravaHistorico(c, sequencial, {.operacao = QStringLiteral("C"), .status = 5});
             t.commit();
             break;
         }

@@ -1,5 +1,6 @@
 #include "ValdorinCheckoutConn.h"
 
+#include "CheckoutFixture.h"
 #include "FakeCheckoutServer.h"
 #include "GlobalLibrary.h"
 #include "Query.h"
@@ -68,30 +69,20 @@ TEST(CheckoutTables, ErrorObjectAndExpiredAnswer)
     EXPECT_LE(qAbs(stamp.secsTo(QDateTime::currentDateTimeUtc())), 5); // a true UTC stamp
 }
 
-class CheckoutConn : public ::testing::Test {
+class CheckoutConn : public paytest::CheckoutFixture {
 protected:
     void SetUp() override
     {
-        VELNO_REQUIRE_DB();
-        tdb = std::make_unique<testsupport::TestDatabase>();
-        lib = std::make_unique<db::TGlobal_Library>();
-        db::TGlobal_Library::setInstance(lib.get());
-        lib->DBXConnection().setParams(tdb->params());
-        ASSERT_NE(server.start(), 0);
-        // The address ends in "/": it is used without it.
-        setUrl(server.baseUrl() + QStringLiteral("/"));
+        CheckoutFixture::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         conn = std::make_unique<TValdorinCheckoutConn>();
         conn->setTimeoutMs(1500);
     }
     void TearDown() override
     {
         conn.reset();
-        db::TGlobal_Library::setInstance(nullptr);
-    }
-    void setUrl(const QString& url)
-    {
-        tdb->adminExec(QStringLiteral("UPDATE velno_mat.integracao_api SET url = %1 WHERE id_integracao_api = 1")
-                           .arg(url.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + url + QLatin1Char('\'')));
+        CheckoutFixture::TearDown();
     }
     QString logCount() { return tdb->adminScalar(QStringLiteral("SELECT count(*) FROM velno_mat.integracao_log")); }
     // The newest log row as "identificador|chave|situacao|resolve|json_envio|json_retorno=mensagem".
@@ -125,9 +116,6 @@ protected:
         EXPECT_EQ(n, QStringLiteral("0"));
     }
 
-    std::unique_ptr<testsupport::TestDatabase> tdb;
-    std::unique_ptr<db::TGlobal_Library> lib;
-    FakeCheckoutServer server;
     std::unique_ptr<TValdorinCheckoutConn> conn;
 };
 

@@ -1,5 +1,6 @@
 #include "CieloCheckout.h"
 
+#include "CheckoutFixture.h"
 #include "FakeCheckoutServer.h"
 #include "GlobalLibrary.h"
 #include "Query.h"
@@ -71,29 +72,18 @@ TEST(CieloTables, FieldsFoundDepthFirst)
     EXPECT_EQ(TCieloCheckout::getCamposJsonString(QStringLiteral("{\"a\":1"), QStringLiteral("a")), QString());
 }
 
-class Cielo : public ::testing::Test {
+class Cielo : public paytest::CheckoutFixture {
 protected:
     void SetUp() override
     {
-        VELNO_REQUIRE_DB();
-        tdb = std::make_unique<testsupport::TestDatabase>();
-        lib = std::make_unique<db::TGlobal_Library>();
-        db::TGlobal_Library::setInstance(lib.get());
-        lib->DBXConnection().setParams(tdb->params());
-        ASSERT_NE(server.start(), 0);
-        // Used without the trailing "/".
-        setUrl(server.baseUrl() + QStringLiteral("/"));
+        CheckoutFixture::SetUp();
         cielo.setTimeoutMs(1500);
     }
     void TearDown() override
     {
         if (lib)
             expectNoSecrets();
-        db::TGlobal_Library::setInstance(nullptr);
-    }
-    void setUrl(const QString& url)
-    {
-        tdb->adminExec(QStringLiteral("UPDATE velno_mat.integracao_api SET url = '%1' WHERE id_integracao_api = 1").arg(url));
+        CheckoutFixture::TearDown();
     }
     QString q(const QString& sql) { return tdb->adminScalar(sql); }
     // "id_link set|url_link|order_number_link|situacao|cartao_situacao|data_alteracao set"
@@ -172,9 +162,6 @@ protected:
                   QStringLiteral("0"));
     }
 
-    std::unique_ptr<testsupport::TestDatabase> tdb;
-    std::unique_ptr<db::TGlobal_Library> lib;
-    FakeCheckoutServer server;
     TCieloCheckout cielo;
 };
 
