@@ -35,7 +35,8 @@ trap cleanup EXIT
 "$ROOT/erpdb/velno-db" params "$DIR" ${AGENT:+"$AGENT"} > "$PARAMS"
 
 # The fake checkout service picks a free port and prints its address first.
-"$ROOT/build/tools/velno_fakecheckout_server" > "$CHECKOUT_OUT" &
+# Tokens live ten minutes, so a long demo session renews one.
+"$ROOT/build/tools/velno_fakecheckout_server" --token-lifetime 600 > "$CHECKOUT_OUT" &
 CHECKOUT_PID=$!
 CHECKOUT_URL=""
 for _ in $(seq 1 50); do
