@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace attendance;
@@ -300,6 +301,15 @@ TEST_F(Marchant, OpensWithTheEntitysRepresentativeFirstAndTheListWithStatusFromT
         EXPECT_TRUE(w.B_Consultar->isEnabled());
         EXPECT_FALSE(w.pnlLegenda->isEnabled());
         EXPECT_EQ(corTexto(w, 1114), QColor(0x00, 0x80, 0x00)); // blocked: green from the start
+
+        // Space in the selection column ticks the row and unticks it again.
+        QApplication::setActiveWindow(&w);
+        w.grdClientes->setFocus();
+        w.grdClientes->setCurrentIndex(w.grdClientes->model()->index(1, 3));
+        QTest::keyClick(w.grdClientes, Qt::Key_Space);
+        EXPECT_EQ(celula(ds, 1102, "CONSULTAR").toInt(), 1);
+        QTest::keyClick(w.grdClientes, Qt::Key_Space);
+        EXPECT_EQ(celula(ds, 1102, "CONSULTAR").toInt(), 0);
 
         // Another representative: the list follows, counts stay.
         w.DBLookupComboBox1->setKeyValue(1);
