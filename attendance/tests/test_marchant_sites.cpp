@@ -3,6 +3,7 @@
 #include "TF_Sintegra.h"
 #include "TF_TelemarketingSintegraMarchant.h"
 #include "test_marchant_fixture.h"
+#include "test_sintegra_wait.h"
 
 #include "ClientDataSet.h"
 #include "FakeStateSites.h"
@@ -10,33 +11,16 @@
 #include "ScriptedDialogs.h"
 
 #include <QAbstractItemModel>
-#include <QEventLoop>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
 using fakesites::FakeStateSites;
 using testsupport::click;
+using testsupport::waitFor;
 
 namespace {
-
-template <typename Pred>
-bool waitFor(Pred done, int ms = 20000)
-{
-    if (done())
-        return true;
-    QEventLoop loop;
-    QTimer tick, limit;
-    limit.setSingleShot(true);
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] { if (done()) loop.quit(); });
-    QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-    tick.start(5);
-    limit.start(ms);
-    loop.exec();
-    return done();
-}
 
 class MarchantSites : public marchanttest::ComBanco {
 protected:
