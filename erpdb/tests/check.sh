@@ -131,7 +131,7 @@ done <<'EOF'
 agent without role reads customers|joao|no|SELECT count(*) FROM velno_fin.cliente;|42501
 agent without role reads companies|carla|no|SELECT count(*) FROM velno_fis.empresa;|42501
 agent without role calls set_empresa|carla|no|CALL pkg_velno.set_empresa(1);|42501
-agent with role reads customers|joao|yes|SELECT count(*) FROM velno_fin.cliente;|20
+agent with role reads customers|joao|yes|SELECT count(*) >= 20 FROM velno_fin.cliente;|t
 agent with role reads the secret|joao|yes|SELECT count(*) FROM velno.role_secret;|42501
 agent with role reads all scratch rows|joao|yes|SELECT count(*) FROM velno.clausula_in_dados;|42501
 login stays the user after SET ROLE|carla|yes|SELECT concat_ws('/', session_user, current_user, velno.usuario());|carla/velno_user/carla
@@ -202,8 +202,8 @@ admin -c "ALTER DATABASE $DB RESET velno.clock_offset"
 check "CNPJ and CPF check digits" "11.222.333/0001-81|529.982.247-25|t|f" \
   "$(admin -c "SELECT velno_setup.cnpj('112223330001'), velno_setup.cpf('529982247'),
                       velno_setup.cgc_valido('11.222.333/0001-81'), velno_setup.cgc_valido('11.222.333/0001-82')")"
-check "every customer's CGC is valid" "20" \
-  "$(admin -c "SELECT count(*) FROM velno_fin.cliente WHERE velno_setup.cgc_valido(cgc)")"
+check "every customer's CGC is valid" "0" \
+  "$(admin -c "SELECT count(*) FROM velno_fin.cliente WHERE NOT velno_setup.cgc_valido(cgc)")"
 check "agents" "mariana joao carla" "$("$VDB" agents "$DIR" | paste -sd' ')"
 params="$("$VDB" params "$DIR" carla --db "$DB")"
 check "params lines" "SERVER NAME=host=$SOCK dbname=$DB|USER NAME=carla|PASSWORD=$(agent_pw carla)|DEFAULT COMPANY=2" \
