@@ -339,6 +339,17 @@ TEST_F(Sintegra, ClosedWithoutOkGivesMinusOne)
     EXPECT_EQ(f.ConsultarIE(QStringLiteral("RO"), ie::Habilitado, html, situacao), -1);
     EXPECT_EQ(html, QByteArray("antes"));
     EXPECT_TRUE(sites->journal(QStringLiteral("RO"), QStringLiteral("resultado")).isEmpty());
+
+    // closed while the result is awaited
+    testsupport::ModalSeam seam2;
+    seam2.expect(QStringLiteral("F_Sintegra"), esperaFechar);
+    seam2.expect(QStringLiteral("F_Sintegra"), [](QDialog* d) {
+        ASSERT_TRUE(waitFor([] { return !sites->journal(QStringLiteral("SC"), QStringLiteral("resultado")).isEmpty(); }));
+        d->reject();
+    });
+    TF_Sintegra g;
+    EXPECT_EQ(g.ConsultarIE(QStringLiteral("SC"), ie::SemResposta, html, situacao), -1);
+    EXPECT_EQ(situacao, QStringLiteral("antes"));
 }
 
 TEST_F(Sintegra, StateWithoutSiteInformsAndAbortsSilently)
