@@ -409,6 +409,7 @@ void TCieloCheckout::ValidaToken(TValdorinCheckoutConn& conn, const QString& idA
 
     // The cause goes to the log; the caller sees only the fixed text (the
     // answer holds the token itself).
+    QString token;
     try {
         TValdorinCheckoutConn tokenConn;
         configura(tokenConn);
@@ -424,7 +425,7 @@ void TCieloCheckout::ValidaToken(TValdorinCheckoutConn& conn, const QString& idA
         if (status < 200 || status > 299)
             throw Falha{QStringLiteral("status HTTP %1").arg(status)};
         const QJsonObject o = objetoDe(retorno);
-        const QString token = textoMembro(o, QStringLiteral("access_token"));
+        token = textoMembro(o, QStringLiteral("access_token"));
         textoMembro(o, QStringLiteral("token_type"));
         const qint64 expira = inteiroMembro(o, QStringLiteral("expires_in"));
         if (token.trimmed().isEmpty())
@@ -441,7 +442,11 @@ void TCieloCheckout::ValidaToken(TValdorinCheckoutConn& conn, const QString& idA
         qWarning().noquote() << "Checkout: novo token não obtido:" << f.mensagem;
         throw Falha{kFalhaToken};
     } catch (const db::DbError& e) {
-        qWarning().noquote() << "Checkout: novo token não gravado:" << e.message();
+        // A refused row may be quoted in the message.
+        QString m = e.message();
+        if (!token.trimmed().isEmpty())
+            m.replace(token, QStringLiteral("***"));
+        qWarning().noquote() << "Checkout: novo token não gravado:" << m;
         throw Falha{kFalhaToken};
     }
 }
