@@ -747,6 +747,9 @@ QString TCieloCheckout::executa(Operacao op, const QString& AIdPedido, QString& 
     } catch (const Falha& f) {
         return f.mensagem;
     } catch (const db::DbError& e) {
+        if (e.sqlState() == QStringLiteral("55P03"))
+            return QStringLiteral("O pedido está em uso por outro usuário ou janela; conclua a alteração pendente e "
+                                  "tente novamente. (%1)").arg(e.message());
         return e.message();
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());

@@ -122,11 +122,14 @@ protected:
 TEST_F(CheckoutConn, OwnConnectionHasRoleAndLanguageButNoCompany)
 {
     db::Query q(conn->connection(), QStringLiteral(
-        "SELECT current_user AS u, pkg_velno.get_empresa() AS e, current_setting('TimeZone') AS tz"));
+        "SELECT current_user AS u, pkg_velno.get_empresa() AS e, current_setting('TimeZone') AS tz,"
+        "       current_setting('lock_timeout') AS lt"));
     q.open();
     EXPECT_EQ(q.value(0, QStringLiteral("u")).toString(), QStringLiteral("velno_user"));
     EXPECT_EQ(q.value(0, QStringLiteral("e")).toInt(), 0);
     EXPECT_EQ(q.value(0, QStringLiteral("tz")).toString(), QStringLiteral("America/Sao_Paulo"));
+    // A row held by another session fails the payment write fast instead of freezing the window.
+    EXPECT_EQ(q.value(0, QStringLiteral("lt")).toString(), QStringLiteral("5s"));
     EXPECT_FALSE(lib->DBXConnection().isOpen()); // the shared connection is not opened by it
     const double primeiro = conn->ProximoSequencial(QStringLiteral("velno_mat.sq_integracao_log"));
     EXPECT_EQ(conn->ProximoSequencial(QStringLiteral("velno_mat.sq_integracao_log")), primeiro + 1);

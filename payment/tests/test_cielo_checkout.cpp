@@ -548,6 +548,22 @@ TEST_F(Cielo, RefusedWhileTheSharedConnectionHasATransaction)
                                  "pagamento."));
     }
     EXPECT_TRUE(server.journal().isEmpty());
+
+    // The order held by another session: the write gives up after the lock
+    // time-out with the server's message, before anything is sent.
+    db::Connection outra;
+    outra.setParams(tdb->params());
+    outra.open();
+    outra.exec(QStringLiteral("SET ROLE velno_user"));
+    {
+        db::Transaction t(outra);
+        outra.exec(QStringLiteral("UPDATE velno_ven.pedido SET observacao = 'em edição' WHERE sequencial_pedido = 101"));
+        QString ret;
+        EXPECT_EQ(cielo.CriarLinkPagamento(QStringLiteral("101"), ret),
+                  QStringLiteral("O pedido está em uso por outro usuário ou janela; conclua a alteração pendente e tente "
+                                 "novamente. (canceling statement due to lock timeout)"));
+    }
+    EXPECT_TRUE(server.journal().isEmpty());
     cria();
 }
 
