@@ -1,7 +1,6 @@
 #pragma once
 // Shared by the multi-customer consult tests.
-#include "GlobalLibrary.h"
-#include "TestDatabase.h"
+#include "ModuleDatabaseTest.h"
 
 #include <QByteArray>
 #include <QMap>
@@ -33,23 +32,6 @@ inline int respondeConsulta(const QMap<QString, int>& respostas, QStringList& co
 
 // A database copied from the template, the module's connection on it as
 // mariana (representative 1, company 1).
-class ComBanco : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        VELNO_REQUIRE_DB();
-        tdb = std::make_unique<testsupport::TestDatabase>();
-        lib = std::make_unique<db::TGlobal_Library>();
-        lib->DBXConnection().setParams(tdb->params());
-        lib->DBXConnection().open();
-        db::TGlobal_Library::setInstance(lib.get());
-    }
-    void TearDown() override { db::TGlobal_Library::setInstance(nullptr); }
-
-    QString scalar(const QString& sql) { return tdb->adminScalar(sql); }
-
-    std::unique_ptr<testsupport::TestDatabase> tdb;
-    std::unique_ptr<db::TGlobal_Library> lib;
-};
+class ComBanco : public testsupport::ModuleDatabaseTest {};
 
 } // namespace marchanttest

@@ -1,7 +1,6 @@
 #pragma once
 #include "FakeCheckoutServer.h"
-#include "GlobalLibrary.h"
-#include "TestDatabase.h"
+#include "ModuleDatabaseTest.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -11,20 +10,19 @@ namespace paytest {
 // A test database as the shared connection's source and the fake checkout
 // service as API 1's address (written with a trailing "/", which the
 // checkout connection must drop).
-class CheckoutFixture : public ::testing::Test {
+class CheckoutFixture : public testsupport::ModuleDatabaseTest {
 protected:
+    // The checkout connection opens its own connections; the shared one
+    // stays closed unless a test opens it.
+    bool openConnection() const override { return false; }
     void SetUp() override
     {
-        VELNO_REQUIRE_DB();
-        tdb = std::make_unique<testsupport::TestDatabase>();
-        lib = std::make_unique<db::TGlobal_Library>();
-        db::TGlobal_Library::setInstance(lib.get());
-        lib->DBXConnection().setParams(tdb->params());
+        ModuleDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_NE(server.start(), 0);
         setUrl(server.baseUrl() + QStringLiteral("/"));
     }
-    void TearDown() override { db::TGlobal_Library::setInstance(nullptr); }
-
     // API 1's address; a null text clears it.
     void setUrl(const QString& url)
     {
@@ -32,8 +30,6 @@ protected:
                            .arg(url.isNull() ? QStringLiteral("NULL") : QLatin1Char('\'') + url + QLatin1Char('\'')));
     }
 
-    std::unique_ptr<testsupport::TestDatabase> tdb;
-    std::unique_ptr<db::TGlobal_Library> lib;
     fakecheckout::FakeCheckoutServer server;
 };
 

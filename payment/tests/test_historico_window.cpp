@@ -4,7 +4,7 @@
 #include "ClientDataSet.h"
 #include "GlobalLibrary.h"
 #include "ModalSeam.h"
-#include "TestDatabase.h"
+#include "ModuleDatabaseTest.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,16 +15,13 @@
 
 namespace {
 
-class Historico : public ::testing::Test {
+class Historico : public testsupport::ModuleDatabaseTest {
 protected:
     void SetUp() override
     {
-        VELNO_REQUIRE_DB();
-        tdb = std::make_unique<testsupport::TestDatabase>();
-        lib = std::make_unique<db::TGlobal_Library>();
-        lib->DBXConnection().setParams(tdb->params());
-        lib->DBXConnection().open();
-        db::TGlobal_Library::setInstance(lib.get());
+        ModuleDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         // Rows inserted out of id order; one with a status code the system
         // does not know and one with a response code of the card network.
         tdb->adminExec(QStringLiteral(
@@ -38,10 +35,7 @@ protected:
             " (5, 101, 'F', '2026-12-16 11:50:00', '2026-12-16 11:50:00', NULL, NULL, NULL, NULL, '51'),"
             " (6, 102, 'A', '2026-12-16 11:50:00', '2026-12-16 11:50:00', NULL, 1.0, 1, NULL, NULL)"));
     }
-    void TearDown() override { db::TGlobal_Library::setInstance(nullptr); }
 
-    std::unique_ptr<testsupport::TestDatabase> tdb;
-    std::unique_ptr<db::TGlobal_Library> lib;
     QTemporaryDir tmp;
 };
 

@@ -7,7 +7,7 @@
 #include "GlobalLibrary.h"
 #include "Query.h"
 #include "SharedRoutines.h"
-#include "TestDatabase.h"
+#include "ModuleDatabaseTest.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -28,26 +28,22 @@ namespace {
 // The work list on the fixed test data, as the default agent in company 1.
 // Expected figures are read from the ERP's list function itself, so the
 // test checks what the window makes of the rows, not the data set.
-class WorkListWindow : public ::testing::Test {
+class WorkListWindow : public testsupport::ModuleDatabaseTest {
 protected:
     void SetUp() override
     {
-        VELNO_REQUIRE_DB();
         qputenv("TMPDIR", tmp.path().toUtf8()); // the filter file of this test
-        tdb = std::make_unique<testsupport::TestDatabase>();
-        lib = std::make_unique<db::TGlobal_Library>();
-        db::TGlobal_Library::setInstance(lib.get());
-        lib->DBXConnection().setParams(tdb->params());
-        lib->DBXConnection().open();
+        ModuleDatabaseTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         today = db::DataHoraServidor(conn()).date();
     }
     void TearDown() override
     {
         w.reset();
-        db::TGlobal_Library::setInstance(nullptr);
+        ModuleDatabaseTest::TearDown();
         qunsetenv("TMPDIR");
     }
-    db::Connection& conn() { return lib->DBXConnection(); }
     TF_Telemarketing& open()
     {
         w = std::make_unique<TF_Telemarketing>();
@@ -75,8 +71,6 @@ protected:
     int label(QLabel* l) { return l->text().toInt(); }
 
     QTemporaryDir tmp;
-    std::unique_ptr<testsupport::TestDatabase> tdb;
-    std::unique_ptr<db::TGlobal_Library> lib;
     std::unique_ptr<TF_Telemarketing> w;
     QDate today;
 };

@@ -1,6 +1,7 @@
 -- Card payment link: products and card orders for the payment tests.
 --
--- Orders 101..104 (company 1, agent mariana), issued today:
+-- Orders 101..104 (company 1, agent mariana), issued 40 days ago so that the
+-- work list's fixed rows (orders of today and of the week) stay as they are:
 --   101 charge type 3 (card link), condition 3 (3 instalments), items:
 --       product 1 by weight 12,5 kg x 39,90; product 2, 3 units of a kg-billed
 --       product (average weight 1,250) x 24,00; product 3, 2 units x 8,75.
@@ -18,10 +19,10 @@ VALUES (1, '1001', 'PICANHA BOVINA RESFRIADA PECA', 'KG', 'KG', 1.300),
 INSERT INTO velno_ven.pedido (sequencial_pedido, numero_pedido, codigo_empresa, codigo_cliente,
        codigo_representante, sequencial_condicao_pagamento, id_especie_cobranca, situacao, data_emissao,
        data_entrega, usuario_digitacao, valor_total)
-VALUES (101, '101', 1, 1001, 1, 3, 3,    'E', velno_setup.hoje(), velno_setup.hoje() + 2, 'mariana', 606.25),
-       (102, '102', 1, 1002, 1, 4, 3,    'E', velno_setup.hoje(), velno_setup.hoje() + 2, 'mariana', 1234.50),
-       (103, '103', 1, 1003, 1, 1, 1,    'E', velno_setup.hoje(), velno_setup.hoje() + 2, 'mariana', 100.00),
-       (104, '104', 1, 1004, 1, 1, NULL, 'E', velno_setup.hoje(), velno_setup.hoje() + 2, 'mariana', 100.00);
+VALUES (101, '101', 1, 1001, 1, 3, 3,    'E', velno_setup.hoje() - 40, velno_setup.hoje() + 2, 'mariana', 606.25),
+       (102, '102', 1, 1002, 1, 4, 3,    'E', velno_setup.hoje() - 40, velno_setup.hoje() + 2, 'mariana', 1234.50),
+       (103, '103', 1, 1003, 1, 1, 1,    'E', velno_setup.hoje() - 40, velno_setup.hoje() + 2, 'mariana', 100.00),
+       (104, '104', 1, 1004, 1, 1, NULL, 'E', velno_setup.hoje() - 40, velno_setup.hoje() + 2, 'mariana', 100.00);
 
 INSERT INTO velno_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, sequencial_produto, quantidade,
        valor_unitario, tipo_unidade_medida, expedido, peso_medio_estoque, embalagem)
