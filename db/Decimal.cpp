@@ -360,6 +360,10 @@ void registerDecimalMetaType()
     static const bool done = [] {
         const QMetaType mt = QMetaType::fromType<Decimal>();
         mt.id(); // registers the type id
+        // The host program and the module library each carry this code;
+        // the converters are process-wide, so the second copy has no work.
+        if (QMetaType::hasRegisteredConverterFunction<Decimal, double>())
+            return true;
         QMetaType::registerConverter<Decimal, double>(&Decimal::toDouble);
         QMetaType::registerConverter<Decimal, QString>(&Decimal::toString);
         QMetaType::registerConverter<Decimal, qlonglong>([](const Decimal& d) { return qlonglong(d.toInt64Rounded()); });
