@@ -27,6 +27,7 @@ $$;
 
 -- Session-private tables: only the view of the current session's rows.
 REVOKE ALL ON velno.clausula_in_dados FROM velno_user;
+REVOKE ALL ON velno_crm.temp_item_pedido_dados FROM velno_user;
 -- Secrets and per-user grants: owner only (read through their views/functions).
 REVOKE ALL ON velno.role_secret FROM velno_user;
 REVOKE ALL ON velno.empresa_usuario FROM velno_user;
