@@ -1,4 +1,5 @@
 #include "FakeCheckoutServer.h"
+#include "RawHttpReply.h"
 
 #include <QHostAddress>
 #include <QHttpServerRequest>
@@ -33,21 +34,6 @@ QString methodText(QHttpServerRequest::Method m)
 QByteArray jsonError(const QString& message)
 {
     return QJsonDocument(QJsonObject{{QStringLiteral("message"), message}}).toJson(QJsonDocument::Compact);
-}
-
-QByteArray reason(int status)
-{
-    switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
-    }
 }
 
 } // namespace
@@ -224,8 +210,8 @@ bool FakeCheckoutServer::handleRequest(const QHttpServerRequest& request, QTcpSo
                 break;
             case Fault::Body::Html:
                 a.contentType = "text/html";
-                a.body = QByteArray("<html><head><title>") + QByteArray::number(f->status) + ' ' + reason(f->status)
-                         + "</title></head><body><h1>" + reason(f->status) + "</h1></body></html>";
+                a.body = QByteArray("<html><head><title>") + QByteArray::number(f->status) + ' ' + faketools::reasonPhrase(f->status)
+                         + "</title></head><body><h1>" + faketools::reasonPhrase(f->status) + "</h1></body></html>";
                 break;
             case Fault::Body::Json:
                 a.body = f->json.isEmpty() ? jsonError(QStringLiteral("Scripted failure")) : f->json;
@@ -254,15 +240,10 @@ void FakeCheckoutServer::missingHandler(const QHttpServerRequest&, QTcpSocket* s
 
 void FakeCheckoutServer::send(QTcpSocket* socket, const Answer& a)
 {
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(a.status) + ' ' + reason(a.status) + "\r\n";
-    out += "Content-Type: " + a.contentType + "\r\n";
-    out += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
+    QList<QPair<QByteArray, QByteArray>> headers;
     if (!a.location.isEmpty())
-        out += "Location: " + a.location + "\r\n";
-    out += "Connection: close\r\n\r\n";
-    out += a.body;
-    socket->write(out);
-    socket->disconnectFromHost();
+        headers.append({"Location", a.location});
+    faketools::writeRawReply(socket, a.status, a.contentType, a.body, headers);
 }
 
 } // namespace fakecheckout

@@ -1,4 +1,5 @@
 #include "FakeStateSites.h"
+#include "RawHttpReply.h"
 
 #include <QBuffer>
 #include <QFont>
@@ -77,16 +78,6 @@ QString methodText(QHttpServerRequest::Method m)
     case QHttpServerRequest::Method::Get: return QStringLiteral("GET");
     case QHttpServerRequest::Method::Post: return QStringLiteral("POST");
     default: return QStringLiteral("OTHER");
-    }
-}
-
-QByteArray reason(int status)
-{
-    switch (status) {
-    case 200: return "OK";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    default: return "Status";
     }
 }
 
@@ -374,14 +365,7 @@ FakeStateSites::Answer FakeStateSites::resultado(const QString& uf, const QMap<Q
 
 void FakeStateSites::send(QTcpSocket* socket, const Answer& a)
 {
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(a.status) + ' ' + reason(a.status) + "\r\n";
-    out += "Content-Type: " + a.contentType + "\r\n";
-    out += "Content-Length: " + QByteArray::number(a.body.size()) + "\r\n";
-    out += "Cache-Control: no-store\r\n";
-    out += "Connection: close\r\n\r\n";
-    out += a.body;
-    socket->write(out);
-    socket->disconnectFromHost();
+    faketools::writeRawReply(socket, a.status, a.contentType, a.body, {{"Cache-Control", "no-store"}});
 }
 
 } // namespace fakesites
