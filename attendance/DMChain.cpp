@@ -1,0 +1,55 @@
+#include "DMChain.h"
+
+#include "ClientDataSet.h"
+#include "Provider.h"
+#include "Query.h"
+
+#include <QRegularExpression>
+
+namespace attendance {
+
+DMChain::DMChain(db::Connection& conn, const StatementDef& def)
+    : m_name(def.name),
+      m_query(std::make_unique<db::Query>(conn, def.sql)),
+      m_provider(std::make_unique<db::Provider>(*m_query)),
+      m_cds(std::make_unique<db::ClientDataSet>(QStringLiteral("CDS_") + stemOf(def.name)))
+{
+    m_cds->setProvider(m_provider.get());
+}
+
+DMChain::~DMChain()
+{
+    // The dataset goes first: it still refers to the provider while closing.
+    m_cds.reset();
+}
+
+QString DMChain::stem() const
+{
+    return stemOf(m_name);
+}
+
+QString DMChain::stemOf(QStringView name)
+{
+    static const QRegularExpression prefix(QStringLiteral("^(Q|CDS|DTS|DSP|DS|DST)_"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString s = name.toString();
+    s.remove(prefix);
+    return s;
+}
+
+void DMChain::setSql(const QString& sql)
+{
+    m_cds->close();
+    m_query->setSql(sql);
+}
+
+void DMChain::reopen(const QVariantMap& params)
+{
+    m_cds->close();
+    for (auto it = params.cbegin(); it != params.cend(); ++it)
+        if (m_query->hasParam(it.key()))
+            m_query->setParam(it.key(), it.value());
+    m_cds->open();
+}
+
+} // namespace attendance

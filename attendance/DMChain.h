@@ -1,0 +1,51 @@
+#pragma once
+#include "StatementDef.h"
+
+#include <QString>
+#include <QVariantMap>
+#include <memory>
+
+namespace db {
+class ClientDataSet;
+class Connection;
+class Provider;
+class Query;
+} // namespace db
+
+namespace attendance {
+
+// One dataset of the call session: the query Q_<stem>, the provider that
+// reads it and writes changes back, and the client dataset CDS_<stem> that
+// caches the rows. The windows' data-aware controls bind to the client
+// dataset, which therefore also plays the data source.
+class DMChain {
+public:
+    DMChain(db::Connection& conn, const StatementDef& def);
+    ~DMChain();
+    DMChain(const DMChain&) = delete;
+    DMChain& operator=(const DMChain&) = delete;
+
+    const QString& name() const { return m_name; } // "Q_Cliente"
+    QString stem() const;                           // "Cliente"
+
+    db::Query& query() const { return *m_query; }
+    db::Provider& provider() const { return *m_provider; }
+    db::ClientDataSet& cds() const { return *m_cds; }
+
+    // Replaces the statement; the client dataset is closed first.
+    void setSql(const QString& sql);
+    // Close, set the parameters the statement has (others are ignored: the
+    // callers pass one set to statements that use part of it), open.
+    void reopen(const QVariantMap& params = {});
+
+    // "Q_Cliente", "CDS_Cliente", "DTS_Cliente", "Cliente": the stem.
+    static QString stemOf(QStringView name);
+
+private:
+    QString m_name;
+    std::unique_ptr<db::Query> m_query;
+    std::unique_ptr<db::Provider> m_provider;
+    std::unique_ptr<db::ClientDataSet> m_cds;
+};
+
+} // namespace attendance

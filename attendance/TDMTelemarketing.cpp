@@ -1,0 +1,464 @@
+#include "TDMTelemarketing.h"
+
+#include "ClientDataSet.h"
+#include "DMStatements.h"
+#include "DbError.h"
+#include "Dialogs.h"
+#include "GlobalLibrary.h"
+#include "Provider.h"
+#include "Query.h"
+#include "SharedRoutines.h"
+
+#include <QLoggingCategory>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcDm, "velno.attendance.dm")
+
+namespace attendance {
+
+namespace {
+
+// Live instances, oldest first: the last one is DMTelemarketing().
+std::vector<TDMTelemarketing*>& instancias()
+{
+    static std::vector<TDMTelemarketing*> v;
+    return v;
+}
+
+QString chaveDe(QStringView name)
+{
+    return DMChain::stemOf(name).toUpper();
+}
+
+struct Formato {
+    const char* campos; // ";"-separated
+    const char* mascara;
+};
+struct FormatosDataSet {
+    const char* dataSets; // ";"-separated client dataset names
+    std::vector<Formato> formatos;
+};
+
+// Display formats set on the fields each time the dataset opens.
+const std::vector<FormatosDataSet>& tabelaFormatos()
+{
+    static const std::vector<FormatosDataSet> t = {
+        {"CDS_UltimasCompras",
+         {{"Valor", "#,###,###,##0.00"},
+          {"DESCONTO_PROMOCIONAL;DESCONTO_ESPECIAL;DESCONTO_DUPLICATA;Valor_Unitario;Valor_Total", ",0.00"},
+          {"PESO_EXIBICAO;QUANTIDADE_ORIGINAL;PESO_CORTE", ",0.000"},
+          {"QTDE_CORTE", ",0"}}},
+        {"CDS_Financeiro;CDS_FinanceiroRede;CDS_Credito_Cliente;CDS_Credito_Rede",
+         {{"LIMITE_CREDITO;LIMITE_PEDIDO;LIMITE_DEBITO;SALDO;PEDIDOS_PENDENTES", "#,###,###,##0.00"}}},
+        {"CDS_TitulosReceber",
+         {{"VALOR;VALOR_TOTAL_TITULO;VALOR_RECEBIDO;VALOR_ATUALIZADO;TOTAL_ABERTO", "##,###,##0.00"},
+          {"QUANTIDADE_TITULO", "##,###,##0"}}},
+        {"CDS_DadosCredito",
+         {{"LIMITE_CREDITO;VENCIDO;VINCENDO;A_VENCER;LIMITE_DISPONIVEL;ULTIMA_COMPRA;MAIOR_ACUMULO;MAIOR_COMPRA",
+           "##,###,##0.00"},
+          {"MEDIA_DIAS_ATRASO", "##,###,##0.##"}}},
+        {"CDS_UltimasComprasProduto", {{"Total;valor", "#,###,###,##0.00"}, {"peso_exibicao", "#,###0.000"}}},
+        {"CDS_BO", {{"PESO", "###,###0.0"}}},
+        {"CDS_Pedido",
+         {{"DESCONTO_PROMOCIONAL;DESCONTO_ESPECIAL;DESCONTO_DUPLICATA;VALOR_FRETE", ",0.00"},
+          {"QTDE_TOTAL", "###,###0"},
+          {"PESO_TOTAL", "###,###0.0"},
+          {"VALOR_TOTAL", "###,###0.00"}}},
+        {"CDS_TempItemPedido;CDS_ItemPedidoEdicao",
+         {{"VALOR_UNITARIO;VALOR_ULTIMA_COMPRA", "#,####0.0000"},
+          {"VALOR_TOTAL", ",0.00"},
+          {"QUANTIDADE;PESO", ",0.000"},
+          {"PESO_DISPONIVEL_PRODUCAO", "#,###,###,##0.000"},
+          {"QTDE_UN;QTDE_UN_TOTAL", "#,###,###,##0.##"},
+          {"PESO_TOTAL", ",0.0"},
+          {"VALOR_TOTAL_PEDIDO", "#,####0.00"}}},
+        {"CDS_TempItemPedido", {{"QTDE_ULTIMA_COMPRA", ",0.00"}}},
+    };
+    return t;
+}
+
+bool contem(const char* lista, const QString& nome)
+{
+    const QStringList l = QString::fromUtf8(lista).split(u';');
+    return std::any_of(l.cbegin(), l.cend(), [&](const QString& s) { return s.compare(nome, Qt::CaseInsensitive) == 0; });
+}
+
+} // namespace
+
+TDMTelemarketing* DMTelemarketing()
+{
+    auto& v = instancias();
+    return v.empty() ? nullptr : v.back();
+}
+
+TDMTelemarketing::TDMTelemarketing(DMOwner owner, db::Connection* conn)
+    : m_owner(owner), m_conn(conn ? *conn : db::sharedConnection())
+{
+    adicionar(dm::Q_Pedido());
+    adicionar(dm::Q_TempItemPedido());
+    adicionar(dm::Q_ItemPedidoEdicao());
+    // Statements installed at run time by buscaCategoriasPedido and
+    // ConsultaTabelaPreco.
+    adicionar(StatementDef{QStringLiteral("Q_Categoria"), {}});
+    adicionar(StatementDef{QStringLiteral("Q_TabelaPreco"), {}});
+    // A call starts with no temporary items.
+    apagaTempItemPedido();
+    instancias().push_back(this);
+}
+
+TDMTelemarketing::~TDMTelemarketing()
+{
+    auto& v = instancias();
+    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    // Items of an order that was not saved are discarded. A destructor cannot
+    // report to anyone: the cause goes to the log.
+    try {
+        apagaTempItemPedido();
+    } catch (const std::exception& e) {
+        qCWarning(lcDm) << "temporary order items not deleted:" << e.what();
+    }
+}
+
+void TDMTelemarketing::usarItensPedidoNovo(bool novo)
+{
+    DTS_Item = &chain(novo ? u"Q_TempItemPedido" : u"Q_ItemPedidoEdicao");
+    CDS_Item = &DTS_Item->cds();
+}
+
+// ---------------------------------------------------------------- datasets
+
+DMChain& TDMTelemarketing::adicionar(const StatementDef& def)
+{
+    const QString chave = chaveDe(def.name);
+    auto it = m_chains.find(chave);
+    if (it != m_chains.end()) {
+        it->second->setSql(def.sql);
+        return *it->second;
+    }
+    auto c = std::make_unique<DMChain>(m_conn, def);
+    DMChain& ref = *c;
+    m_chains.emplace(chave, std::move(c));
+    montaEventos(ref);
+    return ref;
+}
+
+void TDMTelemarketing::adicionar(const QList<StatementDef>& defs)
+{
+    for (const StatementDef& d : defs)
+        adicionar(d);
+}
+
+DMChain& TDMTelemarketing::chain(QStringView name) const
+{
+    auto it = m_chains.find(chaveDe(name));
+    if (it == m_chains.end())
+        throw db::DbError(QStringLiteral("O módulo de dados do atendimento não tem o conjunto de dados %1.").arg(name));
+    return *it->second;
+}
+
+bool TDMTelemarketing::temChain(QStringView name) const
+{
+    return m_chains.count(chaveDe(name)) > 0;
+}
+
+db::ClientDataSet& TDMTelemarketing::cds(QStringView name) const
+{
+    return chain(name).cds();
+}
+
+db::ClientDataSet& TDMTelemarketing::CDS_Pedido() const { return cds(u"Pedido"); }
+db::ClientDataSet& TDMTelemarketing::CDS_TempItemPedido() const { return cds(u"TempItemPedido"); }
+db::ClientDataSet& TDMTelemarketing::CDS_ItemPedidoEdicao() const { return cds(u"ItemPedidoEdicao"); }
+db::ClientDataSet& TDMTelemarketing::CDS_Categoria() const { return cds(u"Categoria"); }
+db::ClientDataSet& TDMTelemarketing::cds_tabelapreco() const { return cds(u"TabelaPreco"); }
+
+void TDMTelemarketing::forward(DMOwner destino, const DMEventosJanela::Handler& h, db::ClientDataSet& ds) const
+{
+    if (h && (destino == DMOwner::Nenhum || destino == m_owner))
+        h(ds);
+}
+
+void TDMTelemarketing::aplicaFormatos(db::ClientDataSet& ds)
+{
+    for (const FormatosDataSet& f : tabelaFormatos()) {
+        if (!contem(f.dataSets, ds.name()))
+            continue;
+        for (const Formato& fmt : f.formatos)
+            for (const QString& campo : QString::fromUtf8(fmt.campos).split(u';'))
+                if (db::Field* fld = ds.findField(campo))
+                    fld->setDisplayFormat(QString::fromUtf8(fmt.mascara));
+    }
+}
+
+void TDMTelemarketing::novoItem(db::ClientDataSet& ds)
+{
+    ds.fieldByName(u"DESC_TIPO_UNIDADE_MEDIDA").setValue(QStringLiteral("Unidade"));
+    ds.fieldByName(u"TIPO_UNIDADE_MEDIDA").setValue(QStringLiteral("U"));
+    ds.fieldByName(u"DESC_TIPO_ACRESCIMO_DESCONTO").setValue(QStringLiteral("-$"));
+    ds.fieldByName(u"TIPO_ACRESCIMO_DESCONTO").setValue(QStringLiteral("DV"));
+    ds.fieldByName(u"ACRESCIMO_DESCONTO").setValue(0);
+}
+
+void TDMTelemarketing::montaEventos(DMChain& c)
+{
+    db::DataSetEvents& ev = c.cds().events;
+    const QString stem = c.stem().toUpper();
+    const auto& j = eventosJanela;
+
+    // Update rules of the order datasets: set after every open, when the
+    // fields exist; the changes go to the database after every post/delete.
+    auto regra = [&c](const dm::RegraGravacao& r) {
+        c.provider().setUpdateTable(r.tabela);
+        c.cds().setAutoApply(true);
+        return [r](db::ClientDataSet& ds) {
+            SetFlagKey(ds, {r.chave});
+            SetFlagField(ds, r.nuncaGravados, {});
+            aplicaFormatos(ds);
+        };
+    };
+
+    if (stem == u"PEDIDO") {
+        auto afterOpen = regra(dm::regraPedido());
+        ev.afterOpen = afterOpen;
+        ev.afterInsert = [this, &j](db::ClientDataSet& ds) { forward(DMOwner::Atendimento, j.CDS_PedidoAfterInsert, ds); };
+        ev.beforePost = [this, &j](db::ClientDataSet& ds) { forward(DMOwner::Atendimento, j.CDS_PedidoBeforePost, ds); };
+    } else if (stem == u"TEMPITEMPEDIDO") {
+        auto rules = regra(dm::regraTempItemPedido());
+        ev.beforeOpen = [this, &j](db::ClientDataSet& ds) {
+            forward(DMOwner::Atendimento, j.Q_TempItemPedidoBeforeOpen, ds);
+        };
+        ev.afterOpen = [this, &j, rules](db::ClientDataSet& ds) {
+            rules(ds);
+            forward(DMOwner::Atendimento, j.CDS_TempItemPedidoAfterOpen, ds);
+        };
+        ev.beforePost = [this, &j](db::ClientDataSet& ds) {
+            forward(DMOwner::Atendimento, j.CDS_TempItemPedidoBeforePost, ds);
+        };
+        ev.afterPost = [this, &j](db::ClientDataSet& ds) {
+            forward(DMOwner::Atendimento, j.CDS_TempItemPedidoAfterPost, ds);
+        };
+        ev.afterScroll = [this, &j](db::ClientDataSet& ds) {
+            forward(DMOwner::Atendimento, j.CDS_TempItemPedidoAfterScroll, ds);
+        };
+        ev.onNewRecord = [](db::ClientDataSet& ds) { novoItem(ds); };
+    } else if (stem == u"ITEMPEDIDOEDICAO") {
+        ev.afterOpen = regra(dm::regraItemPedidoEdicao());
+        ev.beforePost = [this, &j](db::ClientDataSet& ds) {
+            forward(DMOwner::Atendimento, j.CDS_ItemPedidoEdicaoBeforePost, ds);
+        };
+        ev.beforeDelete = [this, &j](db::ClientDataSet& ds) {
+            forward(DMOwner::Atendimento, j.CDS_ItemPedidoEdicaoBeforeDelete, ds);
+        };
+        ev.onNewRecord = [this](db::ClientDataSet& ds) {
+            ds.fieldByName(u"SEQUENCIAL_ITEM_PEDIDO")
+                .setValue(db::ProximoSequencial(m_conn, QStringLiteral("VELNO_VEN.SQ_ITEM_PEDIDO")));
+            novoItem(ds);
+        };
+    } else {
+        // Catalogue datasets: their formats, then the owner's handler.
+        const DMEventosJanela::Handler DMEventosJanela::*aposAbrir = nullptr;
+        DMOwner destino = DMOwner::Nenhum;
+        if (stem == u"FINANCEIRO") {
+            aposAbrir = &DMEventosJanela::CDS_FinanceiroAfterOpen;
+            destino = DMOwner::PerfilCliente;
+        } else if (stem == u"FINANCEIROREDE") {
+            aposAbrir = &DMEventosJanela::CDS_FinanceiroRedeAfterOpen;
+            destino = DMOwner::PerfilCliente;
+        } else if (stem == u"CLIENTE") {
+            aposAbrir = &DMEventosJanela::CDS_ClienteAfterOpen;
+            destino = DMOwner::PerfilCliente;
+        } else if (stem == u"CONSULTAPRECOS") {
+            aposAbrir = &DMEventosJanela::CDS_ConsultaPrecosAfterOpen;
+            destino = DMOwner::Atendimento;
+        }
+        ev.afterOpen = [this, aposAbrir, destino](db::ClientDataSet& ds) {
+            aplicaFormatos(ds);
+            if (aposAbrir)
+                forward(destino, eventosJanela.*aposAbrir, ds);
+        };
+        if (stem == u"ITEMDISTRIBUICAOREDE") // whoever owns the instance
+            ev.beforePost = [this](db::ClientDataSet& ds) {
+                forward(DMOwner::Nenhum, eventosJanela.CDS_ItemDistribuicaoRedeBeforePost, ds);
+            };
+    }
+}
+
+// ---------------------------------------------------------------- routines
+
+void TDMTelemarketing::SetFlagKey(db::ClientDataSet& DataSet, const QStringList& Keys)
+{
+    for (const QString& k : Keys)
+        DataSet.fieldByName(k); // throws for a key the dataset does not have
+    for (int i = 0; i < DataSet.fieldCount(); ++i) {
+        db::Field& f = DataSet.field(i);
+        const bool chave = std::any_of(Keys.cbegin(), Keys.cend(),
+                                       [&](const QString& k) { return k.compare(f.name(), Qt::CaseInsensitive) == 0; });
+        if (chave)
+            f.setProviderFlags(db::allProviderFlags());
+        else
+            f.setProviderFlags(f.providerFlags() & ~db::ProviderFlags(db::ProviderFlag::InWhere));
+    }
+}
+
+void TDMTelemarketing::SetFlagField(db::ClientDataSet& DataSet, const QStringList& Field, db::ProviderFlags Flags)
+{
+    db::SetFlagField(DataSet, Field, Flags);
+}
+
+void TDMTelemarketing::apagaTempItemPedido()
+{
+    db::Query q(m_conn, QStringLiteral("DELETE FROM VELNO_CRM.TEMP_ITEM_PEDIDO"));
+    q.exec();
+}
+
+QString TDMTelemarketing::mensagemCategoriaNaoLocalizada(int modo)
+{
+    QString item2;
+    switch (modo) {
+    case 0:
+        item2 = QStringLiteral("2) Se existe Categoria parametrizada para o Agente.");
+        break;
+    case 1:
+        item2 = QStringLiteral("2) Se existe Categoria parametrizada para o Cliente.");
+        break;
+    default:
+        item2 = QStringLiteral("2) Se existe Categoria parametrizada para o Cliente ou Agente.");
+        break;
+    }
+    return QStringLiteral("Categoria de Pedido não localizada! \rVerifique: \r1) Se a Categoria está ativa\r") + item2 +
+           QStringLiteral("\r3) Se a Categoria é permitida para a empresa do Pedido");
+}
+
+double TDMTelemarketing::buscaCategoriasPedido(double codigoEmpresa, double codigoRepresentante, double codigoCliente)
+{
+    int modo = 0;
+    try {
+        const QVariant v = db::BuscaValor(m_conn, QStringLiteral("VELNO_VEN.PARAMETROS"),
+                                          QStringLiteral("FILTRO_CATEGORIA_PEDIDO"), QStringLiteral("CODIGO_EMPRESA"),
+                                          QString(), codigoEmpresa);
+        bool ok = false;
+        const double d = v.isNull() ? 0 : v.toString().toDouble(&ok);
+        modo = ok ? int(d) : 0;
+    } catch (const db::DbError& e) {
+        // An unreadable setting counts as "agent's categories".
+        qCWarning(lcDm) << "category filter mode of company" << codigoEmpresa << "not read:" << e.message();
+        modo = 0;
+    }
+    const QString sql = dm::categoriaSql(modo);
+    if (sql.isEmpty())
+        throw db::DbError(QStringLiteral("Filtro de categoria de pedido inválido (%1) nos parâmetros de vendas da empresa %2. "
+                                         "Os valores aceitos são 0, 1, 2 e 3.")
+                              .arg(modo)
+                              .arg(textoNumero(codigoEmpresa)));
+
+    DMChain& c = chain(u"Q_Categoria");
+    c.setSql(sql);
+    c.reopen({{QStringLiteral("CODIGO_EMPRESA"), codigoEmpresa},
+              {QStringLiteral("CODIGO_REPRESENTANTE"), codigoRepresentante},
+              {QStringLiteral("CODIGO_CLIENTE"), codigoCliente}});
+    db::ClientDataSet& ds = c.cds();
+    if (!ds.isEmpty()) {
+        ds.first();
+        return ds.fieldByName(u"SEQUENCIAL_CATEGORIA_PEDIDO").asDouble();
+    }
+    fw::Dialogs::warning(QString(), mensagemCategoriaNaoLocalizada(modo), QMessageBox::Ok);
+    return 0;
+}
+
+double TDMTelemarketing::buscaEspecieCobrancaPadrao(double codigoEmpresa, double codigoCliente, double codigoCategoria,
+                                                    double sequencialCondicaoPagamento)
+{
+    db::Query doCliente(m_conn, QStringLiteral(
+                                    "SELECT E.ID_ESPECIE_COBRANCA\n"
+                                    "  FROM VELNO_FIN.ESPECIE_COBRANCA E\n"
+                                    "  JOIN VELNO_FIN.ESPECIE_COBRANCA_CLIENTE EC ON EC.ID_ESPECIE_COBRANCA = E.ID_ESPECIE_COBRANCA\n"
+                                    " WHERE EC.CODIGO_CLIENTE = :CODIGO_CLIENTE\n"
+                                    "   AND PKG_ESPECIE_COBRANCA.ESPECIE_COBRANCA_PERMITIDA(E.ID_ESPECIE_COBRANCA,\n"
+                                    "         CAST(:SEQUENCIAL_CONDICAO_PAGAMENTO AS numeric)) = 1\n"
+                                    " ORDER BY COALESCE(EC.PADRAO, 0) DESC, E.ID_ESPECIE_COBRANCA"));
+    doCliente.setParam(QStringLiteral("CODIGO_CLIENTE"), codigoCliente);
+    doCliente.setParam(QStringLiteral("SEQUENCIAL_CONDICAO_PAGAMENTO"), sequencialCondicaoPagamento);
+    doCliente.open();
+    double candidato = 0;
+    if (doCliente.rowCount() > 0) {
+        candidato = doCliente.value(0, 0).toDouble();
+    } else {
+        // The charge type of the customer's last invoiced order of the same
+        // company and category.
+        db::Query ultimo(m_conn, QStringLiteral(
+                                     "SELECT P.ID_ESPECIE_COBRANCA\n"
+                                     "  FROM VELNO_VEN.PEDIDO P\n"
+                                     " WHERE P.CODIGO_CLIENTE = :CODIGO_CLIENTE\n"
+                                     "   AND P.SEQUENCIAL_CATEGORIA_PEDIDO = :SEQUENCIAL_CATEGORIA_PEDIDO\n"
+                                     "   AND P.SITUACAO = 'F'\n"
+                                     "   AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
+                                     "   AND P.DATA_CRIACAO = (SELECT MAX(Q.DATA_CRIACAO) FROM VELNO_VEN.PEDIDO Q\n"
+                                     "                          WHERE Q.CODIGO_CLIENTE = :CODIGO_CLIENTE\n"
+                                     "                            AND Q.SEQUENCIAL_CATEGORIA_PEDIDO = :SEQUENCIAL_CATEGORIA_PEDIDO\n"
+                                     "                            AND Q.SITUACAO = 'F'\n"
+                                     "                            AND Q.CODIGO_EMPRESA = :CODIGO_EMPRESA)\n"
+                                     " ORDER BY P.SEQUENCIAL_PEDIDO DESC"));
+        ultimo.setParam(QStringLiteral("CODIGO_CLIENTE"), codigoCliente);
+        ultimo.setParam(QStringLiteral("SEQUENCIAL_CATEGORIA_PEDIDO"), codigoCategoria);
+        ultimo.setParam(QStringLiteral("CODIGO_EMPRESA"), codigoEmpresa);
+        ultimo.open();
+        if (ultimo.rowCount() > 0)
+            candidato = ultimo.value(0, 0).toDouble(); // null reads 0
+    }
+    if (candidato != 0)
+        return candidato;
+
+    // The company's default, from the sales parameters the caller opened.
+    DMChain& par = chain(u"Q_ParametrosVendas");
+    if (par.cds().isActive())
+        return par.cds().isEmpty() ? 0 : par.cds().fieldByName(u"ID_ESPECIE_COBRANCA_PADRAO").asDouble();
+    if (par.query().isActive())
+        return par.query().value(0, QStringLiteral("ID_ESPECIE_COBRANCA_PADRAO")).toDouble();
+    throw db::DbError(QStringLiteral("Os parâmetros de vendas da empresa não foram lidos antes da espécie de cobrança padrão."));
+}
+
+QString TDMTelemarketing::textoNumero(double valor)
+{
+    if (!std::isfinite(valor))
+        throw db::DbError(QStringLiteral("Valor numérico inválido para a consulta de tabelas de preço."));
+    QString t;
+    if (valor == std::trunc(valor) && std::fabs(valor) < 1e15)
+        t = QString::number(qint64(valor));
+    else
+        t = QString::number(valor, 'g', 15);
+    // Parentheses keep a sign from joining a preceding character.
+    return valor < 0 ? QStringLiteral("(") + t + QLatin1Char(')') : t;
+}
+
+QString TDMTelemarketing::ConsultaTabelaPreco(double ACodigoCliente, double ACodigoRepresentante,
+                                              double ATabelaPrecoDescentralizada, double ACodigoEmpresa,
+                                              double ASequencialTabelaPreco)
+{
+    DMChain& verifica = chain(u"Q_VerificaTabelaPrecoCliente");
+    db::Query& q = verifica.query();
+    q.close();
+    q.setParam(QStringLiteral("CODIGO_CLIENTE"), ACodigoCliente);
+    q.setParam(QStringLiteral("SEQUENCIAL_TABELA_PRECO"), ASequencialTabelaPreco);
+    q.open();
+
+    QString sql = q.rowCount() > 0
+                      ? q.sql()
+                      : dm::tabelaPrecoRepresentanteSql(ATabelaPrecoDescentralizada == 1 && ASequencialTabelaPreco == 0);
+    // The list carries its values as literals. They are the program's own
+    // numbers written by textoNumero (digits, sign, point), never user text.
+    sql = sql.toUpper();
+    sql = db::SubstituiTexto(sql, QStringLiteral(":CODIGO_CLIENTE"), textoNumero(ACodigoCliente));
+    sql = db::SubstituiTexto(sql, QStringLiteral(":CODIGO_REPRESENTANTE"), textoNumero(ACodigoRepresentante));
+    sql = db::SubstituiTexto(sql, QStringLiteral(":CODIGO_EMPRESA"), textoNumero(ACodigoEmpresa));
+    sql = db::SubstituiTexto(sql, QStringLiteral(":SEQUENCIAL_TABELA_PRECO"), textoNumero(ASequencialTabelaPreco));
+
+    DMChain& lista = chain(u"Q_TabelaPreco");
+    lista.setSql(sql);
+    lista.cds().open();
+    return sql;
+}
+
+} // namespace attendance

@@ -1,0 +1,124 @@
+#pragma once
+#include "DMChain.h"
+#include "ProviderFlags.h"
+#include "StatementDef.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace db {
+class ClientDataSet;
+class Connection;
+} // namespace db
+
+namespace attendance {
+
+// The window that owns an instance; forwarded dataset events reach only
+// the owner they are meant for.
+enum class DMOwner { Nenhum, Atendimento, PerfilCliente };
+
+// Handlers the owning window installs for the dataset events the module
+// forwards. Each runs after the module's own part of the event. A "before"
+// handler cancels the operation by throwing.
+struct DMEventosJanela {
+    using Handler = std::function<void(db::ClientDataSet&)>;
+    // profile window
+    Handler CDS_FinanceiroAfterOpen, CDS_FinanceiroRedeAfterOpen, CDS_ClienteAfterOpen;
+    // call window
+    Handler CDS_ConsultaPrecosAfterOpen;
+    Handler CDS_PedidoAfterInsert, CDS_PedidoBeforePost;
+    Handler Q_TempItemPedidoBeforeOpen;
+    Handler CDS_TempItemPedidoAfterOpen, CDS_TempItemPedidoBeforePost, CDS_TempItemPedidoAfterPost,
+        CDS_TempItemPedidoAfterScroll;
+    Handler CDS_ItemPedidoEdicaoBeforePost, CDS_ItemPedidoEdicaoBeforeDelete;
+    Handler CDS_ItemDistribuicaoRedeBeforePost;
+};
+
+// The call session's data module: every dataset one call (or one customer
+// profile) reads and writes, the order being taken with its items, and the
+// module's routines. Each window creates its own instance; DMTelemarketing()
+// is the most recently created instance that is still alive.
+class TDMTelemarketing {
+public:
+    // `conn`: the module's shared connection when null.
+    explicit TDMTelemarketing(DMOwner owner = DMOwner::Nenhum, db::Connection* conn = nullptr);
+    ~TDMTelemarketing();
+    TDMTelemarketing(const TDMTelemarketing&) = delete;
+    TDMTelemarketing& operator=(const TDMTelemarketing&) = delete;
+
+    DMOwner owner() const { return m_owner; }
+    db::Connection& connection() const { return m_conn; }
+
+    // "Insert" for a new order, "Edit" for an existing one.
+    QString Query_State;
+    // The current order's items: CDS_TempItemPedido (new order) or
+    // CDS_ItemPedidoEdicao (edited order); unset until the call window chooses.
+    db::ClientDataSet* CDS_Item = nullptr;
+    DMChain* DTS_Item = nullptr;
+    // Points CDS_Item / DTS_Item at the temporary items (new order) or at the
+    // items of the order being edited.
+    void usarItensPedidoNovo(bool novo);
+
+    DMEventosJanela eventosJanela;
+
+    // ---- datasets
+    // Adds a statement (a catalogue's) as a chain; a name already present
+    // gets the new statement.
+    DMChain& adicionar(const StatementDef& def);
+    void adicionar(const QList<StatementDef>& defs);
+    // The chain of a name: "Q_Cliente", "CDS_Cliente" or "Cliente" (letter
+    // case ignored). Throws DbError for a name the module does not have.
+    DMChain& chain(QStringView name) const;
+    bool temChain(QStringView name) const;
+    db::ClientDataSet& cds(QStringView name) const;
+
+    db::ClientDataSet& CDS_Pedido() const;
+    db::ClientDataSet& CDS_TempItemPedido() const;
+    db::ClientDataSet& CDS_ItemPedidoEdicao() const;
+    db::ClientDataSet& CDS_Categoria() const;
+    db::ClientDataSet& cds_tabelapreco() const;
+
+    // ---- routines
+    // The order category to propose (0 when none; the warning box is shown).
+    // Throws DbError for a filter mode outside 0..3.
+    double buscaCategoriasPedido(double codigoEmpresa, double codigoRepresentante, double codigoCliente);
+    double buscaEspecieCobrancaPadrao(double codigoEmpresa, double codigoCliente, double codigoCategoria,
+                                      double sequencialCondicaoPagamento);
+    // Installs the price-table list and returns its statement.
+    QString ConsultaTabelaPreco(double ACodigoCliente, double ACodigoRepresentante, double ATabelaPrecoDescentralizada,
+                                double ACodigoEmpresa, double ASequencialTabelaPreco);
+    void apagaTempItemPedido();
+
+    static void SetFlagKey(db::ClientDataSet& DataSet, const QStringList& Keys);
+    static void SetFlagField(db::ClientDataSet& DataSet, const QStringList& Field, db::ProviderFlags Flags);
+
+    // Display formats of a client dataset, as set each time it opens.
+    static void aplicaFormatos(db::ClientDataSet& ds);
+
+    // Message shown when no category is found for a filter mode.
+    static QString mensagemCategoriaNaoLocalizada(int modo);
+    // Decimal text of a program number for a statement text; throws for a
+    // value that is not a finite number.
+    static QString textoNumero(double valor);
+
+private:
+    void montaEventos(DMChain& c);
+    void forward(DMOwner destino, const DMEventosJanela::Handler& h, db::ClientDataSet& ds) const;
+    static void novoItem(db::ClientDataSet& ds);
+
+    DMOwner m_owner;
+    db::Connection& m_conn;
+    std::map<QString, std::unique_ptr<DMChain>> m_chains; // by upper-case stem
+};
+
+// The most recently created instance that is still alive (nullptr when none).
+// Freeing an instance makes the previous live one current again, so the
+// reference never points at a freed instance.
+TDMTelemarketing* DMTelemarketing();
+
+} // namespace attendance
