@@ -75,7 +75,7 @@ QString purchaseRows(const QString& orderFilter, const QString& orderTail)
     return QStringLiteral(
                "SELECT T.*,"
                "       SUM(T.VALOR_TOTAL) OVER (PARTITION BY T.SEQUENCIAL_PEDIDO) AS VALOR_TOTAL_PEDIDO"
-               "  FROM (SELECT O.*, PR.CODIGO_PRODUTO, PR.DESCRICAO AS DESCRICAO_PRODUTO, I.QUANTIDADE,"
+               "  FROM (SELECT O.*, I.SEQUENCIAL_ITEM_PEDIDO, PR.CODIGO_PRODUTO, PR.DESCRICAO AS DESCRICAO_PRODUTO, I.QUANTIDADE,"
                "               I.QUANTIDADE_ORIGINAL, PR.CODIGO_UNIDADE_MEDIDA, PR.CODIGO_UNIDADE_PESO,"
                "               PR.QUANTIDADE_EMBALAGEM, PR.PESO_LIQUIDO, I.VALOR_UNITARIO,"
                "               %1 AS QUANTIDADE_FATURADA,"
