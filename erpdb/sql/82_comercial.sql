@@ -80,9 +80,6 @@ CREATE TABLE IF NOT EXISTS velno_ven.item_preco (
 CREATE INDEX IF NOT EXISTS item_preco_tabela_produto
   ON velno_ven.item_preco (sequencial_tabela_preco, sequencial_produto);
 
--- The product line (price lookups take it as an argument).
-ALTER TABLE velno_mat.produto ADD COLUMN IF NOT EXISTS sequencial_linha numeric(10);
-
 -- ---------------------------------------------------------------- conditions per customer situation
 -- Conditions a customer in a situation may buy with; CODIGO_EMPRESA null =
 -- every company. PRINCIPAL 1 = the situation's main condition.

@@ -20,9 +20,10 @@
 --   5 inactive. Links: mariana 1, 2 (default); joao 1 (default); carla 4;
 --   customer 1001 1 (default), 3; customer 1002 4.
 -- Agreements (ids): 1 any company, customer 1001, 2 %; 2 company 1, customer
---   1001, instruction 1,5 %; 3 company 1, customer 1001, section 5, 4 %;
---   4 head office 1008 for the chain, 3 %; 5 head office 1008 without chain;
---   6 customer 1002, agent joao, charge type 2, condition 2.
+--   1001, instruction 1,5 %; 3 company 1, customer 1001, mariana, section 5,
+--   4 %; 4 head office 1008 for the chain, 3 %; 5 head office 1008 without
+--   chain, charge type 1, 6 %; 6 customer 1002, joao, charge type 2,
+--   condition 2, 2,5 %.
 -- Campaigns: 1 co.1 in force, mariana, table 10 (band 2); 2 co.1 in force,
 --   mariana, table 10 (band 1); 3 co.1 expired, mariana, table 10; 4 co.1 in
 --   force, joao only; 5 co.2 in force, carla, table 20.
@@ -112,9 +113,9 @@ INSERT INTO velno_ven.condicao_desconto (id_condicao_desconto, codigo_empresa, c
        desconto_acrescido_fifo) VALUES
   (1, NULL, 1001, NULL, NULL, NULL, NULL, 0, 2.0000, 1, 0, 0, 0),
   (2, 1,    1001, NULL, NULL, NULL, NULL, 0, 0,      0, 1.5000, 1, 1),
-  (3, 1,    1001, NULL, NULL, NULL, 5,    0, 4.0000, 0, 0, 0, 0),
+  (3, 1,    1001, 1,    NULL, NULL, 5,    0, 4.0000, 0, 0, 0, 0),
   (4, 1,    1008, NULL, NULL, NULL, NULL, 1, 3.0000, 0, 0, 0, 0),
-  (5, 1,    1008, NULL, NULL, NULL, NULL, 0, 6.0000, 0, 0, 0, 0),
+  (5, 1,    1008, NULL, 1,    NULL, NULL, 0, 6.0000, 0, 0, 0, 0),
   (6, 1,    1002, 2,    2,    2,    NULL, 0, 2.5000, 0, 0, 0, 0);
 SELECT setval('velno_ven.sq_condicao_desconto', 100);
 
