@@ -1,0 +1,83 @@
+#pragma once
+#include "ClientDataSet.h"
+#include "Decimal.h"
+#include "GlobalLibrary.h"
+#include "ModuleDatabaseTest.h"
+#include "TDMTelemarketing.h"
+
+#include <QString>
+#include <gtest/gtest.h>
+#include <memory>
+
+// The call-session data module on a copied test database. Orders the tests
+// add belong to customer 1001 of company 1 and are dated in 2024, away from
+// the work list's week.
+class DMTest : public testsupport::ModuleDatabaseTest {
+protected:
+    std::unique_ptr<attendance::TDMTelemarketing> novoModulo(attendance::DMOwner dono = attendance::DMOwner::Atendimento)
+    {
+        return std::make_unique<attendance::TDMTelemarketing>(dono, &conn());
+    }
+
+    // An order of customer 1001 (agent 1, category 1, price table 1).
+    void pedido(int seq, const QString& prevista = QStringLiteral("NULL"), char situacao = 'E',
+                const QString& especie = QStringLiteral("1"), int categoria = 1, int cliente = 1001,
+                const QString& criacao = QStringLiteral("2024-01-10 10:00"))
+    {
+        tdb->adminExec(QStringLiteral("INSERT INTO velno_ven.pedido (sequencial_pedido, numero_pedido, codigo_empresa,"
+                                      " codigo_cliente, codigo_representante, sequencial_categoria_pedido,"
+                                      " sequencial_tabela_preco, sequencial_condicao_pagamento, id_especie_cobranca,"
+                                      " situacao, data_emissao, data_criacao, quantidade_prevista)"
+                                      " VALUES (%1, '%1', 1, %2, 1, %3, 1, 1, %4, '%5', DATE '2024-01-10',"
+                                      " TIMESTAMP '%6', %7)")
+                           .arg(seq)
+                           .arg(cliente)
+                           .arg(categoria)
+                           .arg(especie)
+                           .arg(QLatin1Char(situacao))
+                           .arg(criacao, prevista));
+    }
+
+    struct Item {
+        int produto;
+        char tipo;             // 'U' unit, 'P' weight
+        const char* quantidade;
+        const char* valor;
+        int expedido = 0;
+        const char* qtdPeso = "NULL";
+        const char* qtdExpedido = "NULL";
+        const char* pesoMedio = "NULL";
+    };
+    void item(int seq, int pedido, const Item& i)
+    {
+        tdb->adminExec(QStringLiteral("INSERT INTO velno_ven.item_pedido (sequencial_item_pedido, sequencial_pedido,"
+                                      " sequencial_produto, tipo_unidade_medida, quantidade, valor_unitario, expedido,"
+                                      " quantidade_peso, quantidade_expedido, peso_medio_estoque, codigo_empresa, codigo_cliente)"
+                                      " VALUES (%1, %2, %3, '%4', %5, %6, %7, %8, %9, %10, 1, 1001)")
+                           .arg(seq)
+                           .arg(pedido)
+                           .arg(i.produto)
+                           .arg(QLatin1Char(i.tipo))
+                           .arg(QLatin1String(i.quantidade), QLatin1String(i.valor))
+                           .arg(i.expedido)
+                           .arg(QLatin1String(i.qtdPeso), QLatin1String(i.qtdExpedido), QLatin1String(i.pesoMedio)));
+    }
+
+    // A number of the current record without trailing zeros ("162.5"), or "null".
+    static QString num(const db::ClientDataSet& ds, const QString& campo)
+    {
+        const db::Field& f = ds.fieldByName(campo);
+        if (f.isNull())
+            return QStringLiteral("null");
+        return f.asDecimal().normalized().toString();
+    }
+
+    // Columns of a table or view, lower case.
+    QStringList colunas(const QString& schema, const QString& tabela) const
+    {
+        return scalar(QStringLiteral("SELECT string_agg(column_name, ',') FROM information_schema.columns"
+                                     " WHERE table_schema = '%1' AND table_name = '%2'")
+                          .arg(schema, tabela))
+            .split(u',');
+    }
+};

@@ -1,0 +1,325 @@
+// The order datasets of the call session: the order's totals, the update
+// rules of the order and its items, new-row defaults and the temporary items
+// that belong to one database session.
+#include "test_dm_fixture.h"
+
+#include "DMStatements.h"
+#include "Provider.h"
+#include "Query.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+using attendance::DMOwner;
+using attendance::TDMTelemarketing;
+
+namespace {
+
+db::ClientDataSet& abrePedido(TDMTelemarketing& dm, int seq)
+{
+    attendance::DMChain& c = dm.chain(u"Q_Pedido");
+    c.reopen({{QStringLiteral("CODIGO_CLIENTE"), 1001.0},
+              {QStringLiteral("CODIGO_EMPRESA"), 1.0},
+              {QStringLiteral("SEQUENCIAL_PEDIDO"), double(seq)}});
+    return c.cds();
+}
+
+// Column names between SET/INSERT list and WHERE of a provider statement.
+QSet<QString> colunasEscritas(const QString& sql)
+{
+    QSet<QString> s;
+    static const QRegularExpression re(QStringLiteral("\"([a-z_0-9]+)\""));
+    const qsizetype where = sql.indexOf(QStringLiteral(" WHERE "));
+    const QString parte = where < 0 ? sql : sql.left(where);
+    for (auto it = re.globalMatch(parte); it.hasNext();) {
+        const QString n = it.next().captured(1);
+        if (!parte.contains(QStringLiteral(".\"") + n + QLatin1Char('"'))) // skip schema/table names
+            s.insert(n);
+    }
+    return s;
+}
+
+QString condicao(const QString& sql)
+{
+    const qsizetype where = sql.indexOf(QStringLiteral(" WHERE "));
+    return where < 0 ? QString() : sql.mid(where + 7);
+}
+
+} // namespace
+
+TEST_F(DMTest, OrderWithoutItemsHasZeroTotalsAndItsPlannedQuantityRemaining)
+{
+    pedido(5001, QStringLiteral("12"));
+    auto dm = novoModulo();
+    db::ClientDataSet& ds = abrePedido(*dm, 5001);
+    ASSERT_EQ(ds.recordCount(), 1);
+    EXPECT_EQ(num(ds, "VALOR_TOTAL"), "0");
+    EXPECT_EQ(num(ds, "PESO_TOTAL"), "0");
+    EXPECT_EQ(num(ds, "QTDE_TOTAL"), "0");
+    EXPECT_EQ(num(ds, "RESTANTE_MIX_PRODUTO"), "12");
+    EXPECT_EQ(ds.fieldByName(u"DESCRICAO_CATEGORIA").asString(), "VENDA");
+    EXPECT_EQ(ds.fieldByName(u"VALOR_TOTAL").displayFormat(), "###,###0.00");
+}
+
+TEST_F(DMTest, OrderTotalsPerKindOfItem)
+{
+    // Products: 1 KG/KG net 1.3; 2 CX with weight unit KG, net 1.0; 3 UN net 2.0; 4 KG net 0.5.
+    // Every order plans 10 units.
+    struct Caso {
+        const char* nome;
+        Item item;
+        const char* valor;
+        const char* peso;
+        const char* qtde;
+        const char* restante;
+    };
+    const Caso casos[] = {
+        {"unit item, other unit", {3, 'U', "4", "5"}, "20", "8", "4", "6"},
+        {"unit item sold in KG, average stock weight", {1, 'U', "2", "10", 0, "NULL", "NULL", "1.5"}, "30", "3", "2", "8"},
+        {"unit item sold in KG, net weight", {1, 'U', "2", "10"}, "26", "2.6", "2", "8"},
+        {"weight item", {4, 'P', "3.2", "20"}, "64", "3.2", "6.4", "3.6"},
+        {"weight item under one unit", {4, 'P', "0.3", "20"}, "6", "0.3", "1", "9.4"},
+        {"expedited unit item in KG, shipped weight", {2, 'U', "5", "10", 1, "4.8", "5"}, "48", "4.8", "5", "5"},
+        {"expedited unit item, shipped quantity", {3, 'U', "5", "5", 1, "0", "4"}, "20", "5", "4", "6"},
+        {"expedited weight item without shipped weight", {4, 'P', "2.5", "20", 1, "0", "0"}, "50", "2.5", "2.5", "7.5"},
+    };
+    int seq = 5100;
+    for (const Caso& c : casos) {
+        ++seq;
+        pedido(seq, QStringLiteral("10"));
+        item(seq, seq, c.item);
+    }
+    auto dm = novoModulo();
+    seq = 5100;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        db::ClientDataSet& ds = abrePedido(*dm, ++seq);
+        ASSERT_EQ(ds.recordCount(), 1);
+        EXPECT_EQ(num(ds, "VALOR_TOTAL"), c.valor);
+        EXPECT_EQ(num(ds, "PESO_TOTAL"), c.peso);
+        EXPECT_EQ(num(ds, "QTDE_TOTAL"), c.qtde);
+        EXPECT_EQ(num(ds, "RESTANTE_MIX_PRODUTO"), c.restante);
+    }
+
+    // All items of one order add up; 0 lists every order of the customer.
+    pedido(5200, QStringLiteral("20"));
+    int n = 5200;
+    for (const Caso& c : casos)
+        item(++n, 5200, c.item);
+    db::ClientDataSet& ds = abrePedido(*dm, 5200);
+    EXPECT_EQ(num(ds, "VALOR_TOTAL"), "264");
+    EXPECT_EQ(num(ds, "RESTANTE_MIX_PRODUTO"), "-6.5"); // 20 - 26.5
+    abrePedido(*dm, 0);
+    EXPECT_EQ(ds.recordCount(), 1 + int(std::size(casos)) + 1); // test-set order 5 + ours
+}
+
+TEST_F(DMTest, UpdateRulesSendOnlyChangedWritableColumnsByKey)
+{
+    pedido(5301, QStringLiteral("10"));
+    item(5302, 5301, {1, 'U', "2", "10"});
+    auto dm = novoModulo();
+
+    struct Caso {
+        const char* stem;
+        attendance::dm::RegraGravacao regra;
+        const char* schema;
+        const char* tabela;
+    };
+    const Caso casos[] = {
+        {"Pedido", attendance::dm::regraPedido(), "velno_ven", "pedido"},
+        {"TempItemPedido", attendance::dm::regraTempItemPedido(), "velno_crm", "temp_item_pedido"},
+        {"ItemPedidoEdicao", attendance::dm::regraItemPedidoEdicao(), "velno_ven", "item_pedido"},
+    };
+    abrePedido(*dm, 5301);
+    dm->chain(u"Q_TempItemPedido").reopen({{QStringLiteral("SEQUENCIAL_TABELA_PRECO"), 1.0}});
+    dm->chain(u"Q_ItemPedidoEdicao").reopen({{QStringLiteral("SEQUENCIAL_PEDIDO"), 5301.0}});
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.stem);
+        db::ClientDataSet& ds = dm->cds(QString::fromLatin1(c.stem));
+        const QStringList tabela = colunas(QString::fromLatin1(c.schema), QString::fromLatin1(c.tabela));
+        for (int i = 0; i < ds.fieldCount(); ++i) {
+            const db::Field& f = ds.field(i);
+            const bool chave = f.name().compare(c.regra.chave, Qt::CaseInsensitive) == 0;
+            const bool nunca = c.regra.nuncaGravados.contains(f.name(), Qt::CaseInsensitive);
+            const db::ProviderFlags fl = f.providerFlags();
+            EXPECT_EQ(fl.testFlag(db::ProviderFlag::InUpdate), !nunca) << f.name().toStdString();
+            EXPECT_EQ(fl.testFlag(db::ProviderFlag::InKey), chave) << f.name().toStdString();
+            EXPECT_EQ(fl.testFlag(db::ProviderFlag::InWhere), chave) << f.name().toStdString();
+            if (nunca)
+                EXPECT_FALSE(f.isRequired()) << f.name().toStdString();
+            // Whatever may be written is a column of the table.
+            if (!nunca)
+                EXPECT_TRUE(tabela.contains(f.name().toLower())) << f.name().toStdString();
+        }
+        EXPECT_TRUE(ds.autoApply());
+        EXPECT_EQ(ds.provider()->updateTable(), c.regra.tabela);
+    }
+
+    // An edit of the order writes the changed columns only, by key, at once.
+    db::ClientDataSet& ped = dm->CDS_Pedido();
+    ped.edit();
+    ped.fieldByName(u"OBSERVACAO").setValue(QStringLiteral("Entregar pela manhã"));
+    ped.fieldByName(u"DESCONTO_ESPECIAL").setValue(1.5);
+    ped.post();
+    const QString upd = ped.provider()->appliedStatements().last();
+    EXPECT_EQ(colunasEscritas(upd), (QSet<QString>{"observacao", "desconto_especial"})) << upd.toStdString();
+    EXPECT_EQ(condicao(upd), "\"sequencial_pedido\" = :P3") << upd.toStdString();
+    EXPECT_EQ(scalar("SELECT observacao || '|' || desconto_especial FROM velno_ven.pedido WHERE sequencial_pedido = 5301"),
+              "Entregar pela manhã|1.5000");
+}
+
+TEST_F(DMTest, NewItemsGetTheirDefaultsAndAreWrittenAtOnce)
+{
+    pedido(5401);
+    auto dm = novoModulo();
+
+    // A new order's item: the defaults, then one INSERT of what has a value.
+    db::ClientDataSet& temp = dm->CDS_TempItemPedido();
+    dm->chain(u"Q_TempItemPedido").reopen({{QStringLiteral("SEQUENCIAL_TABELA_PRECO"), 1.0}});
+    temp.append();
+    EXPECT_EQ(temp.fieldByName(u"DESC_TIPO_UNIDADE_MEDIDA").asString(), "Unidade");
+    EXPECT_EQ(temp.fieldByName(u"TIPO_UNIDADE_MEDIDA").asString(), "U");
+    EXPECT_EQ(temp.fieldByName(u"DESC_TIPO_ACRESCIMO_DESCONTO").asString(), "-$");
+    EXPECT_EQ(temp.fieldByName(u"TIPO_ACRESCIMO_DESCONTO").asString(), "DV");
+    EXPECT_EQ(num(temp, "ACRESCIMO_DESCONTO"), "0");
+    temp.fieldByName(u"SEQUENCIAL_PRODUTO").setValue(1);
+    temp.fieldByName(u"QUANTIDADE").setValue(2);
+    temp.fieldByName(u"VALOR_UNITARIO").setValue(42.9);
+    temp.post();
+    const QString ins = temp.provider()->appliedStatements().last();
+    EXPECT_TRUE(ins.startsWith(QStringLiteral("INSERT"))) << ins.toStdString();
+    EXPECT_EQ(colunasEscritas(ins), (QSet<QString>{"sequencial_produto", "quantidade", "valor_unitario",
+                                                   "tipo_unidade_medida", "tipo_acrescimo_desconto",
+                                                   "acrescimo_desconto"}))
+        << ins.toStdString();
+
+    // Read back with the product's columns and the computed ones.
+    dm->chain(u"Q_TempItemPedido").reopen();
+    ASSERT_EQ(temp.recordCount(), 1);
+    EXPECT_EQ(temp.fieldByName(u"DESCRICAO").asString(), "PICANHA BOVINA RESFRIADA PECA");
+    EXPECT_EQ(num(temp, "PESO"), "2.6");
+    EXPECT_EQ(num(temp, "QTDE_UN"), "2");
+    EXPECT_EQ(temp.fieldByName(u"PRECO_MINIMO").asString(), "0.0000");
+    EXPECT_EQ(num(temp, "QUANTIDADE_ITEM_FATOR"), "2");
+    EXPECT_EQ(num(temp, "PESO_TOTAL"), "2.6");
+
+    // Deleting applies at once as well, by the product alone.
+    temp.deleteRecord();
+    const QString del = temp.provider()->appliedStatements().last();
+    EXPECT_EQ(condicao(del), "\"sequencial_produto\" = :P1") << del.toStdString();
+    EXPECT_EQ(scalar("SELECT count(*) FROM velno_crm.temp_item_pedido_dados"), "0");
+
+    // An existing order's item takes its number from the item sequence.
+    const qint64 proximo = scalar("SELECT CASE WHEN is_called THEN last_value + 1 ELSE last_value END FROM velno_ven.sq_item_pedido").toLongLong();
+    db::ClientDataSet& edicao = dm->CDS_ItemPedidoEdicao();
+    dm->chain(u"Q_ItemPedidoEdicao").reopen({{QStringLiteral("SEQUENCIAL_PEDIDO"), 5401.0}});
+    edicao.append();
+    EXPECT_GE(edicao.fieldByName(u"SEQUENCIAL_ITEM_PEDIDO").asInteger(), proximo);
+    EXPECT_EQ(edicao.fieldByName(u"TIPO_ACRESCIMO_DESCONTO").asString(), "DV");
+    edicao.fieldByName(u"SEQUENCIAL_PEDIDO").setValue(5401);
+    edicao.fieldByName(u"SEQUENCIAL_PRODUTO").setValue(3);
+    edicao.fieldByName(u"QUANTIDADE").setValue(6);
+    edicao.fieldByName(u"VALOR_UNITARIO").setValue(9.25);
+    edicao.post();
+    EXPECT_EQ(scalar("SELECT count(*) FROM velno_ven.item_pedido WHERE sequencial_pedido = 5401 AND quantidade = 6"), "1");
+}
+
+TEST_F(DMTest, TemporaryItemsArePrivateToTheSessionAndEmptiedByEachInstance)
+{
+    auto insere = [](TDMTelemarketing& dm, int produto) {
+        db::Query q(dm.connection(), QStringLiteral("INSERT INTO VELNO_CRM.TEMP_ITEM_PEDIDO (SEQUENCIAL_PRODUTO,"
+                                                    " TIPO_UNIDADE_MEDIDA, QUANTIDADE) VALUES (:P, 'U', 1)"));
+        q.setParam(QStringLiteral("P"), produto);
+        q.exec();
+    };
+    auto itens = [](TDMTelemarketing& dm) {
+        dm.chain(u"Q_TempItemPedido").reopen();
+        return dm.CDS_TempItemPedido().recordCount();
+    };
+
+    // A second agent's session on the same database.
+    db::Connection outra;
+    outra.setParams(tdb->params());
+    outra.setAfterConnect(&db::TGlobal_Library::DBXConnectionAfterConnect);
+    outra.open();
+
+    auto meu = novoModulo();
+    insere(*meu, 1);
+    insere(*meu, 2);
+    auto dele = std::make_unique<TDMTelemarketing>(DMOwner::Atendimento, &outra);
+    EXPECT_EQ(itens(*dele), 0);
+    insere(*dele, 3);
+    EXPECT_EQ(itens(*meu), 2); // creating the other instance did not touch my rows
+    EXPECT_EQ(itens(*dele), 1);
+
+    // A new instance of mine starts empty; freeing it empties again.
+    auto outroMeu = novoModulo();
+    EXPECT_EQ(itens(*outroMeu), 0);
+    insere(*outroMeu, 4);
+    outroMeu.reset();
+    EXPECT_EQ(itens(*meu), 0);
+    EXPECT_EQ(itens(*dele), 1);
+    dele.reset();
+    EXPECT_EQ(scalar("SELECT count(*) FROM velno_crm.temp_item_pedido_dados"), "0");
+}
+
+TEST_F(DMTest, TheCurrentInstanceIsTheNewestAliveOne)
+{
+    pedido(5501);
+    EXPECT_EQ(attendance::DMTelemarketing(), nullptr);
+    auto chamada = novoModulo(DMOwner::Atendimento);
+    auto perfil = novoModulo(DMOwner::PerfilCliente);
+    EXPECT_EQ(attendance::DMTelemarketing(), perfil.get());
+    // The earlier instance keeps working for its owner.
+    EXPECT_EQ(abrePedido(*chamada, 5501).recordCount(), 1);
+    perfil.reset();
+    EXPECT_EQ(attendance::DMTelemarketing(), chamada.get());
+    chamada.reset();
+    EXPECT_EQ(attendance::DMTelemarketing(), nullptr);
+}
+
+TEST_F(DMTest, EventsReachOnlyTheOwnerTheyAreMeantFor)
+{
+    pedido(5601);
+    auto perfil = novoModulo(DMOwner::PerfilCliente);
+    auto chamada = novoModulo(DMOwner::Atendimento);
+    int vistos = 0;
+    for (auto* dm : {perfil.get(), chamada.get()}) {
+        dm->eventosJanela.CDS_PedidoBeforePost = [&vistos](db::ClientDataSet& ds) {
+            ++vistos;
+            if (ds.fieldByName(u"OBSERVACAO").asString() == QStringLiteral("recusar"))
+                throw db::DbError(QStringLiteral("recusado pela janela"));
+        };
+    }
+    for (auto* dm : {perfil.get(), chamada.get()}) {
+        db::ClientDataSet& ds = abrePedido(*dm, 5601);
+        ds.edit();
+        ds.fieldByName(u"OBSERVACAO").setValue(QStringLiteral("ok"));
+        ds.post();
+    }
+    EXPECT_EQ(vistos, 1); // the profile window does not handle the order
+
+    // The call window's handler refuses: nothing is written, the edit stays.
+    db::ClientDataSet& ds = chamada->CDS_Pedido();
+    ds.edit();
+    ds.fieldByName(u"OBSERVACAO").setValue(QStringLiteral("recusar"));
+    EXPECT_THROW(ds.post(), db::DbError);
+    EXPECT_EQ(ds.state(), db::DataSetState::Edit);
+    EXPECT_EQ(scalar("SELECT observacao FROM velno_ven.pedido WHERE sequencial_pedido = 5601"), "ok");
+}
+
+TEST_F(DMTest, CatalogueStatementsOpenByAnyOfTheirNames)
+{
+    auto dm = novoModulo();
+    EXPECT_THROW(dm->chain(u"Q_Desconhecido"), db::DbError);
+    dm->adicionar(StatementDef{QStringLiteral("Q_Teste"),
+                               QStringLiteral("SELECT CODIGO_CLIENTE, LIMITE_CREDITO FROM VELNO_FIN.CLIENTE"
+                                              " WHERE CODIGO_CLIENTE = :CODIGO_CLIENTE")});
+    dm->chain(u"DTS_Teste").reopen({{QStringLiteral("CODIGO_CLIENTE"), 1001.0}, {QStringLiteral("OUTRO"), 1}});
+    EXPECT_EQ(dm->cds(u"cds_teste").recordCount(), 1);
+    EXPECT_EQ(&dm->cds(u"CDS_Teste"), &dm->chain(u"Q_Teste").cds());
+    dm->usarItensPedidoNovo(false);
+    EXPECT_EQ(dm->CDS_Item, &dm->CDS_ItemPedidoEdicao());
+    dm->usarItensPedidoNovo(true);
+    EXPECT_EQ(dm->CDS_Item, &dm->CDS_TempItemPedido());
+}
