@@ -140,6 +140,36 @@ TEST_F(Lookup, UnknownNameGivesAnEmptyDefinition)
     EXPECT_EQ(lookupStatement("q_cobranca").name, "Q_Cobranca");
 }
 
+TEST_F(Lookup, CallCentreDefaultsNeedTheirCategoryButNotTheirOtherDefaults)
+{
+    struct Case {
+        const char* update; // of company 1's call-centre parameters
+        int rows;
+        const char *numero, *condicao, *especie;
+    } cases[] = {
+        {"sequencial_tabela_preco = 1", 1, "10", "001", "BOLETO BANCÁRIO"},
+        {"sequencial_tabela_preco = 999, sequencial_condicao_pagamento = 999, id_especie_cobranca = 999", 1,
+         "null", "null", "null"},
+        {"sequencial_categoria_pedido = 999", 0, "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.update);
+        tdb->adminExec(QStringLiteral("UPDATE velno_crm.parametro_callcenter SET %1 WHERE codigo_empresa = 1")
+                           .arg(QLatin1String(c.update)));
+        db::Query q = open("Q_Parametros", {{"CODIGO_EMPRESA", 1}});
+        ASSERT_EQ(q.rowCount(), c.rows);
+        if (c.rows) {
+            EXPECT_EQ(num(q, 0, "NUMERO_TABELA"), c.numero);
+            EXPECT_EQ(text(q, 0, "CODIGO_CONDICAO_PAGAMENTO"), c.condicao);
+            EXPECT_EQ(text(q, 0, "DESCRICAO_ESPECIE_COBRANCA"), QString::fromUtf8(c.especie));
+            EXPECT_EQ(text(q, 0, "DESCRICAO_CATEGORIA"), "VENDA");
+        }
+    }
+    // A search for the charge type that was never set reads as 0.
+    tdb->adminExec("UPDATE velno_ven.parametros SET busca_especie_cobranca_venda = NULL WHERE codigo_empresa = 1");
+    EXPECT_EQ(num(open("Q_ParametrosVendas", {{"CODIGO_EMPRESA", 1}}), 0, "BUSCA_ESPECIE_COBRANCA_VENDA"), "0");
+}
+
 // ---------------------------------------------------------------- price tables
 
 TEST_F(Lookup, CustomerTablesWithTheGivenTableOneRowEachWithItsHighestDefault)
