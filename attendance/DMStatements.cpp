@@ -304,27 +304,27 @@ QString categoriaSql(int modo)
 
 QString tabelaPrecoRepresentanteSql(bool filtraEmpresa)
 {
-    QString sql = QStringLiteral(
-        "SELECT TMP.* FROM (\n"
+    // Situation of the table's latest occurrence; 'L' (released) without one.
+    const QString situacao = QStringLiteral(
+        "COALESCE((SELECT O.SITUACAO FROM VELNO_VEN.OCORRENCIA_TABELA_PRECO O\n"
+        "                  WHERE O.SEQUENCIAL_TABELA_PRECO = T.SEQUENCIAL_TABELA_PRECO\n"
+        "                  ORDER BY O.DATA DESC, O.ID_OCORRENCIA_TABELA_PRECO DESC LIMIT 1), 'L')");
+    const QString colunas = QStringLiteral(
         "SELECT T.NUMERO_TABELA, CONCAT(T.NUMERO_TABELA, '-', T.DESCRICAO) AS DESCRICAO, T.SEQUENCIAL_TABELA_PRECO,\n"
         "       T.VARIACAO_UNIDADE_VENDIDA, T.TIPO_QTDE_NEGOCIADA, T.CODIGO_EMPRESA, 0 AS PADRAO,\n"
-        "       COALESCE((SELECT O.SITUACAO FROM VELNO_VEN.OCORRENCIA_TABELA_PRECO O\n"
-        "                  WHERE O.SEQUENCIAL_TABELA_PRECO = T.SEQUENCIAL_TABELA_PRECO\n"
-        "                  ORDER BY O.DATA DESC, O.ID_OCORRENCIA_TABELA_PRECO DESC LIMIT 1), 'L') AS SITUACAO\n"
-        "  FROM VELNO_VEN.TABELA_PRECO T\n"
+        "       %1 AS SITUACAO\n"
+        "  FROM VELNO_VEN.TABELA_PRECO T\n").arg(situacao);
+    QString sql = QStringLiteral(
+        "SELECT TMP.* FROM (\n"
+        "%1"
         " WHERE T.SEQUENCIAL_TABELA_PRECO IN (SELECT R.SEQUENCIAL_TABELA_PRECO\n"
         "                                       FROM VELNO_VEN.TABELA_PRECO_REPRESENTANTE R\n"
         "                                      WHERE R.CODIGO_REPRESENTANTE = :CODIGO_REPRESENTANTE)\n"
         "   AND COALESCE(T.CANCELADO, 0) <> 1\n"
         "UNION\n"
-        "SELECT T.NUMERO_TABELA, CONCAT(T.NUMERO_TABELA, '-', T.DESCRICAO), T.SEQUENCIAL_TABELA_PRECO,\n"
-        "       T.VARIACAO_UNIDADE_VENDIDA, T.TIPO_QTDE_NEGOCIADA, T.CODIGO_EMPRESA, 0,\n"
-        "       COALESCE((SELECT O.SITUACAO FROM VELNO_VEN.OCORRENCIA_TABELA_PRECO O\n"
-        "                  WHERE O.SEQUENCIAL_TABELA_PRECO = T.SEQUENCIAL_TABELA_PRECO\n"
-        "                  ORDER BY O.DATA DESC, O.ID_OCORRENCIA_TABELA_PRECO DESC LIMIT 1), 'L')\n"
-        "  FROM VELNO_VEN.TABELA_PRECO T\n"
+        "%1"
         " WHERE T.SEQUENCIAL_TABELA_PRECO = :SEQUENCIAL_TABELA_PRECO\n"
-        ") TMP");
+        ") TMP").arg(colunas);
     if (filtraEmpresa)
         sql += QStringLiteral("\nWHERE TMP.CODIGO_EMPRESA = :CODIGO_EMPRESA");
     return sql + QStringLiteral("\nORDER BY TMP.NUMERO_TABELA, TMP.SEQUENCIAL_TABELA_PRECO");
