@@ -7,6 +7,8 @@
 #include "GlobalLibrary.h"
 #include "Provider.h"
 #include "Query.h"
+#include "SessionCustomerStatements.h"
+#include "SessionLookupStatements.h"
 #include "SharedRoutines.h"
 
 #include <QLoggingCategory>
@@ -97,6 +99,10 @@ TDMTelemarketing* DMTelemarketing()
 TDMTelemarketing::TDMTelemarketing(DMOwner owner, db::Connection* conn)
     : m_owner(owner), m_conn(conn ? *conn : db::sharedConnection())
 {
+    // The customer, financial, history and graph datasets and the commercial
+    // lookups; then the order's own.
+    adicionar(session::customerStatements());
+    adicionar(session::lookupStatements());
     adicionar(dm::Q_Pedido());
     adicionar(dm::Q_TempItemPedido());
     adicionar(dm::Q_ItemPedidoEdicao());

@@ -318,8 +318,28 @@ TEST_F(DMTest, CatalogueStatementsOpenByAnyOfTheirNames)
     dm->chain(u"DTS_Teste").reopen({{QStringLiteral("CODIGO_CLIENTE"), 1001.0}, {QStringLiteral("OUTRO"), 1}});
     EXPECT_EQ(dm->cds(u"cds_teste").recordCount(), 1);
     EXPECT_EQ(&dm->cds(u"CDS_Teste"), &dm->chain(u"Q_Teste").cds());
+    // The customer and lookup catalogues come with every instance.
+    for (const char* n : {"Q_Cliente", "CDS_Financeiro", "Q_UltimasCompras", "Q_ParametrosVendas",
+                          "Q_VerificaTabelaPrecoCliente", "DTS_Cobranca"})
+        EXPECT_TRUE(dm->temChain(QString::fromLatin1(n))) << n;
     dm->usarItensPedidoNovo(false);
     EXPECT_EQ(dm->CDS_Item, &dm->CDS_ItemPedidoEdicao());
     dm->usarItensPedidoNovo(true);
     EXPECT_EQ(dm->CDS_Item, &dm->CDS_TempItemPedido());
+}
+
+TEST_F(DMTest, FinancialFiguresGetTheirFormatsAndReachOnlyTheProfileWindow)
+{
+    int vistos = 0;
+    for (DMOwner dono : {DMOwner::Atendimento, DMOwner::PerfilCliente}) {
+        auto dm = novoModulo(dono);
+        dm->eventosJanela.CDS_FinanceiroAfterOpen = [&vistos](db::ClientDataSet& ds) {
+            // The module's formats are in place when the window's handler runs.
+            EXPECT_EQ(ds.fieldByName(u"SALDO").displayFormat(), "#,###,###,##0.00");
+            ++vistos;
+        };
+        dm->chain(u"Q_Financeiro").reopen({{QStringLiteral("CODIGO_EMPRESA"), 1.0}, {QStringLiteral("CODIGO_CLIENTE"), 1001.0}});
+        EXPECT_EQ(dm->cds(u"CDS_Financeiro").fieldByName(u"LIMITE_CREDITO").displayFormat(), "#,###,###,##0.00");
+    }
+    EXPECT_EQ(vistos, 1);
 }
