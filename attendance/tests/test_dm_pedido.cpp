@@ -193,7 +193,10 @@ TEST_F(DMTest, NewItemsGetTheirDefaultsAndAreWrittenAtOnce)
                                                    "acrescimo_desconto"}))
         << ins.toStdString();
 
-    // Read back with the product's columns and the computed ones.
+    // Read back with the product's columns, the stock of the session's
+    // company and the computed ones.
+    tdb->adminExec(QStringLiteral("UPDATE velno_mat.produto SET codigo_material = 77 WHERE sequencial_produto = 1;"
+                                  " INSERT INTO velno_mat.saldo_disponivel VALUES (1, 1, 12, 15.6), (2, 1, 99, 99)"));
     dm->chain(u"Q_TempItemPedido").reopen();
     ASSERT_EQ(temp.recordCount(), 1);
     EXPECT_EQ(temp.fieldByName(u"DESCRICAO").asString(), "PICANHA BOVINA RESFRIADA PECA");
@@ -202,6 +205,9 @@ TEST_F(DMTest, NewItemsGetTheirDefaultsAndAreWrittenAtOnce)
     EXPECT_EQ(temp.fieldByName(u"PRECO_MINIMO").asString(), "0.0000");
     EXPECT_EQ(num(temp, "QUANTIDADE_ITEM_FATOR"), "2");
     EXPECT_EQ(num(temp, "PESO_TOTAL"), "2.6");
+    EXPECT_EQ(num(temp, "QTDE_DISPONIVEL_PRODUCAO"), "12");
+    EXPECT_EQ(num(temp, "PESO_DISPONIVEL_PRODUCAO"), "15.6");
+    EXPECT_EQ(temp.fieldByName(u"PESO_DISPONIVEL_PRODUCAO").displayFormat(), "#,###,###,##0.000");
 
     // Deleting applies at once as well, by the product alone.
     temp.deleteRecord();
