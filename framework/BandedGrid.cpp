@@ -123,8 +123,22 @@ void BandHeader::paintSection(QPainter* p, const QRect& rect, int logicalIndex) 
     p->setPen(s.headerText);
     const QString text = model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString() : QString();
     const QRect textRect = r.adjusted(4, 0, -4, 0);
-    p->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetrics(s.font).elidedText(text, Qt::ElideRight, textRect.width()));
+    QRect captionRect = textRect;
+    if (isSortIndicatorShown() && sortIndicatorSection() == logicalIndex) {
+        // A small triangle at the right: up ascending, down descending.
+        const int h = 4;
+        const QPoint c(textRect.right() - h, r.center().y());
+        const QPolygon tri = sortIndicatorOrder() == Qt::AscendingOrder
+                                 ? QPolygon({QPoint(c.x() - h, c.y() + h / 2), QPoint(c.x() + h, c.y() + h / 2),
+                                             QPoint(c.x(), c.y() - h / 2)})
+                                 : QPolygon({QPoint(c.x() - h, c.y() - h / 2), QPoint(c.x() + h, c.y() - h / 2),
+                                             QPoint(c.x(), c.y() + h / 2)});
+        p->setBrush(s.headerText);
+        p->drawPolygon(tri);
+        captionRect.setRight(textRect.right() - 2 * h - 4);
+    }
+    p->drawText(captionRect, Qt::AlignLeft | Qt::AlignVCenter,
+                QFontMetrics(s.font).elidedText(text, Qt::ElideRight, captionRect.width()));
     p->restore();
 }
 
@@ -214,6 +228,12 @@ BandedGrid::BandedGrid(QWidget* parent)
     setWordWrap(false);
     setShowGrid(true);
     setGridStyle(m_style);
+    // A click on a column title sorts by it: ascending, descending, then back
+    // to the order the rows came in.
+    m_header->setSortIndicator(-1, Qt::AscendingOrder);
+    m_header->setSortIndicatorClearable(true);
+    m_header->setSectionsClickable(true);
+    setSortingEnabled(true);
     bindModelSignals();
 }
 

@@ -141,6 +141,22 @@ int DataSetModel::rowCount(const QModelIndex& parent) const
     return parent.isValid() ? 0 : m_rows;
 }
 
+void DataSetModel::sort(int column, Qt::SortOrder order)
+{
+    if (!m_ds || !m_ds->isActive())
+        return;
+    // Called from the header's click: a refused post (the row being edited
+    // fails its checks) is shown by the dataset's own path and leaves the order.
+    fw::guardEvent([&] {
+        if (column < 0 || column >= columnCount()) {
+            m_ds->setIndexFieldNames(QString());
+            return;
+        }
+        const QString name = m_ds->field(m_columns[static_cast<std::size_t>(column)].field).name();
+        m_ds->setIndexFieldNames(order == Qt::DescendingOrder ? name + QStringLiteral(" DESC") : name);
+    });
+}
+
 int DataSetModel::columnCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : static_cast<int>(m_columns.size());

@@ -89,6 +89,10 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    // A click on a column title: the dataset's index order by that column
+    // alone (the current row stays current); column -1 restores the order
+    // the rows came in.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
     // The text a cell shows (display format applied).
     QString displayText(int row, int column) const;

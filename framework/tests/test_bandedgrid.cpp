@@ -4,6 +4,7 @@
 #include "BaseForms.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -208,6 +209,39 @@ TEST(BandedGrid, GridFilterSitsOnTopOfTheDataSetFilterAndKeepsTheCurrentRow)
     EXPECT_EQ(f.grid->model()->rowCount(), 10);
     f.ds->setFiltered(false);
     EXPECT_EQ(f.grid->model()->rowCount(), 12);
+}
+
+// A click on a title sorts by that column (then descending, then the order
+// the rows came in); the current row stays current throughout.
+TEST(BandedGrid, TitleClicksSortByTheColumnKeepingTheCurrentRow)
+{
+    Fixture f(5);
+    ASSERT_TRUE(f.ds->locate(QStringLiteral("NUMERO"), 3));
+    auto firstNumbers = [&] {
+        QList<int> n;
+        for (int r = 0; r < f.grid->model()->rowCount(); ++r)
+            n << f.grid->model()->index(r, 0).data(Qt::EditRole).toInt();
+        return n;
+    };
+    auto clickTitle = [&](int column) {
+        QHeaderView* h = f.grid->horizontalHeader();
+        const QPoint at(h->sectionViewportPosition(column) + h->sectionSize(column) / 2, h->height() - 4);
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {}, at);
+    };
+    // PESO is negative and grows in magnitude: ascending puts 5 first.
+    const int peso = 4;
+    clickTitle(peso);
+    EXPECT_EQ(firstNumbers(), (QList<int>{5, 4, 3, 2, 1}));
+    EXPECT_EQ(f.ds->fieldByName(QStringLiteral("NUMERO")).asInteger(), 3);
+    EXPECT_EQ(f.grid->currentIndex().row(), f.ds->currentRow());
+    clickTitle(peso);
+    EXPECT_EQ(firstNumbers(), (QList<int>{1, 2, 3, 4, 5}));
+    clickTitle(0);
+    EXPECT_EQ(f.ds->indexFieldNames(), QStringLiteral("NUMERO"));
+    clickTitle(0);
+    clickTitle(0);
+    EXPECT_TRUE(f.ds->indexFieldNames().isEmpty()) << "third click: natural order";
+    EXPECT_EQ(f.ds->fieldByName(QStringLiteral("NUMERO")).asInteger(), 3);
 }
 
 TEST(BandedGrid, IsNotAPlainGridForTheWindowsEnterKey)
