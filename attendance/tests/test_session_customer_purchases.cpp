@@ -79,6 +79,9 @@ TEST_F(Compras, CountCutsTheLatestOrdersAndAnOrderNumberPicksThatOrderAlone)
         {9207, 1, {9207}},
         {9207, 0, {9207}},
         {9207, 5, {9207}},
+        // Codes travel as floating-point numbers from the windows.
+        {9207.0, 1.0, {9207}},
+        {0.0, 3.0, {9201, 9202}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((c.pedido.toString() + " / " + c.qtd.toString()).toStdString());
