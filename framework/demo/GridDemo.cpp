@@ -106,6 +106,8 @@ int main(int argc, char** argv)
         return i >= 0 ? icons[i] : QIcon();
     });
     ds.moveTo(2);
+    // Sorted by the third column, descending, as after two title clicks.
+    grid->sortByColumn(2, Qt::DescendingOrder);
     window.resize(760, 330);
     window.show();
     app.processEvents();
