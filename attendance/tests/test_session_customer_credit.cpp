@@ -83,7 +83,7 @@ TEST_F(Credito, ReceivablesOfParticipatingCompaniesBySettlementChoice)
     db::Query q = run(customerStatement("Q_TitulosReceber"),
                       {{"CODIGO_CLIENTE", 2001}, {"CODIGO_EMPRESA", 0}, {"LIQUIDADOS", 1}, {"ABERTOS", 1}});
     ASSERT_EQ(q.rowCount(), 5);
-    //        row: TIPO NUMERO ESPECIE NOTA  ABERTO ATUALIZADO  DEVOLUCAO / BAIXA
+    // The open cheque: its number as text and the highest invoice of the order it paid.
     EXPECT_EQ(QStringList({text(q, 0, "NUMERO_TITULO"), text(q, 0, "CODIGO_ESPECIE"), num(q, 0, "NOTA_SAIDA"),
                            num(q, 0, "VALOR_ABERTO"), text(q, 0, "MOTIVO_DEVOLUCAO")}),
               QStringList({"123456", "CHE", "6003", "800", "null"}));
