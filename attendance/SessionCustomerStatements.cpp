@@ -63,13 +63,14 @@ QString lastBlock(const QString& customer)
 QString headOfficeOrderLimit(const QString& c)
 {
     return QStringLiteral("(SELECT M.LIMITE_PEDIDO FROM VELNO_FIN.CLIENTE M WHERE M.CGC = %1.CGC_MATRIZ"
-                          " ORDER BY M.CODIGO_CLIENTE LIMIT 1)")
+                          " ORDER BY M.CODIGO_CLIENTE FETCH FIRST 1 ROWS ONLY)")
         .arg(c);
 }
 
 // Orders with their items and every per-order figure the purchase lists show;
-// `orderFilter` and `orderTail` narrow and cut the orders before the items join.
-QString purchaseRows(const QString& orderFilter, const QString& orderTail)
+// `orderFilter` narrows the orders and `orderCut` keeps some of them by their
+// ORDEM_PEDIDO (1 = latest delivery) before the items join.
+QString purchaseRows(const QString& orderFilter, const QString& orderCut)
 {
     const QString q = invoicedQuantity(kWeightUnit);
     return QStringLiteral(
@@ -82,7 +83,10 @@ QString purchaseRows(const QString& orderFilter, const QString& orderTail)
                "               CASE WHEN I.TIPO_UNIDADE_MEDIDA = 'U' THEN 'Unidade' ELSE 'Peso' END AS TIPO_UNIDADE_MEDIDA,"
                "               (%1) * I.VALOR_UNITARIO AS VALOR_TOTAL,"
                "               I.QUANTIDADE_CORTE, I.PESO_MEDIO_ESTOQUE, %2 AS UNIDADE_PESO"
-               "          FROM (SELECT P.CODIGO_EMPRESA, P.SEQUENCIAL_PEDIDO, P.SEQUENCIAL_PEDIDO AS \"Pedido\","
+               "          FROM (SELECT * FROM ("
+               "                SELECT P.CODIGO_EMPRESA, P.SEQUENCIAL_PEDIDO, P.SEQUENCIAL_PEDIDO AS \"Pedido\","
+               "                       ROW_NUMBER() OVER (ORDER BY COALESCE(P.DATA_ENTREGA, P.DATA_EMISSAO) DESC,"
+               "                                                   P.SEQUENCIAL_PEDIDO DESC) AS ORDEM_PEDIDO,"
                "                       P.SEQUENCIAL_ROMANEIO, P.DATA_EMISSAO,"
                "                       COALESCE(P.DATA_ENTREGA, P.DATA_EMISSAO) AS DATA_ENTREGA,"
                "                       COALESCE(F.USERNAME, R.NOME_FANTASIA) AS \"Agente\", 0 AS \"Valor\","
@@ -117,11 +121,11 @@ QString purchaseRows(const QString& orderFilter, const QString& orderTail)
                "                  LEFT JOIN VELNO_VEN.CONDICAO_PAGAMENTO CD"
                "                    ON CD.SEQUENCIAL_CONDICAO_PAGAMENTO = P.SEQUENCIAL_CONDICAO_PAGAMENTO"
                "                 WHERE P.CODIGO_CLIENTE = :CODIGO_CLIENTE %5"
-               "                 %6) O"
+               "                ) O0 WHERE %6) O"
                "          JOIN VELNO_VEN.ITEM_PEDIDO I ON I.SEQUENCIAL_PEDIDO = O.SEQUENCIAL_PEDIDO"
                "          JOIN VELNO_MAT.PRODUTO PR ON PR.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO) T")
         .arg(q, kWeightUnit, billingAddress(QStringLiteral("C")), mainAddress(QStringLiteral("C")), orderFilter,
-             orderTail);
+             orderCut);
 }
 
 // Weight and quantity shown for a purchased item (columns of purchaseRows).
@@ -221,8 +225,7 @@ StatementDef qUltimasCompras()
     const QString rows = purchaseRows(
         QStringLiteral("AND (COALESCE(CAST(:SEQUENCIAL_PEDIDO AS numeric), 0) = 0"
                        "      OR P.SEQUENCIAL_PEDIDO = CAST(:SEQUENCIAL_PEDIDO AS numeric))"),
-        QStringLiteral("ORDER BY COALESCE(P.DATA_ENTREGA, P.DATA_EMISSAO) DESC, P.SEQUENCIAL_PEDIDO DESC"
-                       " LIMIT CAST(NULLIF(COALESCE(CAST(:QTD AS numeric), 0), 0) AS bigint)"));
+        QStringLiteral("COALESCE(CAST(:QTD AS numeric), 0) = 0 OR O0.ORDEM_PEDIDO <= CAST(:QTD AS numeric)"));
     return {QStringLiteral("Q_UltimasCompras"),
             QStringLiteral(
                 "SELECT X.*,"
@@ -259,7 +262,7 @@ StatementDef qUltimasCompras()
 
 StatementDef qUltimasComprasProduto()
 {
-    const QString rows = purchaseRows(QStringLiteral("AND P.SITUACAO = 'F'"), QString());
+    const QString rows = purchaseRows(QStringLiteral("AND P.SITUACAO = 'F'"), QStringLiteral("1 = 1"));
     return {QStringLiteral("Q_UltimasComprasProduto"),
             QStringLiteral(
                 "SELECT Y.* FROM ("
@@ -366,7 +369,7 @@ StatementDef qTitulosReceber()
                 "                              WHERE MV.SEQUENCIAL_CHEQUE_PRE = CH.SEQUENCIAL_CHEQUE_PRE"
                 "                                AND MV.TIPO = 2"
                 "                              ORDER BY MV.DATA DESC, MV.ID_MOVIMENTO_CHEQUE_PRE DESC"
-                "                              LIMIT 1) DV ON TRUE"
+                "                              FETCH FIRST 1 ROWS ONLY) DV ON TRUE"
                 "         WHERE CH.CODIGO_CLIENTE = :CODIGO_CLIENTE) Z"
                 " WHERE (COALESCE(CAST(:CODIGO_EMPRESA AS numeric), 0) = 0"
                 "        OR Z.CODIGO_EMPRESA = CAST(:CODIGO_EMPRESA AS numeric))"
@@ -405,7 +408,8 @@ StatementDef qDadosCredito()
                 "    ON S.SEQUENCIAL_SITUACAO_CLIENTE = C.SEQUENCIAL_SITUACAO_CLIENTE"
                 "  LEFT JOIN LATERAL (SELECT T.VALOR, T.DATA_EMISSAO FROM VELNO_FIN.TITULO_RECEBER T"
                 "                      WHERE T.CODIGO_CLIENTE IN %1"
-                "                      ORDER BY T.VALOR DESC, T.DATA_EMISSAO DESC LIMIT 1) MC ON TRUE"
+                "                      ORDER BY T.VALOR DESC, T.DATA_EMISSAO DESC"
+                "                      FETCH FIRST 1 ROWS ONLY) MC ON TRUE"
                 "  LEFT JOIN LATERAL (SELECT MAX(CAST(date_trunc('day', B.DATA_BAIXA) AS date)"
                 "                                - CAST(PKG_FINANCEIRO.VENCIMENTO_PRORROGADO(B.CODIGO_EMPRESA,"
                 "                                                                            B.VENCIMENTO) AS date))"
