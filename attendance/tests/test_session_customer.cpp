@@ -146,4 +146,24 @@ TEST_F(Cliente, EveryStatementIsKnownByItsName)
     EXPECT_TRUE(session::customerDisplayFormats("CDS_Cliente").isEmpty());
 }
 
+TEST_F(Cliente, EveryFormattedFieldIsAColumnOfItsStatement)
+{
+    const QStringList datasets{"CDS_UltimasCompras", "CDS_UltimasComprasProduto", "CDS_Financeiro",
+                               "CDS_FinanceiroRede", "CDS_Credito_Cliente", "CDS_Credito_Rede",
+                               "CDS_TitulosReceber", "CDS_DadosCredito", "CDS_BO"};
+    for (const QString& cds : datasets) {
+        SCOPED_TRACE(cds.toStdString());
+        const StatementDef s = customerStatement("Q_" + cds.mid(4));
+        ASSERT_FALSE(s.sql.isEmpty());
+        db::Query q(conn(), s.sql);
+        for (const QString& p : q.paramNames())
+            q.setParam(p, 0);
+        q.open();
+        const QList<session::FieldFormat> formats = session::customerDisplayFormats(cds);
+        EXPECT_FALSE(formats.isEmpty());
+        for (const session::FieldFormat& f : formats)
+            EXPECT_GE(q.result()->columnIndex(f.field), 0) << f.field.toStdString();
+    }
+}
+
 } // namespace
