@@ -16,6 +16,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <QUrl>
+#include <QtDebug>
 
 namespace payment {
 
@@ -300,6 +301,7 @@ QString TValdorinCheckoutConn::RequestJsonTexto(const QString& AIdAPI, const QSt
     const QString& envio = AJsonTexto;
     QString resultado = QStringLiteral("OK");
     QString falha;
+    QString causa; // why no answer came, for the log only
     bool falhou = false;
 
     if (api.url.isEmpty()) {
@@ -385,7 +387,10 @@ QString TValdorinCheckoutConn::RequestJsonTexto(const QString& AIdAPI, const QSt
                     motivo = QStringLiteral("(certificado TLS de %1 não é válido)").arg(destino);
                 else
                     motivo = QStringLiteral("(falha de rede com %1, código %2)").arg(destino).arg(int(reply->error()));
-                falha = QStringLiteral("Erro ao executar ") + corpo + motivo;
+                // The caller gets the fixed text; the log row and the debug
+                // output say why there was no answer.
+                falha = QStringLiteral("Erro ao executar ") + corpo;
+                causa = falha + motivo;
                 falhou = true;
             }
             delete reply;
@@ -394,8 +399,11 @@ QString TValdorinCheckoutConn::RequestJsonTexto(const QString& AIdAPI, const QSt
 
     if (falhou) {
         resultado = JsonErro(ocultaSegredos(falha));
+        if (!causa.isEmpty())
+            qWarning().noquote() << "Checkout:" << ocultaSegredos(causa);
         if (gravaLog)
-            GravaLogIntegracao(AIdAPI, ARecurso, {}, resultado, envio, Aid_integracao, AStatusCode, AMetodoLog);
+            GravaLogIntegracao(AIdAPI, ARecurso, {}, resultado, envio, Aid_integracao, AStatusCode, AMetodoLog,
+                               causa);
     } else if (gravaLog) {
         GravaLogIntegracao(AIdAPI, ARecurso, {}, AJsonRetorno, envio, Aid_integracao, AStatusCode, AMetodoLog);
     }
@@ -404,7 +412,7 @@ QString TValdorinCheckoutConn::RequestJsonTexto(const QString& AIdAPI, const QSt
 
 void TValdorinCheckoutConn::GravaLogIntegracao(const QString& AIdAPI, const QString& ARecurso, const QString& prefixo,
                                                const QString& resposta, const QString& envio, const QString& chave,
-                                               int status, const QString& metodoLog)
+                                               int status, const QString& metodoLog, const QString& causa)
 {
     try {
         QString identificador = rotuloLog(metodoLog);
@@ -439,7 +447,7 @@ void TValdorinCheckoutConn::GravaLogIntegracao(const QString& AIdAPI, const QStr
         ins.setParam(QStringLiteral("resolve"), s.resolve);
         ins.setParam(QStringLiteral("envio"), ocultaSegredos(envio));
         ins.setParam(QStringLiteral("retorno"), resp);
-        ins.setParam(QStringLiteral("mensagem"), resp);
+        ins.setParam(QStringLiteral("mensagem"), causa.isEmpty() ? resp : ocultaSegredos(causa));
         ins.exec();
         db::Query upd(c, QStringLiteral(
             "UPDATE velno_mat.integracao_recurso SET ponteiro_integracao = velno.sysdate(),"
@@ -448,8 +456,13 @@ void TValdorinCheckoutConn::GravaLogIntegracao(const QString& AIdAPI, const QStr
         upd.setParam(QStringLiteral("recurso"), idRecurso);
         upd.exec();
         t.commit();
+    } catch (const db::DbError& e) {
+        // The log never fails the request it records, but says why it is missing.
+        qWarning().noquote() << "Checkout: registro de integração não gravado:" << ocultaSegredos(e.message());
+    } catch (const std::exception& e) {
+        qWarning().noquote() << "Checkout: registro de integração não gravado:" << ocultaSegredos(QString::fromUtf8(e.what()));
     } catch (...) {
-        // The log never fails the request it records.
+        qWarning().noquote() << "Checkout: registro de integração não gravado (erro desconhecido).";
     }
 }
 

@@ -67,10 +67,12 @@ public:
     // The answer standing for a link whose payment expired (404 with an empty body).
     static QString JsonLinkExpirado();
 
-    // One log row; every failure inside is swallowed.
+    // One log row; a failure inside never reaches the caller (it goes to the
+    // debug output). `causa`, when given, is kept as MENSAGEM_RETORNO: why a
+    // request got no answer, which the caller's text does not say.
     void GravaLogIntegracao(const QString& AIdAPI, const QString& ARecurso, const QString& prefixo,
                             const QString& resposta, const QString& envio, const QString& chave, int status,
-                            const QString& metodoLog);
+                            const QString& metodoLog, const QString& causa = {});
 
     // nextval of a sequence on this module's connection; "Sequence X não existe!".
     double ProximoSequencial(const QString& sequencia);

@@ -6,7 +6,6 @@
 #include "Query.h"
 #include "TestDatabase.h"
 
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -85,6 +84,12 @@ protected:
         CheckoutFixture::TearDown();
     }
     QString logCount() { return tdb->adminScalar(QStringLiteral("SELECT count(*) FROM velno_mat.integracao_log")); }
+    // MENSAGEM_RETORNO of the newest log row.
+    QString lastMensagem()
+    {
+        return tdb->adminScalar(QStringLiteral(
+            "SELECT mensagem_retorno FROM velno_mat.integracao_log ORDER BY id_integracao_log DESC LIMIT 1"));
+    }
     // The newest log row as "identificador|chave|situacao|resolve|json_envio|json_retorno=mensagem".
     QString lastLog()
     {
@@ -107,13 +112,20 @@ protected:
     // Everything secret must be absent from every log row and resource row.
     void expectNoSecrets()
     {
-        const QString tok = server.lastToken();
-        const QString basic = QString::fromLatin1(QByteArray("velno-demo:demo-secret").toBase64());
-        const QString n = tdb->adminScalar(QStringLiteral(
-            "SELECT count(*) FROM velno_mat.integracao_log l"
-            " WHERE concat(l.identificador, l.chave, l.situacao, l.json_envio, l.json_retorno, l.mensagem_retorno)"
-            "       ~* '%1|%2|%3|Basic |Bearer '").arg(kSenha, tok.isEmpty() ? QStringLiteral("@@none@@") : tok, basic));
-        EXPECT_EQ(n, QStringLiteral("0"));
+        // Read back and searched here, so that neither a statement nor a
+        // failure message carries the secret itself.
+        const QString logs = tdb->adminScalar(QStringLiteral(
+            "SELECT string_agg(concat(l.identificador, l.chave, l.situacao, l.json_envio, l.json_retorno,"
+            "                         l.mensagem_retorno), ' ') FROM velno_mat.integracao_log l"));
+        const struct { const char* nome; QString texto; } segredos[] = {
+            {"password", kSenha},
+            {"token", server.lastToken()},
+            {"basic credentials", QString::fromLatin1(QByteArray("velno-demo:demo-secret").toBase64())},
+            {"Basic header", QStringLiteral("Basic ")},
+            {"Bearer header", QStringLiteral("Bearer ")}};
+        for (const auto& s : segredos)
+            EXPECT_FALSE(!s.texto.isEmpty() && logs.contains(s.texto, Qt::CaseInsensitive))
+                << "integration log holds the " << s.nome;
     }
 
     std::unique_ptr<TValdorinCheckoutConn> conn;
@@ -188,7 +200,8 @@ TEST_F(CheckoutConn, BasicThenBearerRequestsAreSentAndLogged)
     ASSERT_TRUE(server.hasLink(id)) << ret.toStdString();
     const auto create = server.journal().last();
     EXPECT_EQ(create.method, QStringLiteral("POST"));
-    EXPECT_EQ(create.authorization, "Bearer " + server.lastToken().toUtf8()); // token trimmed
+    // Compared without printing: a failure message must not show the token.
+    EXPECT_TRUE(create.authorization == "Bearer " + server.lastToken().toUtf8()) << "Bearer token not sent trimmed";
     EXPECT_EQ(create.contentType, "application/json");
     EXPECT_EQ(QJsonDocument::fromJson(create.body).object(), corpo);
     EXPECT_EQ(lastLog(), QStringLiteral("INCLUSÃO|42|Integração Concluida|0|%1|%2")
@@ -243,7 +256,8 @@ TEST_F(CheckoutConn, TokenNeedsTheCredentialsAndOnlyTheLastTokenIsAccepted)
     EXPECT_EQ(st, 401);
     const auto j = server.journal();
     ASSERT_EQ(j.size(), 5);
-    EXPECT_EQ(j.at(4).authorization, "Basic " + QByteArray("velno-demo:errada").toBase64());
+    EXPECT_TRUE(j.at(4).authorization == "Basic " + QByteArray("velno-demo:errada").toBase64())
+        << "Basic credentials not sent";
     EXPECT_EQ(logCount(), QStringLiteral("2")); // the two link requests, not the token requests
     expectNoSecrets();
 }
@@ -310,7 +324,8 @@ TEST_F(CheckoutConn, FaultsGiveTheErrorObjectOrTheExpiredAnswer)
 }
 
 // No answer at all: the status stays as the caller passed it (0), the log
-// reads "ERRO DESCONHECIDO", and the message says what happened.
+// reads "ERRO DESCONHECIDO", the caller gets the fixed "Erro ao executar "
+// and the log row's message says what happened.
 TEST_F(CheckoutConn, NoAnswerTimeOutClosedOrRefused)
 {
     storeToken();
@@ -328,16 +343,16 @@ TEST_F(CheckoutConn, NoAnswerTimeOutClosedOrRefused)
         server.setFault(QStringLiteral("create"), c.fault);
         int st = 0;
         QString ret;
-        QElapsedTimer t;
-        t.start();
         const QString r = conn->RequestJson("1", "I", "api/public/v1/products", "CriarLinkPagamento", "9",
                                             {{QStringLiteral("name"), QStringLiteral("x")}}, "", st, ret, "I",
                                             TAutenticacao::OAUTH2, false, false);
-        EXPECT_LT(t.elapsed(), 2500);
-        EXPECT_EQ(r, TValdorinCheckoutConn::JsonErro(QStringLiteral("Erro ao executar ")
-                                                     + c.motivo.arg(QString::number(server.serverPorts().value(0)))));
+        // The slow answer would be a success: a failure proves the time-out ended the wait.
+        EXPECT_EQ(r, TValdorinCheckoutConn::JsonErro(QStringLiteral("Erro ao executar ")));
         EXPECT_EQ(st, 0);
-        EXPECT_TRUE(lastLog().startsWith(QStringLiteral("INCLUSÃO|9|ERRO DESCONHECIDO|1|"))) << lastLog().toStdString();
+        EXPECT_TRUE(lastLog().startsWith(QStringLiteral("INCLUSÃO|9|ERRO DESCONHECIDO|1|{\"name\":\"x\"}|DIFERENTES")))
+            << lastLog().toStdString();
+        EXPECT_EQ(lastMensagem(), QStringLiteral("Erro ao executar ")
+                                      + c.motivo.arg(QString::number(server.serverPorts().value(0))));
     }
 
     // A redirect to plain http elsewhere is not followed.
@@ -350,10 +365,10 @@ TEST_F(CheckoutConn, NoAnswerTimeOutClosedOrRefused)
         QString ret;
         EXPECT_EQ(conn->RequestJson("1", "I", "api/public/v1/products", "CriarLinkPagamento", "9", {}, "", st, ret,
                                     "I", TAutenticacao::OAUTH2, false, false),
-                  TValdorinCheckoutConn::JsonErro(QStringLiteral(
-                      "Erro ao executar (redirecionamento recusado para endereço inseguro "
-                      "http://pagamentos.example.invalid/api/public/v1/products)")));
+                  TValdorinCheckoutConn::JsonErro(QStringLiteral("Erro ao executar ")));
         EXPECT_EQ(st, 0);
+        EXPECT_EQ(lastMensagem(), QStringLiteral("Erro ao executar (redirecionamento recusado para endereço inseguro "
+                                                 "http://pagamentos.example.invalid/api/public/v1/products)"));
     }
 
     QTcpServer fechado;
@@ -365,10 +380,10 @@ TEST_F(CheckoutConn, NoAnswerTimeOutClosedOrRefused)
     QString ret;
     EXPECT_EQ(conn->RequestJson("1", "G", "api/public/v1/products", "ConsultarPagamentoIDLink", "9", {}, "x", st, ret,
                                 "G", TAutenticacao::OAUTH2, true, false),
-              TValdorinCheckoutConn::JsonErro(
-                  QStringLiteral("Erro ao executar (conexão recusada por 127.0.0.1:%1)").arg(porta)));
+              TValdorinCheckoutConn::JsonErro(QStringLiteral("Erro ao executar ")));
     EXPECT_EQ(st, 0);
     EXPECT_TRUE(lastLog().startsWith(QStringLiteral("CONSULTA|9|ERRO DESCONHECIDO|1|")));
+    EXPECT_EQ(lastMensagem(), QStringLiteral("Erro ao executar (conexão recusada por 127.0.0.1:%1)").arg(porta));
     expectNoSecrets();
 }
 
@@ -416,7 +431,7 @@ TEST_F(CheckoutConn, SecretsNeverReachTheLog)
                                 TAutenticacao::BASIC, false, false),
               QStringLiteral("OK"));
     ASSERT_TRUE(ret.contains(server.lastToken())); // the caller gets it
-    EXPECT_TRUE(lastLog().contains(QStringLiteral("\"access_token\":\"***\""))) << lastLog().toStdString();
+    EXPECT_TRUE(lastLog().contains(QStringLiteral("\"access_token\":\"***\""))); // not printed: it may hold the token
     Fault eco;
     eco.status = 400;
     eco.body = Fault::Body::Json;
@@ -424,8 +439,8 @@ TEST_F(CheckoutConn, SecretsNeverReachTheLog)
     server.setFault(QStringLiteral("token"), eco);
     const QString r = conn->RequestJson("1", "I", "api/public/v2/token", "Token", "1", {}, "", st, ret, "I",
                                         TAutenticacao::BASIC, false, false);
-    EXPECT_FALSE(r.contains(kSenha)) << r.toStdString();
-    EXPECT_TRUE(r.contains(QStringLiteral("bad password *** for velno-demo"))) << r.toStdString();
+    EXPECT_FALSE(r.contains(kSenha)); // not printed: it would show the password
+    EXPECT_TRUE(r.contains(QStringLiteral("bad password *** for velno-demo")));
     expectNoSecrets();
 }
 

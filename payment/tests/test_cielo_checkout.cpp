@@ -138,28 +138,30 @@ protected:
         server.setPayment(idLink(id), p);
     }
     // No password, token or basic credentials in any row the operations write.
+    // Read back and searched here, so that neither a statement nor a failure
+    // message carries the secret itself.
     void expectNoSecrets()
     {
-        QStringList segredos{QStringLiteral("demo-secret"),
-                             QString::fromLatin1(QByteArray("velno-demo:demo-secret").toBase64())};
-        if (!server.lastToken().isEmpty())
-            segredos << server.lastToken();
-        for (const QString& s : segredos) {
-            EXPECT_EQ(q(QStringLiteral(
-                          "SELECT (SELECT count(*) FROM velno_mat.integracao_log l WHERE concat(l.identificador, l.chave,"
-                          "        l.situacao, l.json_envio, l.json_retorno, l.mensagem_retorno) LIKE '%%%1%%')"
-                          "     + (SELECT count(*) FROM velno_ven.historico_transacao_cartao h"
-                          "         WHERE concat(h.link_preautorizacao, h.motivo) LIKE '%%%1%%')"
-                          "     + (SELECT count(*) FROM velno_ven.pedido p"
-                          "         WHERE concat(p.id_link, p.url_link, p.order_number_link) LIKE '%%%1%%')"
-                          "     + (SELECT count(*) FROM velno_mat.integracao_recurso r WHERE r.ultima_mensagem LIKE '%%%1%%')")
-                          .arg(s)),
-                      QStringLiteral("0"))
-                << s.toStdString();
-        }
-        EXPECT_EQ(q(QStringLiteral("SELECT count(*) FROM velno_mat.integracao_log"
-                                   " WHERE concat(json_envio, json_retorno) ~* 'Bearer |Basic |access_token'")),
-                  QStringLiteral("0"));
+        const QString escrito = q(QStringLiteral(
+            "SELECT concat((SELECT string_agg(concat(l.identificador, l.chave, l.situacao, l.json_envio,"
+            "                      l.json_retorno, l.mensagem_retorno), ' ') FROM velno_mat.integracao_log l), ' ',"
+            "              (SELECT string_agg(concat(h.link_preautorizacao, h.motivo), ' ')"
+            "                 FROM velno_ven.historico_transacao_cartao h), ' ',"
+            "              (SELECT string_agg(concat(p.id_link, p.url_link, p.order_number_link), ' ')"
+            "                 FROM velno_ven.pedido p), ' ',"
+            "              (SELECT string_agg(r.ultima_mensagem, ' ') FROM velno_mat.integracao_recurso r))"));
+        const QString logs = q(QStringLiteral("SELECT string_agg(concat(json_envio, json_retorno), ' ')"
+                                              "  FROM velno_mat.integracao_log"));
+        const struct { const char* nome; QString texto; const QString& onde; } segredos[] = {
+            {"password", QStringLiteral("demo-secret"), escrito},
+            {"basic credentials", QString::fromLatin1(QByteArray("velno-demo:demo-secret").toBase64()), escrito},
+            {"token", server.lastToken(), escrito},
+            {"Basic header", QStringLiteral("Basic "), logs},
+            {"Bearer header", QStringLiteral("Bearer "), logs},
+            {"access_token member", QStringLiteral("access_token"), logs}};
+        for (const auto& s : segredos)
+            EXPECT_FALSE(!s.texto.isEmpty() && s.onde.contains(s.texto, Qt::CaseInsensitive))
+                << "a written row holds the " << s.nome;
     }
 
     TCieloCheckout cielo;
@@ -203,8 +205,11 @@ TEST_F(Cielo, LinkCreatedForTheOrderWithItsAmountsInCents)
     EXPECT_EQ(q(QStringLiteral("SELECT url_link FROM velno_ven.notificacao_link_pagamento WHERE sequencial_pedido = 101")),
               shortUrl);
     EXPECT_EQ(logs(), QStringLiteral("INCLUSÃO|101|Integração Concluida")); // the token request is not logged
-    EXPECT_EQ(q(QStringLiteral("SELECT token = '%1' AND validade_token > velno.sysdate()"
-                               "  FROM velno_mat.integracao_api WHERE id_integracao_api = 1").arg(server.lastToken())),
+    // Compared without printing: a failure message must not show the token.
+    EXPECT_TRUE(q(QStringLiteral("SELECT token FROM velno_mat.integracao_api WHERE id_integracao_api = 1"))
+                == server.lastToken()) << "the new token is not stored";
+    EXPECT_EQ(q(QStringLiteral("SELECT validade_token > velno.sysdate() FROM velno_mat.integracao_api"
+                               " WHERE id_integracao_api = 1")),
               QStringLiteral("true"));
 }
 
@@ -234,8 +239,10 @@ TEST_F(Cielo, ValidTokenReusedExpiredTokenRenewedOnce)
     EXPECT_EQ(cielo.ConsultarPagamentoIDLink(QStringLiteral("101"), ret), QStringLiteral("OK"));
     EXPECT_EQ(requests(QStringLiteral("token")), 2); // renewed once
     EXPECT_NE(server.lastToken(), primeiro);
-    EXPECT_EQ(q(QStringLiteral("SELECT token FROM velno_mat.integracao_api")), server.lastToken());
-    EXPECT_EQ(server.journal().last().authorization, "Bearer " + server.lastToken().toUtf8());
+    EXPECT_TRUE(q(QStringLiteral("SELECT token FROM velno_mat.integracao_api")) == server.lastToken())
+        << "the renewed token is not stored";
+    EXPECT_TRUE(server.journal().last().authorization == "Bearer " + server.lastToken().toUtf8())
+        << "the renewed token is not sent";
 
     // A token the service refuses while it is still valid locally: the request fails, nothing renews it.
     server.expireToken();
@@ -381,8 +388,12 @@ TEST_F(Cielo, VoidWithAndWithoutAmount)
 TEST_F(Cielo, VoidAnswerThatIsNotACancellationIsAFailure)
 {
     cria();
-    paga(101, QStringLiteral("PAID"), 66688);
     QString ret;
+    // No order number of the service yet: the void would go to another address.
+    EXPECT_EQ(cielo.CancelarTransacao(QStringLiteral("101"), ret),
+              QStringLiteral("Número do pedido Checkout Cielo não localizado, Verifique."));
+    EXPECT_EQ(requests(QStringLiteral("void")), 0);
+    paga(101, QStringLiteral("PAID"), 66688);
     ASSERT_EQ(cielo.ConsultarPagamentoIDLink(QStringLiteral("101"), ret), QStringLiteral("OK"));
     for (int status : {2, 7, 1, 0, 9}) {
         server.setVoidStatus(status);
@@ -477,8 +488,7 @@ TEST_F(Cielo, ServiceFailuresLeaveTheOrderUntouched)
     const Caso casos[] = {
         {"500 HTML", html, QStringLiteral("Erro ao executar <html><head><title>500 Internal Server Error"),
          QStringLiteral("Integração Pendente (Servidor)")},
-        {"tempo esgotado", lento, QStringLiteral("Erro ao executar (sem resposta de 127.0.0.1:"),
-         QStringLiteral("ERRO DESCONHECIDO")},
+        {"tempo esgotado", lento, QStringLiteral("Erro ao executar "), QStringLiteral("ERRO DESCONHECIDO")},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
@@ -486,7 +496,8 @@ TEST_F(Cielo, ServiceFailuresLeaveTheOrderUntouched)
         QString ret;
         const QString r = cielo.CriarLinkPagamento(QStringLiteral("101"), ret);
         const QString msg = QJsonDocument::fromJson(r.toUtf8()).object().value(QStringLiteral("message")).toString();
-        EXPECT_TRUE(msg.startsWith(c.inicio)) << r.toStdString();
+        // The time-out gives the fixed text alone (its cause goes to the log row).
+        EXPECT_TRUE(c.fault.passThrough ? msg == c.inicio : msg.startsWith(c.inicio)) << r.toStdString();
         EXPECT_TRUE(r.startsWith(QStringLiteral("{\"errorCode\":\"404\",\"status\":\"Erro\"")));
         EXPECT_EQ(pedido(101), QStringLiteral("false|-|-|E|-|false"));
         EXPECT_EQ(historico(101), QString());
@@ -502,7 +513,7 @@ TEST_F(Cielo, ServiceFailuresLeaveTheOrderUntouched)
     setUrl(QStringLiteral("http://127.0.0.1:%1").arg(porta));
     QString ret;
     EXPECT_EQ(cielo.ConsultarPagamentoIDLink(QStringLiteral("102"), ret),
-              erro(QStringLiteral("Erro ao executar (conexão recusada por 127.0.0.1:%1)").arg(porta)));
+              erro(QStringLiteral("Erro ao executar ")));
     EXPECT_TRUE(logs().endsWith(QStringLiteral("CONSULTA|102|ERRO DESCONHECIDO")));
     EXPECT_TRUE(pedido(102).endsWith(QStringLiteral("|-|E|P|false")));
 }
