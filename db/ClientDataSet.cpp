@@ -1,6 +1,7 @@
 #include "ClientDataSet.h"
 #include "Connection.h"
 #include "Provider.h"
+#include "ProviderFlags.h"
 #include "Query.h"
 #include "Result.h"
 
@@ -1378,8 +1379,15 @@ void ClientDataSet::cancelUpdates()
         cancel();
     if (m_changeOrder.empty())
         return;
+    undoRows(m_changeOrder);
+}
+
+// Puts the given pending rows back as they were loaded (inserted ones go) and
+// drops them from the change log; views get one reset.
+void ClientDataSet::undoRows(const std::vector<int>& ids)
+{
     const RowId keep = bookmark();
-    for (int id : m_changeOrder) {
+    for (int id : ids) {
         std::uint8_t& st = m_rowState[std::size_t(id)];
         const int o = m_origRow[std::size_t(id)];
         if (st == RowInserted) {
@@ -1394,8 +1402,15 @@ void ClientDataSet::cancelUpdates()
         }
         m_origRow[std::size_t(id)] = -1;
     }
-    m_changeOrder.clear();
-    m_orig.clearRows();
+    // Undone rows are no longer pending, whatever their state was.
+    m_changeOrder.erase(std::remove_if(m_changeOrder.begin(), m_changeOrder.end(),
+                                       [this](int id) {
+                                           const std::uint8_t st = m_rowState[std::size_t(id)];
+                                           return st == RowUnmodified || st == RowDead;
+                                       }),
+                        m_changeOrder.end());
+    if (m_changeOrder.empty())
+        m_orig.clearRows();
     touchAllColumns();
     notify([&](DataSetObserver* o) { o->aboutToReset(*this); });
     rebuildVisible();
@@ -1453,6 +1468,8 @@ int ClientDataSet::applyUpdates(int maxErrors)
         return 0;
     if (!m_provider)
         throw DbError(QStringLiteral("O conjunto de dados %1 não tem provedor para gravar as alterações.").arg(m_name));
+    if (m_reconcile)
+        return applyReconciled();
     Connection& conn = m_provider->query().connection();
     const std::vector<int> rows = m_changeOrder;
     std::vector<int> applied;
@@ -1489,6 +1506,81 @@ int ClientDataSet::applyUpdates(int maxErrors)
         m_orig.clearRows();
     m_applyErrors = errors;
     return int(errors.size());
+}
+
+ReconcileError ClientDataSet::reconcileError(int id, const DbError& e) const
+{
+    ReconcileError r;
+    r.row = id;
+    r.kind = updateStatus(id);
+    r.error = e;
+    for (const auto& f : m_fields) {
+        if (f->kind() != FieldKind::Data || !f->providerFlags().testFlag(ProviderFlag::InUpdate))
+            continue;
+        ReconcileField rf;
+        rf.index = f->index();
+        rf.name = f->name();
+        rf.label = f->displayLabel();
+        if (r.kind != UpdateStatus::Inserted)
+            rf.original = originalValue(id, rf.index);
+        if (r.kind != UpdateStatus::Deleted)
+            rf.current = rowValue(id, rf.index);
+        rf.changed = r.kind != UpdateStatus::Modified || rf.original != rf.current;
+        r.fields << rf;
+    }
+    return r;
+}
+
+// Failing rows are rolled back to their own savepoint; the handler is asked
+// only after the transaction ended, so no lock is held while a person decides.
+int ClientDataSet::applyReconciled()
+{
+    Connection& conn = m_provider->query().connection();
+    const std::vector<int> rows = m_changeOrder;
+    std::vector<int> applied;
+    std::vector<std::pair<int, DbError>> failed;
+    {
+        Transaction tx(conn);
+        for (int id : rows) {
+            try {
+                Transaction sp(conn);
+                m_provider->applyRow(*this, id);
+                sp.commit();
+                applied.push_back(id);
+            } catch (const DbError& e) {
+                failed.emplace_back(id, e);
+            }
+        }
+        tx.commit();
+    }
+    for (int id : applied)
+        mergeRow(id);
+    m_changeOrder.erase(std::remove_if(m_changeOrder.begin(), m_changeOrder.end(),
+                                       [this](int id) { return m_rowState[std::size_t(id)] == RowUnmodified
+                                                               || m_rowState[std::size_t(id)] == RowDead; }),
+                        m_changeOrder.end());
+    if (m_changeOrder.empty())
+        m_orig.clearRows();
+    if (failed.empty())
+        return 0;
+    QList<DbError> errors;
+    for (const auto& [id, e] : failed)
+        errors.append(e);
+    m_applyErrors = errors;
+    std::vector<int> cancelled;
+    for (const auto& [id, e] : failed) {
+        const ReconcileAction a = m_reconcile(*this, reconcileError(id, e));
+        if (a == ReconcileAction::Cancel) {
+            cancelled.push_back(id);
+        } else if (a == ReconcileAction::Abort) {
+            if (!cancelled.empty())
+                undoRows(cancelled);
+            throw e;
+        }
+    }
+    if (!cancelled.empty())
+        undoRows(cancelled);
+    return int(failed.size());
 }
 
 // ================================================================ observers

@@ -63,6 +63,35 @@ struct DataSetEvents {
     Handler onCalcFields; // set the Calculated fields of the current record
 };
 
+// What to do with a pending change the database refused (see
+// ClientDataSet::setReconcileHandler).
+enum class ReconcileAction {
+    Skip,   // keep the change pending and go on with the other rows
+    Abort,  // raise the database's error
+    Cancel, // drop the change: the row goes back to its original values
+};
+
+// One written field of a refused row. `original` is invalid for an inserted
+// row, `current` for a deleted one.
+struct ReconcileField {
+    int index = -1;
+    QString name;
+    QString label;
+    QVariant original;
+    QVariant current;
+    bool changed = false;
+};
+
+// A pending change the database refused: the row, what was being done, the
+// fields the provider writes (with their original and new values) and the
+// database's error.
+struct ReconcileError {
+    RowId row = -1;
+    UpdateStatus kind = UpdateStatus::Unmodified;
+    QList<ReconcileField> fields;
+    DbError error{QString()};
+};
+
 enum class LocateOption { CaseInsensitive = 0x1, PartialKey = 0x2 };
 Q_DECLARE_FLAGS(LocateOptions, LocateOption)
 Q_DECLARE_OPERATORS_FOR_FLAGS(LocateOptions)
@@ -210,6 +239,16 @@ public:
     // deleteRecord() throw; the row keeps its pending change.
     void setAutoApply(bool on) { m_autoApply = on; }
     bool autoApply() const { return m_autoApply; }
+    // Asked once for every row an apply could not write. With a handler each
+    // row is written under its own savepoint, the rows that succeed are
+    // committed (the limit of applyUpdates(maxErrors) is not used), and only
+    // then, with no transaction of ours open, the handler answers each failed
+    // row: Skip keeps it pending, Cancel reverts it, Abort throws that row's
+    // error (the remaining failed rows stay pending). Without a handler
+    // (nullptr, the default) applies behave as described above.
+    using ReconcileHandler = std::function<ReconcileAction(ClientDataSet&, const ReconcileError&)>;
+    void setReconcileHandler(ReconcileHandler h) { m_reconcile = std::move(h); }
+    bool hasReconcileHandler() const { return static_cast<bool>(m_reconcile); }
 
     // ---- observers
     void addObserver(DataSetObserver* o);
@@ -261,6 +300,9 @@ private:
     void setState(DataSetState s);
     void mergeRow(int id);
     void autoApplyNow();
+    void undoRows(const std::vector<int>& ids);
+    ReconcileError reconcileError(int id, const DbError& e) const;
+    int applyReconciled();
     std::vector<int> resolveFields(const QString& names) const;
     int findRow(const std::vector<int>& cols, const QVariantList& values, LocateOptions opts);
     void touchVisible() { ++m_visibleGen; }
@@ -323,6 +365,7 @@ private:
 
     bool m_autoApply = false;
     QList<DbError> m_applyErrors;
+    ReconcileHandler m_reconcile;
 
     std::vector<DataSetObserver*> m_observers;
     int m_disabled = 0;
