@@ -7,6 +7,7 @@
 #include "DataSetModel.h"
 #include "DbControls.h"
 #include "ModalSeam.h"
+#include "Query.h"
 #include "ScriptedDialogs.h"
 
 #include <QApplication>
@@ -408,6 +409,55 @@ TEST_F(Marchant, ANotConsultedLookupStopsWithTheMessageAndKeepsWhatWasDone)
     // 1101 and 1102 consulted plus 1115 (consulted earlier for this order).
     EXPECT_EQ(dialog->consultou(), 3);
     EXPECT_EQ(dialog->habilitados(), 1);
+}
+
+// The stand-in block routine as the agent's connection calls it: it writes the
+// history row and moves the situation, and leaves the commit to the caller.
+TEST_F(Marchant, BlockRoutineMovesTheSituationAndLeavesTheCommitToTheCaller)
+{
+    auto chama = [&](qint64 cliente, const QString& tipo, const QVariant& anterior) {
+        db::Query q(conn(), QStringLiteral("CALL pkg_cliente.bloqueio_desbloqueio_manual(:c, :m, 1, :t, :a, 1)"));
+        q.setParam(QStringLiteral("c"), cliente);
+        q.setParam(QStringLiteral("m"), QStringLiteral("CLIENTE NAO HABILITADO NO SITE DO SINTEGRA"));
+        q.setParam(QStringLiteral("t"), tipo);
+        q.setParam(QStringLiteral("a"), anterior);
+        q.exec();
+    };
+    auto situacao = [&](qint64 cliente) {
+        db::Query q(conn(), QStringLiteral("SELECT s.codigo_situacao FROM velno_fin.cliente c JOIN velno_fin.situacao_cliente s "
+                                           "ON s.sequencial_situacao_cliente = c.sequencial_situacao_cliente "
+                                           "WHERE c.codigo_cliente = :c"));
+        q.setParam(QStringLiteral("c"), cliente);
+        q.open();
+        return q.scalar().toString();
+    };
+    const QString antes = situacao(1101);
+    {
+        db::Transaction t(conn());
+        chama(1101, QStringLiteral("B"), QVariant());
+        EXPECT_EQ(situacao(1101), QStringLiteral("BMA"));
+        EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM velno_fin.historico_bloqueio_cliente WHERE codigo_cliente = 1101")),
+                  QStringLiteral("0")); // not visible outside: not committed
+    } // rolled back
+    EXPECT_EQ(situacao(1101), antes);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM velno_fin.historico_bloqueio_cliente WHERE codigo_cliente = 1101")),
+              QStringLiteral("0"));
+
+    // A release without the previous situation goes back to the one before the latest block.
+    {
+        db::Transaction t(conn());
+        chama(1114, QStringLiteral("D"), QVariant());
+        t.commit();
+    }
+    EXPECT_EQ(scalar(QStringLiteral("SELECT sequencial_situacao_cliente FROM velno_fin.cliente WHERE codigo_cliente = 1114")),
+              QStringLiteral("1"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT tipo FROM velno_fin.historico_bloqueio_cliente WHERE codigo_cliente = 1114 "
+                                    "ORDER BY data DESC, id_historico_bloqueio DESC LIMIT 1")),
+              QStringLiteral("D"));
+    {
+        db::Transaction t(conn());
+        EXPECT_ANY_THROW(chama(1101, QStringLiteral("X"), QVariant()));
+    }
 }
 
 // A state without a configured site ends the lookup in the silent abort: the
