@@ -175,8 +175,11 @@ bool FakeStateSites::handleRequest(const QHttpServerRequest& request, QTcpSocket
     } else if (parts.size() == 2 && pagina(parts[0])) {
         e.uf = parts[0];
         e.kind = parts[1];
-        if (e.kind == QLatin1String("consulta"))
+        if (e.kind == QLatin1String("consulta")) {
             a = consulta(e.uf);
+            // A site that takes the request and never answers (page-load time-out).
+            a.never = e.fields.contains(QStringLiteral("semResposta"));
+        }
         else if (e.kind == QLatin1String("imagem"))
             a = imagem(e.uf);
         else if (e.kind == QLatin1String("resultado"))

@@ -41,7 +41,8 @@ struct JournalEntry {
 // automation expects them, on 127.0.0.1:
 //   GET  /{uf}/consulta   the consultation page (forms, fields, buttons and,
 //                         for states with a verification code, the image at
-//                         the position the lookup reads)
+//                         the position the lookup reads); with
+//                         ?semResposta=1 it is never answered
 //   GET  /{uf}/imagem     a new verification image on every fetch
 //   GET|POST /{uf}/resultado  the result page (FONT labels), chosen by the
 //                         registration number; a wrong or stale code gives a

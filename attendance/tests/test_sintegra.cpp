@@ -8,6 +8,7 @@
 #include "TestDatabase.h"
 #include "test_sintegra_wait.h"
 
+#include <QApplication>
 #include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,8 +16,10 @@
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWebEngineView>
 #include <gtest/gtest.h>
 
 using fakesites::FakeStateSites;
@@ -319,10 +322,53 @@ TEST_F(Sintegra, RegistrationReachesThePageAsText)
 
 TEST_F(Sintegra, TimeOutGivesMinusOne)
 {
-    const Consulta c = consulta(QStringLiteral("SC"), ie::SemResposta, 1500);
-    EXPECT_EQ(c.rc, -1);
-    EXPECT_TRUE(c.motivo.contains(QStringLiteral("tempo esgotado"))) << c.motivo.toStdString();
-    EXPECT_TRUE(c.situacao.isEmpty());
+    // A result that never comes, and a consultation page that never comes.
+    const Consulta resultado = consulta(QStringLiteral("SC"), ie::SemResposta, 1500);
+    EXPECT_EQ(resultado.rc, -1);
+    EXPECT_TRUE(resultado.motivo.contains(QStringLiteral("tempo esgotado"))) << resultado.motivo.toStdString();
+    EXPECT_TRUE(resultado.motivo.contains(QStringLiteral("o resultado"))) << resultado.motivo.toStdString();
+    EXPECT_TRUE(resultado.situacao.isEmpty());
+
+    tdb->adminExec(QStringLiteral("UPDATE velno_mat.estado SET site_sintegra = '%1?semResposta=1' WHERE uf = 'RR'")
+                       .arg(sites->siteUrl(QStringLiteral("RR"))));
+    const Consulta pagina = consulta(QStringLiteral("RR"), ie::Habilitado, 1500);
+    tdb->adminExec(QStringLiteral("UPDATE velno_mat.estado SET site_sintegra = '%1' WHERE uf = 'RR'")
+                       .arg(sites->siteUrl(QStringLiteral("RR"))));
+    EXPECT_EQ(pagina.rc, -1);
+    EXPECT_TRUE(pagina.motivo.contains(QStringLiteral("tempo esgotado"))) << pagina.motivo.toStdString();
+    EXPECT_TRUE(pagina.motivo.contains(QStringLiteral("a página de consulta"))) << pagina.motivo.toStdString();
+    EXPECT_EQ(sites->journal(QStringLiteral("RR"), QStringLiteral("consulta")).size(), 1);
+    EXPECT_TRUE(sites->journal(QStringLiteral("RR"), QStringLiteral("resultado")).isEmpty());
+}
+
+// The lookup as the agent sees it at the code stage, written to
+// $VELNO_SCREENSHOT_DIR (or a temporary folder) for a look.
+TEST_F(Sintegra, LookupDialogShowsTheCodePanelWithItsTexts)
+{
+    QTemporaryDir tmp;
+    const QString dir = qEnvironmentVariableIsEmpty("VELNO_SCREENSHOT_DIR") ? tmp.path() : qEnvironmentVariable("VELNO_SCREENSHOT_DIR");
+    testsupport::ModalSeam seam;
+    seam.expect(QStringLiteral("F_Sintegra"), [&](QDialog* d) {
+        auto* f = static_cast<TF_Sintegra*>(d);
+        EXPECT_EQ(f->windowTitle(), QStringLiteral("Consulta Sintegra"));
+        EXPECT_EQ(f->LB_Aguarde->text(), QStringLiteral("Aguarde, processando consulta..."));
+        EXPECT_EQ(f->LB_Codigo->text(), QStringLiteral("Digite o código \r\nda imagem ao lado"));
+        EXPECT_EQ(f->LB_AguardeImagem->text(), QStringLiteral("Aguarde a imagem ser carregada..."));
+        EXPECT_TRUE(f->ED_Codigo->text().isEmpty());
+        EXPECT_FALSE(f->WB_Sintegra->isEnabled()); // the agent does not use the page itself
+        ASSERT_TRUE(waitFor([f] { return f->ED_Codigo->isEnabled() && !f->imagemCodigo().isNull(); }));
+        QApplication::processEvents();
+        const QImage img = f->grab().toImage();
+        EXPECT_GT(img.width(), 600);
+        EXPECT_TRUE(img.save(dir + QStringLiteral("/sintegra_codigo.png")));
+        QTest::keyClicks(f->ED_Codigo, sites->codigoAtual(QStringLiteral("RO")));
+        testsupport::click(f, QStringLiteral("BT_OK"));
+    });
+    seam.expect(QStringLiteral("F_Sintegra"), esperaFechar);
+    TF_Sintegra f;
+    QByteArray html;
+    QString situacao;
+    EXPECT_EQ(f.ConsultarIE(QStringLiteral("RO"), ie::Habilitado, html, situacao), 0) << f.motivoFalha().toStdString();
 }
 
 TEST_F(Sintegra, ClosedWithoutOkGivesMinusOne)
