@@ -1468,16 +1468,16 @@ int ClientDataSet::applyUpdates(int maxErrors)
         return 0;
     if (!m_provider)
         throw DbError(QStringLiteral("O conjunto de dados %1 não tem provedor para gravar as alterações.").arg(m_name));
-    if (m_reconcile)
-        return applyReconciled();
     Connection& conn = m_provider->query().connection();
     const std::vector<int> rows = m_changeOrder;
-    std::vector<int> applied;
+    // A handler answers for every failed row, so none may stop the others.
+    const int limit = m_reconcile ? -1 : maxErrors;
+    std::vector<int> applied, failed;
     QList<DbError> errors;
     {
         Transaction tx(conn);
         for (int id : rows) {
-            if (maxErrors == 0) {
+            if (limit == 0) {
                 m_provider->applyRow(*this, id); // the first error rolls everything back
                 applied.push_back(id);
                 continue;
@@ -1489,7 +1489,8 @@ int ClientDataSet::applyUpdates(int maxErrors)
                 applied.push_back(id);
             } catch (const DbError& e) {
                 errors.append(e);
-                if (maxErrors > 0 && errors.size() > maxErrors)
+                failed.push_back(id);
+                if (limit > 0 && errors.size() > limit)
                     throw errors.first();
             }
         }
@@ -1505,6 +1506,8 @@ int ClientDataSet::applyUpdates(int maxErrors)
     if (m_changeOrder.empty())
         m_orig.clearRows();
     m_applyErrors = errors;
+    if (m_reconcile && !failed.empty())
+        reconcile(failed, errors);
     return int(errors.size());
 }
 
@@ -1531,56 +1534,23 @@ ReconcileError ClientDataSet::reconcileError(int id, const DbError& e) const
     return r;
 }
 
-// Failing rows are rolled back to their own savepoint; the handler is asked
-// only after the transaction ended, so no lock is held while a person decides.
-int ClientDataSet::applyReconciled()
+// Asked only after the transaction ended, so no lock is held while a person
+// decides.
+void ClientDataSet::reconcile(const std::vector<int>& failed, const QList<DbError>& errors)
 {
-    Connection& conn = m_provider->query().connection();
-    const std::vector<int> rows = m_changeOrder;
-    std::vector<int> applied;
-    std::vector<std::pair<int, DbError>> failed;
-    {
-        Transaction tx(conn);
-        for (int id : rows) {
-            try {
-                Transaction sp(conn);
-                m_provider->applyRow(*this, id);
-                sp.commit();
-                applied.push_back(id);
-            } catch (const DbError& e) {
-                failed.emplace_back(id, e);
-            }
-        }
-        tx.commit();
-    }
-    for (int id : applied)
-        mergeRow(id);
-    m_changeOrder.erase(std::remove_if(m_changeOrder.begin(), m_changeOrder.end(),
-                                       [this](int id) { return m_rowState[std::size_t(id)] == RowUnmodified
-                                                               || m_rowState[std::size_t(id)] == RowDead; }),
-                        m_changeOrder.end());
-    if (m_changeOrder.empty())
-        m_orig.clearRows();
-    if (failed.empty())
-        return 0;
-    QList<DbError> errors;
-    for (const auto& [id, e] : failed)
-        errors.append(e);
-    m_applyErrors = errors;
     std::vector<int> cancelled;
-    for (const auto& [id, e] : failed) {
-        const ReconcileAction a = m_reconcile(*this, reconcileError(id, e));
+    for (std::size_t i = 0; i < failed.size(); ++i) {
+        const ReconcileAction a = m_reconcile(*this, reconcileError(failed[i], errors[qsizetype(i)]));
         if (a == ReconcileAction::Cancel) {
-            cancelled.push_back(id);
+            cancelled.push_back(failed[i]);
         } else if (a == ReconcileAction::Abort) {
             if (!cancelled.empty())
                 undoRows(cancelled);
-            throw e;
+            throw errors[qsizetype(i)];
         }
     }
     if (!cancelled.empty())
         undoRows(cancelled);
-    return int(failed.size());
 }
 
 // ================================================================ observers

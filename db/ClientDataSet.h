@@ -302,7 +302,7 @@ private:
     void autoApplyNow();
     void undoRows(const std::vector<int>& ids);
     ReconcileError reconcileError(int id, const DbError& e) const;
-    int applyReconciled();
+    void reconcile(const std::vector<int>& failed, const QList<DbError>& errors);
     std::vector<int> resolveFields(const QString& names) const;
     int findRow(const std::vector<int>& cols, const QVariantList& values, LocateOptions opts);
     void touchVisible() { ++m_visibleGen; }
