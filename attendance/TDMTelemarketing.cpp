@@ -7,6 +7,7 @@
 #include "GlobalLibrary.h"
 #include "Provider.h"
 #include "Query.h"
+#include "ReconcileErrorForm.h"
 #include "SessionCustomerStatements.h"
 #include "SessionLookupStatements.h"
 #include "SharedRoutines.h"
@@ -215,10 +216,12 @@ void TDMTelemarketing::montaEventos(DMChain& c)
     const auto& j = eventosJanela;
 
     // Update rules of the order datasets: set after every open, when the
-    // fields exist; the changes go to the database after every post/delete.
+    // fields exist; the changes go to the database after every post/delete,
+    // and a change the database refuses goes to the update-error window.
     auto regra = [&c](const dm::RegraGravacao& r) {
         c.provider().setUpdateTable(r.tabela);
         c.cds().setAutoApply(true);
+        fw::InstallReconcileErrorDialog(c.cds());
         return [r](db::ClientDataSet& ds) {
             SetFlagKey(ds, {r.chave});
             SetFlagField(ds, r.nuncaGravados, {});
