@@ -63,6 +63,16 @@ protected:
                            .arg(QLatin1String(i.qtdPeso), QLatin1String(i.qtdExpedido), QLatin1String(i.pesoMedio)));
     }
 
+    // Q_Pedido of customer 1001 in company 1 opened for the order `seq`.
+    static db::ClientDataSet& abrePedido(attendance::TDMTelemarketing& dm, int seq)
+    {
+        attendance::DMChain& c = dm.chain(u"Q_Pedido");
+        c.reopen({{QStringLiteral("CODIGO_CLIENTE"), 1001.0},
+                  {QStringLiteral("CODIGO_EMPRESA"), 1.0},
+                  {QStringLiteral("SEQUENCIAL_PEDIDO"), double(seq)}});
+        return c.cds();
+    }
+
     // A number of the current record without trailing zeros ("162.5"), or "null".
     static QString num(const db::ClientDataSet& ds, const QString& campo)
     {

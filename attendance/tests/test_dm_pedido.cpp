@@ -15,15 +15,6 @@ using attendance::TDMTelemarketing;
 
 namespace {
 
-db::ClientDataSet& abrePedido(TDMTelemarketing& dm, int seq)
-{
-    attendance::DMChain& c = dm.chain(u"Q_Pedido");
-    c.reopen({{QStringLiteral("CODIGO_CLIENTE"), 1001.0},
-              {QStringLiteral("CODIGO_EMPRESA"), 1.0},
-              {QStringLiteral("SEQUENCIAL_PEDIDO"), double(seq)}});
-    return c.cds();
-}
-
 // Column names between SET/INSERT list and WHERE of a provider statement.
 QSet<QString> colunasEscritas(const QString& sql)
 {

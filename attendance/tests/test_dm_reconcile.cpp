@@ -14,15 +14,6 @@ using fw::TReconcileErrorForm;
 
 namespace {
 
-db::ClientDataSet& abrePedido(TDMTelemarketing& dm, int seq)
-{
-    attendance::DMChain& c = dm.chain(u"Q_Pedido");
-    c.reopen({{QStringLiteral("CODIGO_CLIENTE"), 1001.0},
-              {QStringLiteral("CODIGO_EMPRESA"), 1.0},
-              {QStringLiteral("SEQUENCIAL_PEDIDO"), double(seq)}});
-    return c.cds();
-}
-
 // "original>new" of a field in the window's grid, "" when it is not listed.
 QString valores(QTableWidget* t, const QString& campo)
 {
