@@ -262,6 +262,24 @@ void BM_In2000(benchmark::State& state)
     state.counters["visible"] = ds.recordCount();
 }
 
+// A click on a column title of a 100,000-row grid: the visible rows sorted by
+// a text column, then by a number, each direction in turn.
+void BM_Sort(benchmark::State& state)
+{
+    Shared& s = shared();
+    db::ClientDataSet& ds = *s.ds;
+    ds.setFiltered(false);
+    const QString orders[] = {QStringLiteral("FANTASIA"), QStringLiteral("CODIGO_CLIENTE DESC"),
+                              QStringLiteral("FANTASIA DESC"), QStringLiteral("CODIGO_CLIENTE")};
+    int k = 0;
+    for (auto _ : state) {
+        ds.setIndexFieldNames(orders[k]);
+        k = (k + 1) % 4;
+        benchmark::DoNotOptimize(ds.recordCount());
+    }
+    ds.setIndexFieldNames(QString());
+}
+
 void BM_Locate(benchmark::State& state)
 {
     Shared& s = shared();
@@ -285,6 +303,7 @@ void BM_Locate(benchmark::State& state)
 BENCHMARK(BM_OpenVersusRawFetch)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
 BENCHMARK(BM_Filter)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_In2000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Sort)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Locate)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_Locate)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
@@ -335,6 +354,7 @@ int main(int argc, char** argv)
     std::printf("raw_bytes_per_row: %.0f bytes\n", s.rawBytesPerRow);
     std::printf("dataset_filter_ms: %.2f ms\n", get("BM_Filter/real_time"));
     std::printf("dataset_in2000_ms: %.2f ms\n", get("BM_In2000/real_time"));
+    std::printf("dataset_sort_ms: %.2f ms\n", get("BM_Sort/real_time"));
     std::printf("dataset_locate_ms: %.4f ms\n", get("BM_Locate/0/real_time"));
     std::printf("dataset_locate_cold_ms: %.2f ms\n", get("BM_Locate/1/iterations:20/real_time"));
     return 0;
