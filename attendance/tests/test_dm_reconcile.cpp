@@ -1,15 +1,18 @@
-// An order change the database refuses opens the update-error window; the
-// answer given there decides what becomes of the change.
-#include "test_dm_fixture.h"
+// The call session answered by the agent: an order change the database
+// refuses opens the update-error window, whose answer decides what becomes
+// of the change; a warning is a box with an OK button.
+#include "../../sales/tests/test_dm_fixture.h"
 
+#include "DialogSessionPrompts.h"
 #include "ModalSeam.h"
 #include "ReconcileErrorForm.h"
+#include "ScriptedDialogs.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 
-using attendance::TDMTelemarketing;
+using sales::TDMTelemarketing;
 using fw::TReconcileErrorForm;
 
 namespace {
@@ -25,7 +28,24 @@ QString valores(QTableWidget* t, const QString& campo)
 
 } // namespace
 
-TEST_F(DMTest, ARefusedOrderChangeOpensTheUpdateErrorWindowAndFollowsItsAnswer)
+class DMWindowTest : public DMTest {
+protected:
+    sales::SessionPrompts& prompts() override { return agente; }
+    attendance::DialogSessionPrompts agente;
+};
+
+TEST_F(DMWindowTest, AWarningIsABoxWithOnlyOk)
+{
+    tdb->adminExec(QStringLiteral("UPDATE velno_ven.parametros SET filtro_categoria_pedido = 0 WHERE codigo_empresa = 1"));
+    auto dm = novoModulo();
+    testsupport::ScriptedDialogs dialogs;
+    dialogs.expectText(fw::DialogKind::Warning, TDMTelemarketing::mensagemCategoriaNaoLocalizada(0));
+    EXPECT_EQ(dm->buscaCategoriasPedido(1, 3, 1003), 0);
+    ASSERT_EQ(dialogs.shown().size(), 1u);
+    EXPECT_EQ(dialogs.shown()[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+}
+
+TEST_F(DMWindowTest, ARefusedOrderChangeOpensTheUpdateErrorWindowAndFollowsItsAnswer)
 {
     pedido(5401);
     auto dm = novoModulo();

@@ -6,7 +6,7 @@
 
 #include <QRegularExpression>
 
-namespace attendance {
+namespace sales {
 
 DMChain::DMChain(db::Connection& conn, const StatementDef& def)
     : m_name(def.name),
@@ -52,4 +52,4 @@ void DMChain::reopen(const QVariantMap& params)
     m_cds->open();
 }
 
-} // namespace attendance
+} // namespace sales

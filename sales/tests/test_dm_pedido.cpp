@@ -10,8 +10,8 @@
 #include <QRegularExpression>
 #include <QSet>
 
-using attendance::DMOwner;
-using attendance::TDMTelemarketing;
+using sales::DMOwner;
+using sales::TDMTelemarketing;
 
 namespace {
 
@@ -112,14 +112,14 @@ TEST_F(DMTest, UpdateRulesSendOnlyChangedWritableColumnsByKey)
 
     struct Caso {
         const char* stem;
-        attendance::dm::RegraGravacao regra;
+        sales::dm::RegraGravacao regra;
         const char* schema;
         const char* tabela;
     };
     const Caso casos[] = {
-        {"Pedido", attendance::dm::regraPedido(), "velno_ven", "pedido"},
-        {"TempItemPedido", attendance::dm::regraTempItemPedido(), "velno_crm", "temp_item_pedido"},
-        {"ItemPedidoEdicao", attendance::dm::regraItemPedidoEdicao(), "velno_ven", "item_pedido"},
+        {"Pedido", sales::dm::regraPedido(), "velno_ven", "pedido"},
+        {"TempItemPedido", sales::dm::regraTempItemPedido(), "velno_crm", "temp_item_pedido"},
+        {"ItemPedidoEdicao", sales::dm::regraItemPedidoEdicao(), "velno_ven", "item_pedido"},
     };
     abrePedido(*dm, 5301);
     dm->chain(u"Q_TempItemPedido").reopen({{QStringLiteral("SEQUENCIAL_TABELA_PRECO"), 1.0}});
@@ -243,7 +243,7 @@ TEST_F(DMTest, TemporaryItemsArePrivateToTheSessionAndEmptiedByEachInstance)
     auto meu = novoModulo();
     insere(*meu, 1);
     insere(*meu, 2);
-    auto dele = std::make_unique<TDMTelemarketing>(DMOwner::Atendimento, &outra);
+    auto dele = std::make_unique<TDMTelemarketing>(outra, prompts(), DMOwner::Atendimento);
     EXPECT_EQ(itens(*dele), 0);
     insere(*dele, 3);
     EXPECT_EQ(itens(*meu), 2); // creating the other instance did not touch my rows
@@ -263,16 +263,16 @@ TEST_F(DMTest, TemporaryItemsArePrivateToTheSessionAndEmptiedByEachInstance)
 TEST_F(DMTest, TheCurrentInstanceIsTheNewestAliveOne)
 {
     pedido(5501);
-    EXPECT_EQ(attendance::DMTelemarketing(), nullptr);
+    EXPECT_EQ(sales::DMTelemarketing(), nullptr);
     auto chamada = novoModulo(DMOwner::Atendimento);
     auto perfil = novoModulo(DMOwner::PerfilCliente);
-    EXPECT_EQ(attendance::DMTelemarketing(), perfil.get());
+    EXPECT_EQ(sales::DMTelemarketing(), perfil.get());
     // The earlier instance keeps working for its owner.
     EXPECT_EQ(abrePedido(*chamada, 5501).recordCount(), 1);
     perfil.reset();
-    EXPECT_EQ(attendance::DMTelemarketing(), chamada.get());
+    EXPECT_EQ(sales::DMTelemarketing(), chamada.get());
     chamada.reset();
-    EXPECT_EQ(attendance::DMTelemarketing(), nullptr);
+    EXPECT_EQ(sales::DMTelemarketing(), nullptr);
 }
 
 TEST_F(DMTest, EventsReachOnlyTheOwnerTheyAreMeantFor)
@@ -309,7 +309,7 @@ TEST_F(DMTest, CatalogueStatementsOpenByAnyOfTheirNames)
 {
     auto dm = novoModulo();
     EXPECT_THROW(dm->chain(u"Q_Desconhecido"), db::DbError);
-    dm->adicionar(StatementDef{QStringLiteral("Q_Teste"),
+    dm->adicionar(sales::StatementDef{QStringLiteral("Q_Teste"),
                                QStringLiteral("SELECT CODIGO_CLIENTE, LIMITE_CREDITO FROM VELNO_FIN.CLIENTE"
                                               " WHERE CODIGO_CLIENTE = :CODIGO_CLIENTE")});
     dm->chain(u"DTS_Teste").reopen({{QStringLiteral("CODIGO_CLIENTE"), 1001.0}, {QStringLiteral("OUTRO"), 1}});

@@ -6,8 +6,8 @@
 #include <QDate>
 #include <QStringList>
 
-using session::lookupStatement;
-using session::lookupStatements;
+using sales::session::lookupStatement;
+using sales::session::lookupStatements;
 
 namespace {
 
@@ -15,7 +15,7 @@ class Lookup : public SessionCustomerTest {
 protected:
     db::Query open(const char* name, const QVariantMap& params)
     {
-        const StatementDef s = lookupStatement(QString::fromLatin1(name));
+        const sales::StatementDef s = lookupStatement(QString::fromLatin1(name));
         EXPECT_FALSE(s.sql.isEmpty()) << name;
         return run(s, params);
     }

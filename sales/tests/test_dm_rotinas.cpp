@@ -3,12 +3,11 @@
 #include "test_dm_fixture.h"
 
 #include "Query.h"
-#include "ScriptedDialogs.h"
 #include "SessionLookupStatements.h"
 
 #include <cmath>
 
-using attendance::TDMTelemarketing;
+using sales::TDMTelemarketing;
 
 namespace {
 
@@ -99,14 +98,12 @@ TEST_F(DMRotinasTest, NoCategoryWarnsWithTheModesHintAndGivesZero)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.modo);
         modo(QString::fromLatin1(c.modo));
-        testsupport::ScriptedDialogs dialogs;
-        dialogs.expectText(fw::DialogKind::Warning,
-                           QStringLiteral("Categoria de Pedido não localizada! \rVerifique: \r1) Se a Categoria está ativa\r") +
+        scripted.expectWarning(QStringLiteral("Categoria de Pedido não localizada! \rVerifique: \r1) Se a Categoria está ativa\r") +
                                QString::fromUtf8(c.dica) +
                                QStringLiteral("\r3) Se a Categoria é permitida para a empresa do Pedido"));
+        const qsizetype antes = scripted.shown().size();
         EXPECT_EQ(dm->buscaCategoriasPedido(1, c.agente, c.cliente), 0);
-        ASSERT_EQ(dialogs.shown().size(), 1u);
-        EXPECT_EQ(dialogs.shown()[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        ASSERT_EQ(scripted.shown().size(), antes + 1);
     }
 }
 
@@ -130,7 +127,7 @@ TEST_F(DMRotinasTest, DefaultChargeType)
     tdb->adminExec(QStringLiteral("UPDATE velno_ven.parametros SET id_especie_cobranca_padrao = 2 WHERE codigo_empresa = 1"));
     auto dm = novoModulo();
     EXPECT_THROW(dm->buscaEspecieCobrancaPadrao(1, 1003, 1, 2), db::DbError); // sales parameters not read
-    dm->adicionar(session::qParametrosVendas());
+    dm->adicionar(sales::session::qParametrosVendas());
     dm->chain(u"Q_ParametrosVendas").reopen({{QStringLiteral("CODIGO_EMPRESA"), 1.0}});
 
     EXPECT_EQ(dm->buscaEspecieCobrancaPadrao(1, 1001, 1, 4), 1);
@@ -164,7 +161,7 @@ TEST_F(DMRotinasTest, PriceTableListCarriesLiteralValues)
         {"own tables plus the given one", 1001, 1, 1, "1 3 4", false},
     };
     auto dm = novoModulo();
-    dm->adicionar(session::qVerificaTabelaPrecoCliente());
+    dm->adicionar(sales::session::qVerificaTabelaPrecoCliente());
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         const QString sql = dm->ConsultaTabelaPreco(c.cliente, 1, c.descentralizada, 1, c.sequencial);

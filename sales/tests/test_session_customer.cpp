@@ -1,7 +1,7 @@
 // Customer registration, financial position, blocks and call history.
 #include "test_session_customer_fixture.h"
 
-using session::customerStatement;
+using sales::session::customerStatement;
 
 namespace {
 
@@ -142,8 +142,8 @@ TEST_F(Cliente, EveryStatementIsKnownByItsName)
     for (const QString& n : nomes)
         EXPECT_EQ(customerStatement(n).name, n);
     EXPECT_TRUE(customerStatement("Q_Inexistente").sql.isEmpty());
-    EXPECT_EQ(session::customerDisplayFormats("CDS_BO").size(), 1);
-    EXPECT_TRUE(session::customerDisplayFormats("CDS_Cliente").isEmpty());
+    EXPECT_EQ(sales::session::customerDisplayFormats("CDS_BO").size(), 1);
+    EXPECT_TRUE(sales::session::customerDisplayFormats("CDS_Cliente").isEmpty());
 }
 
 TEST_F(Cliente, EveryFormattedFieldIsAColumnOfItsStatement)
@@ -153,15 +153,15 @@ TEST_F(Cliente, EveryFormattedFieldIsAColumnOfItsStatement)
                                "CDS_TitulosReceber", "CDS_DadosCredito", "CDS_BO"};
     for (const QString& cds : datasets) {
         SCOPED_TRACE(cds.toStdString());
-        const StatementDef s = customerStatement("Q_" + cds.mid(4));
+        const sales::StatementDef s = customerStatement("Q_" + cds.mid(4));
         ASSERT_FALSE(s.sql.isEmpty());
         db::Query q(conn(), s.sql);
         for (const QString& p : q.paramNames())
             q.setParam(p, 0);
         q.open();
-        const QList<session::FieldFormat> formats = session::customerDisplayFormats(cds);
+        const QList<sales::session::FieldFormat> formats = sales::session::customerDisplayFormats(cds);
         EXPECT_FALSE(formats.isEmpty());
-        for (const session::FieldFormat& f : formats)
+        for (const sales::session::FieldFormat& f : formats)
             EXPECT_GE(q.result()->columnIndex(f.field), 0) << f.field.toStdString();
     }
 }

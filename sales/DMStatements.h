@@ -7,7 +7,7 @@
 // Statements of the call-session data module's own datasets: the order, its
 // items (new order / existing order) and the texts the module builds at run
 // time (order categories, the agent's price tables).
-namespace attendance::dm {
+namespace sales::dm {
 
 // "Endereço: " street " " number, " Bairro: ", " Cidade: ", " UF: ", each part
 // only when present. `alias` is the customer's alias in the statement;
@@ -40,4 +40,4 @@ RegraGravacao regraPedido();
 RegraGravacao regraTempItemPedido();
 RegraGravacao regraItemPedidoEdicao();
 
-} // namespace attendance::dm
+} // namespace sales::dm

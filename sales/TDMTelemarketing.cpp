@@ -3,11 +3,8 @@
 #include "ClientDataSet.h"
 #include "DMStatements.h"
 #include "DbError.h"
-#include "Dialogs.h"
-#include "GlobalLibrary.h"
 #include "Provider.h"
 #include "Query.h"
-#include "ReconcileErrorForm.h"
 #include "SessionCustomerStatements.h"
 #include "SessionLookupStatements.h"
 #include "SharedRoutines.h"
@@ -18,9 +15,9 @@
 #include <cmath>
 #include <vector>
 
-Q_LOGGING_CATEGORY(lcDm, "velno.attendance.dm")
+Q_LOGGING_CATEGORY(lcDm, "velno.sales.dm")
 
-namespace attendance {
+namespace sales {
 
 namespace {
 
@@ -97,8 +94,8 @@ TDMTelemarketing* DMTelemarketing()
     return v.empty() ? nullptr : v.back();
 }
 
-TDMTelemarketing::TDMTelemarketing(DMOwner owner, db::Connection* conn)
-    : m_owner(owner), m_conn(conn ? *conn : db::sharedConnection())
+TDMTelemarketing::TDMTelemarketing(db::Connection& conn, SessionPrompts& prompts, DMOwner owner)
+    : m_owner(owner), m_conn(conn), m_prompts(prompts)
 {
     // The customer, financial, history and graph datasets and the commercial
     // lookups; then the order's own.
@@ -218,10 +215,12 @@ void TDMTelemarketing::montaEventos(DMChain& c)
     // Update rules of the order datasets: set after every open, when the
     // fields exist; the changes go to the database after every post/delete,
     // and a change the database refuses goes to the update-error window.
-    auto regra = [&c](const dm::RegraGravacao& r) {
+    auto regra = [this, &c](const dm::RegraGravacao& r) {
         c.provider().setUpdateTable(r.tabela);
         c.cds().setAutoApply(true);
-        fw::InstallReconcileErrorDialog(c.cds());
+        c.cds().setReconcileHandler([this](db::ClientDataSet& ds, const db::ReconcileError& e) {
+            return m_prompts.refusedApply(ds, e);
+        });
         return [r](db::ClientDataSet& ds) {
             SetFlagKey(ds, {r.chave});
             SetFlagField(ds, r.nuncaGravados, {});
@@ -373,7 +372,7 @@ double TDMTelemarketing::buscaCategoriasPedido(double codigoEmpresa, double codi
         ds.first();
         return ds.fieldByName(u"SEQUENCIAL_CATEGORIA_PEDIDO").asDouble();
     }
-    fw::Dialogs::warning(QString(), mensagemCategoriaNaoLocalizada(modo), QMessageBox::Ok);
+    m_prompts.warning(mensagemCategoriaNaoLocalizada(modo));
     return 0;
 }
 
@@ -470,4 +469,4 @@ QString TDMTelemarketing::ConsultaTabelaPreco(double ACodigoCliente, double ACod
     return sql;
 }
 
-} // namespace attendance
+} // namespace sales

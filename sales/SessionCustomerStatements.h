@@ -8,7 +8,7 @@
 // history of calls, blocks and returns, purchases, financial and credit
 // position, and the sales graphs. Each returns the statement with its :NAME
 // parameters; the data module opens it by name.
-namespace session {
+namespace sales::session {
 
 StatementDef qCliente();                 // :CODIGO_EMPRESA, :CODIGO_CLIENTE
 StatementDef qOcorrencias();             // :codigo_cliente
@@ -42,4 +42,4 @@ struct FieldFormat {
 // Formats of a client dataset ("CDS_UltimasCompras"); empty when it has none.
 QList<FieldFormat> customerDisplayFormats(const QString& clientDataSet);
 
-} // namespace session
+} // namespace sales::session

@@ -1,6 +1,6 @@
 #include "DMStatements.h"
 
-namespace attendance::dm {
+namespace sales::dm {
 
 namespace {
 
@@ -388,4 +388,4 @@ RegraGravacao regraItemPedidoEdicao()
     return {QStringLiteral("VELNO_VEN.ITEM_PEDIDO"), QStringLiteral("SEQUENCIAL_ITEM_PEDIDO"), nuncaGravadosItem()};
 }
 
-} // namespace attendance::dm
+} // namespace sales::dm

@@ -1,6 +1,7 @@
 #pragma once
 #include "DMChain.h"
 #include "ProviderFlags.h"
+#include "SessionPrompts.h"
 #include "StatementDef.h"
 
 #include <QList>
@@ -16,7 +17,7 @@ class ClientDataSet;
 class Connection;
 } // namespace db
 
-namespace attendance {
+namespace sales {
 
 // The window that owns an instance; forwarded dataset events reach only
 // the owner they are meant for.
@@ -45,14 +46,16 @@ struct DMEventosJanela {
 // is the most recently created instance that is still alive.
 class TDMTelemarketing {
 public:
-    // `conn`: the module's shared connection when null.
-    explicit TDMTelemarketing(DMOwner owner = DMOwner::Nenhum, db::Connection* conn = nullptr);
+    // `prompts` answers for a person (warnings, questions, refused changes);
+    // both it and `conn` outlive the instance.
+    TDMTelemarketing(db::Connection& conn, SessionPrompts& prompts, DMOwner owner = DMOwner::Nenhum);
     ~TDMTelemarketing();
     TDMTelemarketing(const TDMTelemarketing&) = delete;
     TDMTelemarketing& operator=(const TDMTelemarketing&) = delete;
 
     DMOwner owner() const { return m_owner; }
     db::Connection& connection() const { return m_conn; }
+    SessionPrompts& prompts() const { return m_prompts; }
 
     // "Insert" for a new order, "Edit" for an existing one.
     QString Query_State;
@@ -84,7 +87,7 @@ public:
     db::ClientDataSet& cds_tabelapreco() const;
 
     // ---- routines
-    // The order category to propose (0 when none; the warning box is shown).
+    // The order category to propose (0 when none, after a warning).
     // Throws DbError for a filter mode outside 0..3.
     double buscaCategoriasPedido(double codigoEmpresa, double codigoRepresentante, double codigoCliente);
     double buscaEspecieCobrancaPadrao(double codigoEmpresa, double codigoCliente, double codigoCategoria,
@@ -113,6 +116,7 @@ private:
 
     DMOwner m_owner;
     db::Connection& m_conn;
+    SessionPrompts& m_prompts;
     std::map<QString, std::unique_ptr<DMChain>> m_chains; // by upper-case stem
 };
 
@@ -121,4 +125,4 @@ private:
 // reference never points at a freed instance.
 TDMTelemarketing* DMTelemarketing();
 
-} // namespace attendance
+} // namespace sales

@@ -2,7 +2,7 @@
 
 #include <QHash>
 
-namespace session {
+namespace sales::session {
 namespace {
 
 // "Endereço: street number Bairro: … Cidade: … UF: …" from one set of address
@@ -647,4 +647,4 @@ QList<FieldFormat> customerDisplayFormats(const QString& clientDataSet)
     return {};
 }
 
-} // namespace session
+} // namespace sales::session

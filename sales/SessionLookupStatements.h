@@ -10,7 +10,7 @@
 // modalities, campaigns, the customer's agents and delivery places. Each
 // returns the statement with its :NAME parameters; the data module opens it by
 // name.
-namespace session {
+namespace sales::session {
 
 StatementDef qParametroVenda();              // :CODIGO_EMPRESA
 StatementDef qParametrosVendas();            // :CODIGO_EMPRESA
@@ -48,4 +48,4 @@ QList<StatementDef> lookupStatements();
 // The statement of that name ("Q_Cobranca"); an empty definition when unknown.
 StatementDef lookupStatement(const QString& name);
 
-} // namespace session
+} // namespace sales::session

@@ -14,7 +14,7 @@
 // reads (orders and invoices dated weeks back, away from the work list's week).
 class SessionCustomerTest : public testsupport::ModuleDatabaseTest {
 protected:
-    db::Query run(const StatementDef& s, const QVariantMap& params)
+    db::Query run(const sales::StatementDef& s, const QVariantMap& params)
     {
         db::Query q(conn(), s.sql);
         for (auto it = params.cbegin(); it != params.cend(); ++it)

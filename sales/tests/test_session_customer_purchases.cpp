@@ -4,7 +4,7 @@
 
 #include <QSet>
 
-using session::customerStatement;
+using sales::session::customerStatement;
 
 namespace {
 

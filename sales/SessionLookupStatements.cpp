@@ -1,6 +1,6 @@
 #include "SessionLookupStatements.h"
 
-namespace session {
+namespace sales::session {
 namespace {
 
 StatementDef def(const char* name, const QString& sql) { return {QString::fromLatin1(name), sql}; }
@@ -428,4 +428,4 @@ StatementDef lookupStatement(const QString& name)
     return {};
 }
 
-} // namespace session
+} // namespace sales::session

@@ -12,7 +12,7 @@ class Provider;
 class Query;
 } // namespace db
 
-namespace attendance {
+namespace sales {
 
 // One dataset of the call session: the query Q_<stem>, the provider that
 // reads it and writes changes back, and the client dataset CDS_<stem> that
@@ -48,4 +48,4 @@ private:
     std::unique_ptr<db::ClientDataSet> m_cds;
 };
 
-} // namespace attendance
+} // namespace sales

@@ -3,6 +3,7 @@
 #include "Decimal.h"
 #include "GlobalLibrary.h"
 #include "ModuleDatabaseTest.h"
+#include "ScriptedPrompts.h"
 #include "TDMTelemarketing.h"
 
 #include <QString>
@@ -14,9 +15,14 @@
 // the work list's week.
 class DMTest : public testsupport::ModuleDatabaseTest {
 protected:
-    std::unique_ptr<attendance::TDMTelemarketing> novoModulo(attendance::DMOwner dono = attendance::DMOwner::Atendimento)
+    // The person answering the session's prompts; the window-side tests
+    // put the dialogs in its place.
+    virtual sales::SessionPrompts& prompts() { return scripted; }
+    ScriptedPrompts scripted;
+
+    std::unique_ptr<sales::TDMTelemarketing> novoModulo(sales::DMOwner dono = sales::DMOwner::Atendimento)
     {
-        return std::make_unique<attendance::TDMTelemarketing>(dono, &conn());
+        return std::make_unique<sales::TDMTelemarketing>(conn(), prompts(), dono);
     }
 
     // An order of customer 1001 (agent 1, category 1, price table 1).
@@ -64,9 +70,9 @@ protected:
     }
 
     // Q_Pedido of customer 1001 in company 1 opened for the order `seq`.
-    static db::ClientDataSet& abrePedido(attendance::TDMTelemarketing& dm, int seq)
+    static db::ClientDataSet& abrePedido(sales::TDMTelemarketing& dm, int seq)
     {
-        attendance::DMChain& c = dm.chain(u"Q_Pedido");
+        sales::DMChain& c = dm.chain(u"Q_Pedido");
         c.reopen({{QStringLiteral("CODIGO_CLIENTE"), 1001.0},
                   {QStringLiteral("CODIGO_EMPRESA"), 1.0},
                   {QStringLiteral("SEQUENCIAL_PEDIDO"), double(seq)}});
