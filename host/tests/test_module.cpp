@@ -40,6 +40,21 @@ TEST(ClockCheck, ThreeHoursIsTheInclusiveBound)
             EXPECT_EQ(host::clockTooFarApart(local.addSecs(sign * c.secs), local), c.tooFar) << sign * c.secs;
 }
 
+// The server's clock comes in whole seconds; the workstation's carries
+// milliseconds. 12:00:00.999 here and 09:00:00 or 15:00:00 there are exactly
+// three hours apart in the only unit the server has.
+TEST(ClockCheck, TheWorkstationsFractionOfASecondDoesNotCount)
+{
+    const QDateTime whole(QDate(2026, 12, 16), QTime(12, 0));
+    struct Case { qint64 serverSecs; bool tooFar; };
+    for (int msec : {1, 500, 999}) {
+        const QDateTime local = whole.addMSecs(msec);
+        for (const Case c : {Case{-3 * 3600, false}, Case{3 * 3600, false}, Case{-3 * 3600 - 1, true}, Case{3 * 3600 + 1, true}})
+            EXPECT_EQ(host::clockTooFarApart(whole.addSecs(c.serverSecs), local), c.tooFar)
+                << "server " << c.serverSecs << " s, local +" << msec << " ms";
+    }
+}
+
 namespace {
 
 class ModuleTest : public ::testing::Test {
