@@ -67,6 +67,46 @@ QString tipoTelefone(const QString& codigo)
     return nomes.value(codigo.trimmed().toUpper());
 }
 
+bool mesmoTelefone(const QString& a, const QString& b)
+{
+    auto digitos = [](const QString& t) {
+        QString d;
+        for (QChar c : t)
+            if (c.isDigit())
+                d += c;
+        return d;
+    };
+    const QString da = digitos(a), db = digitos(b);
+    if (!da.isEmpty() || !db.isEmpty())
+        return da == db;
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+QList<TelefoneOferecido> listaTelefones(const QString& atual, const QList<TelefoneOferecido>& oferecidos)
+{
+    QList<TelefoneOferecido> lista;
+    const bool temAtual = !atual.trimmed().isEmpty();
+    if (temAtual) {
+        TelefoneOferecido primeiro{atual, QString()};
+        for (const TelefoneOferecido& o : oferecidos)
+            if (mesmoTelefone(o.telefone, atual)) {
+                primeiro.tipo = o.tipo;
+                break;
+            }
+        lista.append(primeiro);
+    }
+    for (const TelefoneOferecido& o : oferecidos)
+        if (!temAtual || !mesmoTelefone(o.telefone, atual))
+            lista.append(o);
+    return lista;
+}
+
+QString mensagemAgendamentoInexistente(double idAgenda)
+{
+    return QStringLiteral("Agendamento %1 não foi encontrado! Ele pode ter sido excluído por outro usuário.")
+        .arg(QString::number(idAgenda, 'f', 0));
+}
+
 // ---------------------------------------------------------------------------
 
 DBTimeEdit::DBTimeEdit(QWidget* parent)
@@ -129,6 +169,15 @@ DBComboEdit::DBComboEdit(QWidget* parent) : QComboBox(parent), m_link([this](fw:
 void DBComboEdit::setDataField(db::ClientDataSet* dataSet, const QString& fieldName)
 {
     m_link.bind(dataSet, fieldName);
+    refresh();
+}
+
+void DBComboEdit::showFieldValue()
+{
+    const QString t = m_link.value().toString();
+    m_loading = true;
+    setCurrentIndex(t.isEmpty() ? -1 : findText(t, Qt::MatchFixedString));
+    m_loading = false;
     refresh();
 }
 
@@ -382,13 +431,17 @@ void TF_AgendamentoTelemarketing::incluirAgendamento(double vidAgendaCallcenter,
     m_cdsAgenda->close();
     m_cdsAgenda->setParam(QStringLiteral("ID_AGENDA_CALLCENTER"), vidAgendaCallcenter > 0 ? vidAgendaCallcenter : 0.0);
     m_cdsAgenda->open();
-    carregaListas();
-    m_novoRegistro = vidAgendaCallcenter <= 0 || m_cdsAgenda->isEmpty();
-    if (m_novoRegistro) {
-        m_cdsAgenda->append();
-        if (cbTelefone->count() > 0)
-            m_cdsAgenda->fieldByName(QStringLiteral("TELEFONE")).setValue(cbTelefone->itemText(0));
+    if (vidAgendaCallcenter > 0 && m_cdsAgenda->isEmpty()) {
+        // Deleted since the list was loaded: say so rather than create
+        // another schedule in its place.
+        m_cdsAgenda->close();
+        fw::Dialogs::warning(QStringLiteral("Atenção"), worklist::mensagemAgendamentoInexistente(vidAgendaCallcenter));
+        return;
     }
+    carregaListas();
+    m_novoRegistro = vidAgendaCallcenter <= 0;
+    if (m_novoRegistro)
+        m_cdsAgenda->append(); // the phone stays empty until the agent chooses one
     m_dataAgendaGravada = m_cdsAgenda->state() == db::DataSetState::Insert
                               ? QVariant()
                               : m_cdsAgenda->fieldByName(QStringLiteral("DATA_AGENDA")).value();
@@ -427,28 +480,35 @@ void TF_AgendamentoTelemarketing::carregaListas()
         " ORDER BY 5, 6"));
     qTelefones.setParam(QStringLiteral("CODIGO_CLIENTE"), m_codigoCliente);
     qTelefones.open();
-    auto* model = static_cast<QStandardItemModel*>(cbTelefone->model());
-    cbTelefone->blockSignals(true);
-    model->removeRows(0, model->rowCount());
+    QList<worklist::TelefoneOferecido> oferecidos; // distinct phone/type pairs
     QSet<QString> vistos;
-    auto adiciona = [&](const QString& tel, const QString& tipo) {
-        if (tel.trimmed().isEmpty() || vistos.contains(tel + QChar(1) + tipo))
-            return;
-        vistos.insert(tel + QChar(1) + tipo);
-        model->appendRow({new QStandardItem(tel), new QStandardItem(tipo)});
-    };
-    if (m_cdsAgenda->recordCount() > 0)
-        adiciona(m_cdsAgenda->fieldByName(QStringLiteral("TELEFONE")).asString(), QString());
     for (int r = 0; r < qTelefones.rowCount(); ++r) {
         const QString numero = qTelefones.value(r, 2).toString();
         if (numero.trimmed().isEmpty())
             continue;
         const bool lista = qTelefones.value(r, 4).toInt() == 1;
-        adiciona(lista ? worklist::textoTelefone(qTelefones.value(r, 0).toString(), qTelefones.value(r, 1).toString(), numero)
-                       : numero.trimmed(),
-                 worklist::tipoTelefone(qTelefones.value(r, 3).toString()));
+        const worklist::TelefoneOferecido t{
+            lista ? worklist::textoTelefone(qTelefones.value(r, 0).toString(), qTelefones.value(r, 1).toString(), numero)
+                  : numero.trimmed(),
+            worklist::tipoTelefone(qTelefones.value(r, 3).toString())};
+        const QString chave = t.telefone + QChar(1) + t.tipo;
+        if (!vistos.contains(chave)) {
+            vistos.insert(chave);
+            oferecidos.append(t);
+        }
     }
+    const QString atual =
+        m_cdsAgenda->recordCount() > 0 ? m_cdsAgenda->fieldByName(QStringLiteral("TELEFONE")).asString() : QString();
+    auto* model = static_cast<QStandardItemModel*>(cbTelefone->model());
+    cbTelefone->blockSignals(true);
+    model->removeRows(0, model->rowCount());
+    for (const worklist::TelefoneOferecido& t : worklist::listaTelefones(atual, oferecidos))
+        model->appendRow({new QStandardItem(t.telefone), new QStandardItem(t.tipo)});
     cbTelefone->blockSignals(false);
+    // Filling a list makes its first item current and its text the box's:
+    // the boxes show the record's values again.
+    cbContato->showFieldValue();
+    cbTelefone->showFieldValue();
     if (auto* view = qobject_cast<QTableView*>(cbTelefone->view()))
         view->resizeColumnToContents(0);
 }

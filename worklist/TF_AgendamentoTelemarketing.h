@@ -35,6 +35,22 @@ QString mensagemAgendamento(FalhaAgendamento f);
 // is empty, ")" number; and the name of its type code.
 QString textoTelefone(const QString& ddd, const QString& ddi, const QString& numero);
 QString tipoTelefone(const QString& codigo);
+// The same phone written two ways: the same digits ("(11) 3222-1001" and
+// "(11)3222-1001"); texts without digits compare as text, ignoring case.
+bool mesmoTelefone(const QString& a, const QString& b);
+
+// One line of the phone list: the phone as offered and its type's name.
+struct TelefoneOferecido {
+    QString telefone;
+    QString tipo;
+};
+// The phone list of a schedule: its current phone first (typed as in the
+// offered list when it is there), then the offered phones, the current one
+// not again.
+QList<TelefoneOferecido> listaTelefones(const QString& atual, const QList<TelefoneOferecido>& oferecidos);
+
+// Message when the schedule a row points at no longer exists.
+QString mensagemAgendamentoInexistente(double idAgenda);
 
 // The time of day of a date-time field (hours and minutes). Changing it
 // keeps the field's date; on a null field the date is `baseDate` (for
@@ -62,6 +78,10 @@ public:
     explicit DBComboEdit(QWidget* parent = nullptr);
     void setDataField(db::ClientDataSet* dataSet, const QString& fieldName);
     const fw::FieldLink& link() const { return m_link; }
+    // After the list was filled: the item equal to the field's value is the
+    // current one (none when the field is empty, so the first item is one
+    // key away) and the text is the field's. Writes nothing.
+    void showFieldValue();
 
 private:
     void refresh();
@@ -81,7 +101,8 @@ public:
 
     // Opens schedule vidAgendaCallcenter (a new one when 0) for the customer
     // and agent given and shows the window modally. The company argument is
-    // not used: a new schedule takes the session company.
+    // not used: a new schedule takes the session company. A schedule that no
+    // longer exists is reported (warning) and nothing is shown or created.
     void incluirAgendamento(double vidAgendaCallcenter, double vcodigoCliente, double vcodigoEmpresa,
                             const QString& vnomeCliente, double vcodigoRepresentante,
                             const QString& vnomeRepresentante);

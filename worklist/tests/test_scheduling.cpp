@@ -87,6 +87,36 @@ TEST(SchedulingRules, PhonesNamesAndListParameters)
     EXPECT_EQ(representanteConsulta(false, 7), 0);
 }
 
+// The schedule's own phone heads the list once, with the type it has in the
+// offered list; written another way it is still the same phone.
+TEST(SchedulingRules, TheSchedulesPhoneIsListedOnce)
+{
+    const QList<TelefoneOferecido> oferecidos{{QStringLiteral("(11)3222-1001"), QStringLiteral("Comercial")},
+                                              {QStringLiteral("(11)3222-1001"), QStringLiteral("Principal")},
+                                              {QStringLiteral("3222-1001"), QStringLiteral("Principal")},
+                                              {QStringLiteral("(55)3222-9999"), QStringLiteral("Principal")}};
+    auto texto = [](const QList<TelefoneOferecido>& l) {
+        QStringList t;
+        for (const TelefoneOferecido& o : l)
+            t << o.telefone + u'/' + o.tipo;
+        return t.join(QStringLiteral(", ")).toStdString();
+    };
+    struct Caso {
+        const char* atual;
+        const char* esperado;
+    } casos[] = {
+        {"(11)3222-1001", "(11)3222-1001/Comercial, 3222-1001/Principal, (55)3222-9999/Principal"},
+        {"(11) 3222-1001", "(11) 3222-1001/Comercial, 3222-1001/Principal, (55)3222-9999/Principal"},
+        {"(11)9999-0000", "(11)9999-0000/, (11)3222-1001/Comercial, (11)3222-1001/Principal, 3222-1001/Principal, (55)3222-9999/Principal"},
+        {"", "(11)3222-1001/Comercial, (11)3222-1001/Principal, 3222-1001/Principal, (55)3222-9999/Principal"},
+        {"RECADO", "RECADO/, (11)3222-1001/Comercial, (11)3222-1001/Principal, 3222-1001/Principal, (55)3222-9999/Principal"},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(texto(listaTelefones(QString::fromUtf8(c.atual), oferecidos)), c.esperado) << c.atual;
+    EXPECT_TRUE(mesmoTelefone(QStringLiteral("recado"), QStringLiteral(" RECADO")));
+    EXPECT_FALSE(mesmoTelefone(QStringLiteral("(11)3222-1001"), QStringLiteral("3222-1001")));
+}
+
 // ---------------------------------------------------------------------------
 // Windows on the fixed test data (default agent mariana = representative 1,
 // company 1).
@@ -96,7 +126,7 @@ protected:
     void SetUp() override
     {
         VELNO_REQUIRE_DB();
-        qputenv("TMPDIR", tmp.path().toUtf8());
+        qputenv("XDG_CONFIG_HOME", tmp.path().toUtf8()); // the filter file of this test
         tdb = std::make_unique<testsupport::TestDatabase>();
         lib = connect();
         db::TGlobal_Library::setInstance(lib.get());
@@ -104,7 +134,7 @@ protected:
     void TearDown() override
     {
         db::TGlobal_Library::setInstance(nullptr);
-        qunsetenv("TMPDIR");
+        qunsetenv("XDG_CONFIG_HOME");
     }
     std::unique_ptr<db::TGlobal_Library> connect(const QString& agent = {})
     {
@@ -235,6 +265,9 @@ TEST_F(Scheduling, NewScheduleTakesTheProposedDateAndIsWrittenOnGravar)
         EXPECT_EQ(w->cbTelefone->itemText(0), QStringLiteral("(11)3222-1001"));
         EXPECT_EQ(w->cbTelefone->model()->index(0, 1).data().toString(), QStringLiteral("Comercial"));
         EXPECT_GE(w->cbTelefone->findText(QStringLiteral("(55)3222-9999")), 0);
+        // The phone is the agent's choice: the first one is a key away.
+        EXPECT_TRUE(ds.fieldByName(QStringLiteral("TELEFONE")).isNull());
+        QTest::keyClick(w->cbTelefone, Qt::Key_Down);
         EXPECT_EQ(ds.fieldByName(QStringLiteral("TELEFONE")).asString(), QStringLiteral("(11)3222-1001"));
         // Type 4 typed and left: the ERP's date comes in.
         w->edtTipoOcorrencia->setFocus(Qt::TabFocusReason);
@@ -381,6 +414,63 @@ TEST_F(Scheduling, ExistingScheduleSavesWithItsPastDateAndOnCloseButNotOnCancel)
     TF_AgendamentoTelemarketing w2;
     w2.incluirAgendamento(0, 1002, 1, QStringLiteral("Mercado Santa Luzia"), 1, QStringLiteral("Mariana"));
     EXPECT_EQ(agendas(), antes);
+}
+
+// The details of the scheduling dialog: a schedule deleted since the list was
+// loaded is reported and not replaced by a new one; the schedule's own phone
+// is listed once; a new schedule's phone stays empty until the agent chooses.
+TEST_F(Scheduling, VanishedSchedulePhoneListedOnceAndPhoneOnlyWhenChosen)
+{
+    const int antes = agendas();
+    {
+        testsupport::ModalSeam seam; // no window may open
+        testsupport::ScriptedDialogs boxes;
+        boxes.expect(fw::DialogKind::Warning, QStringLiteral("Atenção"),
+                     QStringLiteral("Agendamento 987654 não foi encontrado! Ele pode ter sido excluído por outro usuário."));
+        TF_AgendamentoTelemarketing w;
+        w.incluirAgendamento(987654, 1001, 1, QStringLiteral("Supermercado Bom Preço"), 1, QStringLiteral("Mariana"));
+        EXPECT_TRUE(seam.shown().isEmpty());
+        EXPECT_FALSE(w.CDS_Agenda()->isActive());
+    }
+    EXPECT_EQ(agendas(), antes) << "nothing created in its place";
+
+    // Schedule 1 (customer 1001) keeps a phone chosen from the list earlier.
+    tdb->adminExec(QStringLiteral("UPDATE velno_crm.agenda_callcenter SET telefone = '(11)3222-1001' WHERE id_agenda_callcenter = 1"));
+    testsupport::ModalSeam seam;
+    seam.expect(QStringLiteral("F_AgendamentoTelemarketing"), [&](QDialog* d) {
+        auto* w = static_cast<TF_AgendamentoTelemarketing*>(d);
+        QStringList telefones;
+        for (int i = 0; i < w->cbTelefone->count(); ++i)
+            telefones << w->cbTelefone->itemText(i);
+        EXPECT_EQ(telefones.count(QStringLiteral("(11)3222-1001")), 1) << telefones.join(u',').toStdString();
+        EXPECT_EQ(w->cbTelefone->itemText(0), QStringLiteral("(11)3222-1001"));
+        EXPECT_EQ(w->cbTelefone->model()->index(0, 1).data().toString(), QStringLiteral("Comercial"));
+        EXPECT_EQ(w->cbTelefone->currentText(), QStringLiteral("(11)3222-1001"));
+        click(w, QStringLiteral("B_Sair"));
+    });
+    // A new one for the same customer: neither the field nor the box holds a
+    // phone, and saved so, it has none.
+    double id = 0;
+    seam.expect(QStringLiteral("F_AgendamentoTelemarketing"), [&](QDialog* d) {
+        auto* w = static_cast<TF_AgendamentoTelemarketing*>(d);
+        db::ClientDataSet& ds = *w->CDS_Agenda();
+        id = ds.fieldByName(QStringLiteral("ID_AGENDA_CALLCENTER")).asDouble();
+        EXPECT_GT(w->cbTelefone->count(), 0);
+        EXPECT_TRUE(ds.fieldByName(QStringLiteral("TELEFONE")).isNull());
+        EXPECT_EQ(w->cbTelefone->currentText(), QString());
+        ds.fieldByName(QStringLiteral("ID_TIPO_OCORRENCIA")).setValue(4);
+        ds.fieldByName(QStringLiteral("DATA_AGENDA")).setValue(agora().addDays(1));
+        click(w, QStringLiteral("B_Gravar"));
+    });
+    TF_AgendamentoTelemarketing existente;
+    existente.incluirAgendamento(1, 1001, 1, QStringLiteral("Supermercado Bom Preço"), 1, QStringLiteral("Mariana"));
+    TF_AgendamentoTelemarketing novo;
+    novo.incluirAgendamento(0, 1001, 1, QStringLiteral("Supermercado Bom Preço"), 1, QStringLiteral("Mariana"));
+    EXPECT_EQ(seam.pending(), 0);
+    EXPECT_EQ(agendas(), antes + 1);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT coalesce(telefone, 'nulo') FROM velno_crm.agenda_callcenter WHERE id_agenda_callcenter = %1")
+                         .arg(id)),
+              QStringLiteral("nulo"));
 }
 
 TEST_F(Scheduling, AgentSearchOnlyKnowsTheCustomersAgents)
