@@ -195,7 +195,7 @@ TF_Telemarketing::TF_Telemarketing(QWidget* parent) : TCF_Single_Form7(parent)
     buildMinhasVendasTab(tabVendas);
     connect(pgcTelemarketing, &QTabWidget::currentChanged, this, fw::guarded([this] { AtualizaVendasHoje(); }));
 
-    tmrFiltro = new fw::DebounceTimer(500, [this] { AplicaFiltro(btnSemanaSelecionado ? btnSemanaSelecionado->date() : dataAtual); }, this);
+    tmrFiltro = new fw::DebounceTimer(500, [this] { AplicaFiltro(diaDoFiltro()); }, this);
     tmrFiltro->setObjectName(QStringLiteral("tmrFiltro"));
     tmrSemana = new fw::DebounceTimer(800, [this] { m_weekButtonsArmed = true; }, this);
     tmrSemana->setObjectName(QStringLiteral("tmrSemana"));
@@ -262,12 +262,14 @@ void TF_Telemarketing::buildClientesTab(QWidget* page)
         boxes[i].first->setObjectName(QLatin1String(boxes[i].second));
         boxes[i].first->setChecked(true);
         top->addWidget(boxes[i].first);
-        connect(boxes[i].first, &QCheckBox::clicked, this, fw::guarded([this, i] { statusBoxClick(i); }));
+        // Any change of state counts (mouse, keyboard, the accessibility
+        // bus's toggle); the window's own automatic checks are silent.
+        connect(boxes[i].first, &QCheckBox::toggled, this, fw::guarded([this, i] { statusBoxChange(i); }));
     }
     top->addStretch();
     v->addLayout(top);
-    connect(ckbMeusClientes, &QCheckBox::clicked, this, fw::guarded([this] { meusTodosClick(ckbMeusClientes); }));
-    connect(ckbTodos, &QCheckBox::clicked, this, fw::guarded([this] { meusTodosClick(ckbTodos); }));
+    connect(ckbMeusClientes, &QCheckBox::toggled, this, fw::guarded([this] { meusTodosClick(ckbMeusClientes); }));
+    connect(ckbTodos, &QCheckBox::toggled, this, fw::guarded([this] { meusTodosClick(ckbTodos); }));
     connect(cbEmpresa, QOverload<int>::of(&QComboBox::activated), this, fw::guarded([this] {
                 CarregaParametrosCallcenter();
                 AtualizaVendasHoje();
@@ -513,8 +515,8 @@ void TF_Telemarketing::FormShow()
     validaUsuarioCredito();
     dataAtual = db::DataHoraServidor(conn()).date();
     diaSemanaAtual = diaSemana(dataAtual);
-    ckbMeusClientes->setChecked(true);
-    ckbTodos->setChecked(false);
+    MarcaCheckBoxSemEvento(true, ckbMeusClientes);
+    MarcaCheckBoxSemEvento(false, ckbTodos);
     pgcTelemarketing->setCurrentIndex(0);
     openEmpresas();
     const int empresa = db::EmpresaAtual(conn());
@@ -575,10 +577,7 @@ void TF_Telemarketing::CarregaParametrosCallcenter()
         ckbTodos->setVisible(true);
         ckbMeusClientes->setEnabled(true);
     } else {
-        if (ckbTodos->isChecked()) {
-            ckbTodos->setChecked(false);
-            meusTodosClick(ckbTodos);
-        }
+        ckbTodos->setChecked(false); // its change handling runs when it was checked
         ckbTodos->setVisible(false);
         ckbMeusClientes->setEnabled(false);
     }
@@ -691,9 +690,11 @@ void TF_Telemarketing::MontaSemana(int modo)
         btnSemanaAnterior->setEnabled(false);
     } else if (modo == 1) {
         btnSemanaAnterior->setEnabled(true);
+        deselecionaDia();
         AplicaFiltro(QDate(1800, 1, 1));
     } else {
         if (!isCurrentWeek(week, dataAtual)) {
+            deselecionaDia();
             AplicaFiltro(QDate(1800, 1, 1));
             btnSemanaAnterior->setEnabled(true);
         } else {
@@ -725,6 +726,10 @@ void TF_Telemarketing::setCounters(int row, bool meus)
 void TF_Telemarketing::AtualizaSemana()
 {
     db::ClientDataSet& c = *m_cdsTelemarketing;
+    // The days and today's counters count the whole list: the search's
+    // grid-side filter is lifted while counting and put back afterwards.
+    const Localizacao pesquisa = m_localizacao;
+    LocalizaRegistro({}, false, {});
     c.setFiltered(false);
     const bool meus = ckbMeusClientes->isChecked();
     if (!c.isActive() || c.recordCount() == 0) {
@@ -762,15 +767,33 @@ void TF_Telemarketing::AtualizaSemana()
                 setCounters(*it, meus);
         }
     }
+    LocalizaRegistro(pesquisa.coluna, pesquisa.like, pesquisa.valor);
     std::array<QDate, 7> week;
     for (int k = 0; k < 7; ++k)
         week[k] = panelDate(k);
     if (!isCurrentWeek(week, dataAtual)) {
+        deselecionaDia(); // no rows shown, so no day chosen
         AplicaFiltro(QDate(1900, 1, 1));
     } else {
         SelecionaDia(pnlDias[diaSemanaAtual - 1]);
         AplicaFiltro(dataAtual);
     }
+}
+
+void TF_Telemarketing::deselecionaDia()
+{
+    // Another week shows no rows until a day is chosen, and every one of its
+    // days can be chosen, the one of today's weekday too.
+    if (btnSemanaSelecionado)
+        btnSemanaSelecionado->setSelected(false);
+    btnSemanaSelecionado = nullptr;
+}
+
+QDate TF_Telemarketing::diaDoFiltro() const
+{
+    if (btnSemanaSelecionado)
+        return btnSemanaSelecionado->date();
+    return m_dataFiltro.isValid() ? m_dataFiltro : dataAtual;
 }
 
 void TF_Telemarketing::SelecionaDia(DayPanel* painel)
@@ -794,6 +817,7 @@ StatusBoxes TF_Telemarketing::statusBoxes() const
 
 void TF_Telemarketing::AplicaFiltro(const QDate& data)
 {
+    m_dataFiltro = data;
     if (m_cdsTelemarketing->isActive()) {
         m_cdsTelemarketing->setFilter(filterText(statusBoxes(), edtPesquisa->text(), data));
         m_cdsTelemarketing->setFiltered(true);
@@ -802,7 +826,7 @@ void TF_Telemarketing::AplicaFiltro(const QDate& data)
     static_cast<fw::BandedGrid*>(m_grid)->setBandVisible(2, atendimento);
 }
 
-void TF_Telemarketing::statusBoxClick(int which)
+void TF_Telemarketing::statusBoxChange(int which)
 {
     QCheckBox* three[3] = {ckbAgendados, ckbAtrasados, ckbSemAgenda};
     if (which < 3) {
@@ -842,16 +866,25 @@ void TF_Telemarketing::semanaClick(bool proxima)
     AtualizaSemana();
 }
 
+void TF_Telemarketing::limpaPesquisa()
+{
+    // A cleared box is a cleared search, as when the text is deleted.
+    const bool tinhaTexto = !edtPesquisa->text().isEmpty();
+    edtPesquisa->clear();
+    LocalizaRegistro({}, false, {});
+    if (tinhaTexto)
+        AplicaFiltro(dataAtual);
+}
+
 void TF_Telemarketing::pesquisarPorChange()
 {
     const int item = cbPesquisarPor->currentIndex();
-    edtPesquisa->clear();
+    limpaPesquisa(); // before the planner counts the list
     if (item == 6) {
         pnlPlanner->setVisible(true);
         pnlPesquisa->setVisible(false);
         MontaSemana(0);
         AtualizaSemana();
-        LocalizaRegistro({}, false, {});
         AplicaFiltro(dataAtual);
     } else {
         pnlPlanner->setVisible(false);
@@ -876,14 +909,16 @@ void TF_Telemarketing::pesquisaChange(const QString& text)
 void TF_Telemarketing::LocalizaRegistro(const QString& coluna, bool like, const QString& valor)
 {
     db::ClientDataSet* cds = m_cdsTelemarketing.get();
+    auto* grid = static_cast<fw::BandedGrid*>(m_grid);
     const QString v = valor.trimmed();
-    if (coluna.isEmpty() || v.isEmpty() || v == QLatin1String("0")) {
-        static_cast<fw::BandedGrid*>(m_grid)->clearGridFilter();
+    const int col = coluna.isEmpty() ? -1 : cds->fieldIndex(coluna);
+    if (col < 0 || v.isEmpty() || v == QLatin1String("0")) {
+        m_localizacao = {};
+        if (grid->hasGridFilter())
+            grid->clearGridFilter();
         return;
     }
-    const int col = cds->fieldIndex(coluna);
-    if (col < 0)
-        return;
+    m_localizacao = {coluna, like, valor};
     if (like) {
         // "%value%": a case-insensitive "contains", as the grid's own filter does.
         const bool text = cds->field(col).type() == db::FieldType::Text;

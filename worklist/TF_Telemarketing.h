@@ -128,13 +128,16 @@ private:
     bool FormCloseQuery();
     void openEmpresas();
     void validaUsuarioCredito();
-    void statusBoxClick(int which);
+    void statusBoxChange(int which); // any change of a status box's state
     void meusTodosClick(QCheckBox* sender);
     void pesquisarPorChange();
+    void limpaPesquisa();
     void pesquisaChange(const QString& text);
     void ajustaColunasNome();
     void ajustaColunaAgente();
     void semanaClick(bool proxima);
+    void deselecionaDia();
+    QDate diaDoFiltro() const; // the selected day's date, else the day the list shows
     void paintDay(worklist::DayPanel* p, int n);
     void iniciarAtendimento();
     int empresaSelecionada() const;
@@ -151,6 +154,15 @@ private:
     QTableView* m_grid = nullptr;
     QSpacerItem* m_plannerSpacer = nullptr;
     int m_lastMeusClientes = -1;
+    // The grid-side search filter in force (LocalizaRegistro's arguments;
+    // empty column when none).
+    struct Localizacao {
+        QString coluna;
+        bool like = false;
+        QString valor;
+    };
+    Localizacao m_localizacao;
+    QDate m_dataFiltro; // the date of the last AplicaFiltro
     bool m_weekButtonsArmed = true;
     bool m_shownOnce = false;
     TF_Telemarketing* m_self = this;

@@ -4,17 +4,20 @@
 
 #include "ClientDataSet.h"
 #include "DebounceTimer.h"
+#include "FilterFile.h"
 #include "GlobalLibrary.h"
 #include "Query.h"
 #include "SharedRoutines.h"
 #include "ModuleDatabaseTest.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,7 +35,7 @@ class WorkListWindow : public testsupport::ModuleDatabaseTest {
 protected:
     void SetUp() override
     {
-        qputenv("TMPDIR", tmp.path().toUtf8()); // the filter file of this test
+        qputenv("XDG_CONFIG_HOME", tmp.path().toUtf8()); // the filter file of this test
         ModuleDatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
@@ -42,7 +45,7 @@ protected:
     {
         w.reset();
         ModuleDatabaseTest::TearDown();
-        qunsetenv("TMPDIR");
+        qunsetenv("XDG_CONFIG_HOME");
     }
     TF_Telemarketing& open()
     {
@@ -69,6 +72,31 @@ protected:
         return q.scalar().toInt();
     }
     int label(QLabel* l) { return l->text().toInt(); }
+    // What the planner shows: the seven day counts and today's counters.
+    std::string planner(TF_Telemarketing& f)
+    {
+        QStringList t;
+        for (DayPanel* p : f.pnlDias)
+            t << QString::number(p->count());
+        t << QStringLiteral("| hoje");
+        for (QLabel* l : {f.lblHojeAtrasados, f.lblHojeAgendados, f.lblHojeSemVendas, f.lblHojeFaltaAtender})
+            t << l->text();
+        return t.join(u' ').toStdString();
+    }
+    void pesquisarPor(TF_Telemarketing& f, int item)
+    {
+        f.cbPesquisarPor->setCurrentIndex(item);
+        emit f.cbPesquisarPor->activated(item);
+    }
+    // Ticks or unticks a box as a screen reader does: the "Toggle" action
+    // of its accessible interface.
+    static void toggleAsScreenReader(QCheckBox* box)
+    {
+        QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box);
+        ASSERT_TRUE(a && a->actionInterface()) << box->objectName().toStdString();
+        ASSERT_TRUE(a->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+        a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    }
 
     QTemporaryDir tmp;
     std::unique_ptr<TF_Telemarketing> w;
@@ -154,6 +182,45 @@ TEST_F(WorkListWindow, StatusBoxesKeepOneOfTheFirstThreeAndFilterAfterThePause)
                                    "AND P.tipo IN ('A','M','X','Z','L')")));
 }
 
+// A screen reader ticks the boxes through the accessibility bus: the list
+// follows the boxes as after a click, and the at-least-one rule's own check
+// stays silent.
+TEST_F(WorkListWindow, BoxesToggledThroughTheAccessibilityBusRefilterTheList)
+{
+    TF_Telemarketing& f = open();
+    QSignalSpy agendados(f.ckbAgendados, &QCheckBox::toggled);
+    struct Passo {
+        QCheckBox* box;
+        StatusBoxes depois;
+    } passos[] = {
+        {f.ckbVendas, {true, true, true, false, true}},
+        {f.ckbAgendados, {false, true, true, false, true}},
+        {f.ckbAtrasados, {false, false, true, false, true}},
+        {f.ckbSemAgenda, {true, false, false, false, true}}, // the last of the three: "Agendados" comes back
+        {f.ckbVendas, {true, false, false, true, true}},
+    };
+    for (const Passo& p : passos) {
+        SCOPED_TRACE(p.box->objectName().toStdString());
+        toggleAsScreenReader(p.box);
+        EXPECT_TRUE(f.tmrFiltro->isPending());
+        fw::DebounceTimer::flushAll();
+        EXPECT_EQ(f.CDS_Telemarketing()->filter(), filterText(p.depois, QString(), today));
+    }
+    EXPECT_EQ(agendados.count(), 1) << "the automatic check of \"Agendados\" ran its change handling";
+    EXPECT_EQ(f.CDS_Telemarketing()->recordCount(),
+              count(QStringLiteral("(P.data_agenda IS NULL OR CAST(P.data_agenda AS date) <= CAST(:hoje AS date)) "
+                                   "AND P.tipo IN ('A','M','X','Z','L')")));
+
+    // "Todos" ticked by the reader: "Meus Clientes" goes off and the whole
+    // company's list is loaded.
+    toggleAsScreenReader(f.ckbTodos);
+    EXPECT_FALSE(f.ckbMeusClientes->isChecked());
+    EXPECT_EQ(f.CDS_Telemarketing()->recordCount(),
+              count(QStringLiteral("(P.data_agenda IS NULL OR CAST(P.data_agenda AS date) <= CAST(:hoje AS date)) "
+                                   "AND P.tipo IN ('A','M','X','Z','L')"),
+                    0));
+}
+
 TEST_F(WorkListWindow, FilterBoxesAreSavedOnCloseAndRestoredAndNoneCheckedShowsNothing)
 {
     TF_Telemarketing& f = open();
@@ -163,7 +230,7 @@ TEST_F(WorkListWindow, FilterBoxesAreSavedOnCloseAndRestoredAndNoneCheckedShowsN
     EXPECT_TRUE(w->ckbSemVendas->isChecked());
     w->close();
 
-    QFile file(tmp.filePath(QStringLiteral("FiltrosTelemarketing.ini")));
+    QFile file(db::FilterFile::defaultPath());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     QByteArray text = "<TF_Telemarketing>\r\n<componentes>\r\n";
     for (const char* n : {"ckbAgendados", "ckbAtrasados", "ckbSemAgenda", "ckbVendas", "ckbSemVendas"})
@@ -194,6 +261,110 @@ TEST_F(WorkListWindow, SearchCoversEveryDayAndClearingReturnsToTheDay)
     // Hostile text is only text.
     QTest::keyClicks(f.edtPesquisa, QStringLiteral("x' OR '1'='1"));
     EXPECT_EQ(f.CDS_Telemarketing()->recordCount(), 0);
+}
+
+// The planner counts the whole list whatever the search hides: a search
+// that hides every row, then each way back to the planner, a reload of
+// "Todos", or another search field (a cleared box is a cleared search).
+TEST_F(WorkListWindow, PlannerCountsTheWholeListWhateverTheSearchHides)
+{
+    TF_Telemarketing& f = open();
+    const int hojeRows = f.CDS_Telemarketing()->recordCount();
+    const std::string meus = planner(f);
+    QTest::mouseClick(f.ckbTodos, Qt::LeftButton);
+    const std::string todos = planner(f);
+    QTest::mouseClick(f.ckbMeusClientes, Qt::LeftButton);
+    ASSERT_EQ(planner(f), meus);
+    ASSERT_NE(meus, "0 0 0 0 0 0 0 | hoje 0 0 0 0") << "the fixed data must give the planner figures";
+    ASSERT_NE(meus, todos);
+
+    enum class Volta { Data, BotaoVoltar, Todos, OutroCampo };
+    struct Caso {
+        const char* nome;
+        int item;         // the search field
+        const char* texto; // matches no row
+        Volta volta;
+    } casos[] = {
+        {"Data chosen again", 2, "zzzz", Volta::Data},
+        {"back button", 0, "999999", Volta::BotaoVoltar},
+        {"Todos reloads", 2, "zzzz", Volta::Todos},
+        {"another search field", 2, "zzzz", Volta::OutroCampo},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        pesquisarPor(f, c.item);
+        QTest::keyClicks(f.edtPesquisa, QLatin1String(c.texto));
+        ASSERT_EQ(f.CDS_Telemarketing()->recordCount(), 0);
+        switch (c.volta) {
+        case Volta::Data:
+            pesquisarPor(f, 6);
+            break;
+        case Volta::BotaoVoltar:
+            QTest::mouseClick(f.btnVoltar, Qt::LeftButton);
+            break;
+        case Volta::Todos:
+            QTest::mouseClick(f.ckbTodos, Qt::LeftButton);
+            EXPECT_EQ(planner(f), todos);
+            EXPECT_EQ(f.CDS_Telemarketing()->recordCount(), 0) << "the search in the box still holds";
+            EXPECT_EQ(f.edtPesquisa->text(), QLatin1String(c.texto));
+            QTest::mouseClick(f.ckbMeusClientes, Qt::LeftButton);
+            pesquisarPor(f, 6);
+            break;
+        case Volta::OutroCampo:
+            pesquisarPor(f, 5); // "Cidade"
+            EXPECT_TRUE(f.edtPesquisa->text().isEmpty());
+            EXPECT_EQ(f.CDS_Telemarketing()->recordCount(), hojeRows) << "the cleared box still filters";
+            pesquisarPor(f, 6);
+            break;
+        }
+        EXPECT_EQ(planner(f), meus);
+        EXPECT_EQ(f.CDS_Telemarketing()->recordCount(), hojeRows);
+        EXPECT_EQ(f.btnSemanaSelecionado, f.pnlDias[diaSemana(today) - 1]);
+    }
+}
+
+// Another week selects no day, so each of its days can be chosen, the one of
+// today's weekday too, and shows its schedules.
+TEST_F(WorkListWindow, AnotherWeekSelectsNoDayAndEachOfItsDaysShowsItsRows)
+{
+    // One of the agent's customers with nothing planned gets a schedule a week from today.
+    db::Query q(conn(), QStringLiteral("SELECT min(P.codigo_cliente) FROM pkg_agenda_callcenter.ppl_clientes_telemarketing(1, 'T', "
+                                       "CAST(NULL AS date)) P WHERE P.tipo = 'N' AND P.meu_cliente = 1"));
+    q.open();
+    const QString cliente = q.value(0, 0).toString();
+    ASSERT_FALSE(cliente.isEmpty());
+    tdb->adminExec(QStringLiteral("INSERT INTO velno_crm.agenda_callcenter (codigo_empresa, id_agente_vendas, codigo_cliente, data_agenda) "
+                                  "SELECT 1, min(codigo_representante), %1, CAST(velno.sysdate() AS date) + 7 + time '10:00' "
+                                  "FROM velno_fin.cliente_representante WHERE codigo_cliente = %1").arg(cliente));
+    TF_Telemarketing& f = open();
+    const int hoje = diaSemana(today) - 1;
+    QTest::mouseClick(f.btnProximaSemana, Qt::LeftButton);
+    ASSERT_EQ(f.pnlDias[hoje]->date(), today.addDays(7));
+    EXPECT_EQ(f.btnSemanaSelecionado, nullptr);
+    for (DayPanel* p : f.pnlDias)
+        EXPECT_FALSE(p->isSelected()) << p->objectName().toStdString();
+    EXPECT_EQ(f.CDS_Telemarketing()->recordCount(), 0);
+    EXPECT_GE(f.pnlDias[hoje]->count(), 1);
+
+    db::ClientDataSet& c = *f.CDS_Telemarketing();
+    auto mostra = [&](int k) {
+        SCOPED_TRACE(k);
+        QTest::mouseClick(f.pnlDias[k], Qt::LeftButton);
+        EXPECT_EQ(f.btnSemanaSelecionado, f.pnlDias[k]);
+        EXPECT_TRUE(f.pnlDias[k]->isSelected());
+        const int fData = c.fieldIndex(QStringLiteral("DATA_AGENDA_FILTRO"));
+        for (int r = 0; r < c.recordCount(); ++r)
+            EXPECT_EQ(c.value(r, fData).toDate(), f.pnlDias[k]->date());
+    };
+    mostra(hoje);
+    EXPECT_TRUE(c.locate(QStringLiteral("CODIGO_CLIENTE"), cliente.toInt())) << "the schedule's day shows it";
+    mostra(hoje == 6 ? 5 : 6); // another day of that week
+    mostra(hoje);
+    EXPECT_TRUE(c.locate(QStringLiteral("CODIGO_CLIENTE"), cliente.toInt()));
+    // A status box keeps the chosen day.
+    QTest::mouseClick(f.ckbVendas, Qt::LeftButton);
+    fw::DebounceTimer::flushAll();
+    EXPECT_EQ(c.filter(), filterText({true, true, true, false, true}, QString(), today.addDays(7)));
 }
 
 TEST_F(WorkListWindow, TwoNextWeekClicksWithinThePauseMoveOneWeek)
