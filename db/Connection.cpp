@@ -1,10 +1,14 @@
 #include "Connection.h"
+#include "GlobalLibrary.h"
 #include "Result.h"
 
 #include <libpq-fe.h>
 
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QStringList>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcDb, "velno.db")
 
@@ -12,33 +16,154 @@ namespace db {
 
 namespace {
 
+using Keywords = QList<QPair<QByteArray, QByteArray>>;
+
 QString serverMessage(PGconn* c)
 {
     return QString::fromUtf8(PQerrorMessage(c)).trimmed();
 }
 
-// libpq keyword/value pairs; the "server" text is itself a conninfo string
-// ("host=/run/x dbname=velno") so it is expanded, and user/password are
-// passed as separate values (never spliced into a string).
-PGconn* connectWith(const ConnectionParams& p)
+// libpq's own rule for "this dbname is a whole connection string".
+bool isConnectionString(const QString& text)
 {
-    QList<QByteArray> keys{"dbname", "user", "password", "client_encoding", "application_name"};
-    QList<QByteArray> vals{p.server.toUtf8(), p.user.toUtf8(), p.password.toUtf8(), "UTF8",
-                           "velno-telemarketing"};
+    return text.contains(u'=') || text.startsWith(QLatin1String("postgresql://"))
+        || text.startsWith(QLatin1String("postgres://"));
+}
+
+// The keywords the host's connection text sets, in libpq's order. A plain
+// word is a database name.
+Keywords parseServer(const QString& server)
+{
+    const QString text = server.trimmed();
+    Keywords out;
+    if (text.isEmpty())
+        return out;
+    if (!isConnectionString(text)) {
+        out.append({QByteArray("dbname"), text.toUtf8()});
+        return out;
+    }
+    char* err = nullptr;
+    PQconninfoOption* opts = PQconninfoParse(text.toUtf8().constData(), &err);
+    if (!opts) {
+        // libpq quotes the offending piece, which may be part of a password.
+        QString why = err ? QString::fromUtf8(err).trimmed() : QStringLiteral("sem memória");
+        if (err)
+            PQfreemem(err);
+        why.replace(QRegularExpression(QStringLiteral("\"[^\"]*\"")), QStringLiteral("\"...\""));
+        throw DbError(QStringLiteral("Texto de conexão com o banco de dados inválido: %1").arg(why), QStringLiteral("08001"));
+    }
+    for (PQconninfoOption* o = opts; o->keyword; ++o)
+        if (o->val)
+            out.append({QByteArray(o->keyword), QByteArray(o->val)});
+    PQconninfoFree(opts);
+    return out;
+}
+
+QByteArray valueOf(const Keywords& kw, const char* key)
+{
+    for (const auto& [k, v] : kw)
+        if (k == key)
+            return v;
+    return {};
+}
+
+bool hasKey(const Keywords& kw, const char* key)
+{
+    return std::any_of(kw.begin(), kw.end(), [key](const auto& e) { return e.first == key; });
+}
+
+bool isTcpHostList(const QByteArray& hosts)
+{
+    for (const QByteArray& h : hosts.split(',')) {
+        const QByteArray t = h.trimmed();
+        if (!t.isEmpty() && !t.startsWith('/') && !t.startsWith('@'))
+            return true;
+    }
+    return false;
+}
+
+bool tcpFor(const Keywords& host)
+{
+    if (!valueOf(host, "hostaddr").trimmed().isEmpty())
+        return true;
+    QByteArray h = valueOf(host, "host");
+    if (h.trimmed().isEmpty() && !hasKey(host, "host")) {
+        h = qgetenv("PGHOST");
+        if (h.trimmed().isEmpty())
+            return !qgetenv("PGHOSTADDR").trimmed().isEmpty();
+    }
+    return isTcpHostList(h);
+}
+
+QByteArray number(int v)
+{
+    return QByteArray::number(std::max(v, 0));
+}
+
+PGconn* connectWith(const Keywords& kw)
+{
     std::vector<const char*> k, v;
-    for (int i = 0; i < keys.size(); ++i) {
-        if (i < 3 && vals[i].isEmpty() && i != 0)
-            continue;
-        k.push_back(keys[i].constData());
-        v.push_back(vals[i].constData());
+    for (const auto& [key, val] : kw) {
+        k.push_back(key.constData());
+        v.push_back(val.constData());
     }
     k.push_back(nullptr);
     v.push_back(nullptr);
-    // expand_dbname = 1: the dbname value may be a full connection string.
-    return PQconnectdbParams(k.data(), v.data(), 1);
+    return PQconnectdbParams(k.data(), v.data(), 0);
 }
 
 } // namespace
+
+bool usesTcp(const ConnectionParams& p)
+{
+    return tcpFor(parseServer(p.server));
+}
+
+QList<QPair<QByteArray, QByteArray>> connectKeywords(const ConnectionParams& p, const ConnectionSettings& s)
+{
+    const Keywords host = parseServer(p.server);
+    Keywords out;
+    auto byDefault = [&](const char* key, const QByteArray& value) {
+        if (!hasKey(host, key))
+            out.append({QByteArray(key), value});
+    };
+    // A zero connect time-out is libpq's "wait for ever".
+    if (s.connectTimeoutSeconds > 0)
+        byDefault("connect_timeout", number(s.connectTimeoutSeconds));
+    byDefault("keepalives", "1");
+    byDefault("keepalives_idle", number(s.keepalivesIdleSeconds));
+    byDefault("keepalives_interval", number(s.keepalivesIntervalSeconds));
+    byDefault("keepalives_count", number(s.keepalivesCount));
+    byDefault("tcp_user_timeout", number(s.tcpUserTimeoutSeconds * 1000));
+    if (tcpFor(host)) {
+        if (!s.sslMode.trimmed().isEmpty())
+            byDefault("sslmode", s.sslMode.trimmed().toUtf8());
+        if (!s.sslRootCert.trimmed().isEmpty())
+            byDefault("sslrootcert", s.sslRootCert.trimmed().toUtf8());
+    }
+    // Later "-c" switches win, so the host's own options come last.
+    QByteArray options = "-c statement_timeout=" + number(s.statementTimeoutSeconds) + "s"
+                         " -c idle_in_transaction_session_timeout=" + number(s.idleInTransactionTimeoutSeconds) + "s";
+    const QByteArray hostOptions = valueOf(host, "options").trimmed();
+    if (!hostOptions.isEmpty())
+        options += ' ' + hostOptions;
+    out.append({QByteArray("options"), options});
+
+    static const char* const mine[] = {"options", "user", "password", "client_encoding", "application_name"};
+    for (const auto& e : host)
+        if (std::none_of(std::begin(mine), std::end(mine), [&](const char* m) { return e.first == m; }))
+            out.append(e);
+    // user and password travel as values of their own, never spliced into text.
+    const QByteArray user = p.user.isEmpty() ? valueOf(host, "user") : p.user.toUtf8();
+    const QByteArray password = p.password.isEmpty() ? valueOf(host, "password") : p.password.toUtf8();
+    if (!user.isEmpty())
+        out.append({"user", user});
+    if (!password.isEmpty())
+        out.append({"password", password});
+    out.append({QByteArray("client_encoding"), QByteArray("UTF8")});
+    out.append({QByteArray("application_name"), QByteArray("velno-telemarketing")});
+    return out;
+}
 
 Connection::Connection() = default;
 
@@ -57,7 +182,8 @@ void Connection::open()
     if (isOpen())
         return;
     close();
-    PGconn* c = connectWith(m_params);
+    const Keywords kw = connectKeywords(m_params, m_settings ? *m_settings : connectionSettingsFromInstallation());
+    PGconn* c = connectWith(kw);
     if (!c)
         throw DbError(QStringLiteral("Sem memória para abrir a conexão com o banco de dados."));
     if (PQstatus(c) != CONNECTION_OK) {
@@ -86,15 +212,55 @@ void Connection::close()
         PQfinish(m_conn);
         m_conn = nullptr;
     }
+    sessionEnded();
+}
+
+// Everything the ended session had open is gone on the server: every level
+// ends as rolled back, and Transaction objects of that session go inert.
+void Connection::sessionEnded()
+{
+    ++m_session;
     m_depth = 0;
+    settle(1, false);
+}
+
+void Connection::checkUsable()
+{
+    if (!m_conn)
+        throw DbError(QStringLiteral("Conexão com o banco de dados não está aberta."), QStringLiteral("08003"));
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        sessionEnded();
+        throw DbError(QStringLiteral("A conexão com o banco de dados foi perdida; nada do que estava em andamento foi gravado."),
+                      QStringLiteral("08003"));
+    }
+}
+
+void Connection::throwResultError(PGresult* r)
+{
+    QString msg = r ? QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) : QString();
+    if (msg.isEmpty() && r)
+        msg = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+    if (msg.isEmpty())
+        msg = serverMessage(m_conn);
+    QString state = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
+    if (r)
+        PQclear(r);
+    if (PQstatus(m_conn) != CONNECTION_OK) {
+        // The server has rolled back whatever was open; the next open()
+        // starts a fresh session (company back to the default one).
+        qCWarning(lcDb) << "connection lost:" << msg;
+        sessionEnded();
+        if (state.isEmpty())
+            state = QStringLiteral("08006");
+    }
+    throw DbError(msg, state);
 }
 
 std::shared_ptr<Result> Connection::execParams(const QByteArray& sql, const QList<QByteArray>& values,
                                                const QList<bool>& nulls, const QList<unsigned>& types,
                                                const QList<int>& formats)
 {
-    if (!m_conn)
-        throw DbError(QStringLiteral("Conexão com o banco de dados não está aberta."), QStringLiteral("08003"));
+    checkUsable();
     const int n = int(values.size());
     std::vector<const char*> vals(n);
     std::vector<int> lens(n), fmts(n);
@@ -108,49 +274,67 @@ std::shared_ptr<Result> Connection::execParams(const QByteArray& sql, const QLis
     ++m_statements;
     PGresult* r = PQexecParams(m_conn, sql.constData(), n, oids.data(), vals.data(), lens.data(),
                                fmts.data(), 0);
-    if (!r)
-        throw DbError(serverMessage(m_conn), QStringLiteral("08006"));
-    const auto st = PQresultStatus(r);
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) {
-        QString msg = QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY));
-        if (msg.isEmpty())
-            msg = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
-        const QString state = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
-        PQclear(r);
-        if (PQstatus(m_conn) != CONNECTION_OK) {
-            // A lost connection is reported as such; the next open() starts a
-            // fresh session (company back to the default one).
-            qCWarning(lcDb) << "connection lost:" << msg;
-        }
-        throw DbError(msg.isEmpty() ? serverMessage(m_conn) : msg, state);
-    }
+    const auto st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY)
+        throwResultError(r);
     return std::make_shared<Result>(r);
 }
 
 std::shared_ptr<Result> Connection::exec(const QString& sql)
 {
-    if (!m_conn)
-        throw DbError(QStringLiteral("Conexão com o banco de dados não está aberta."), QStringLiteral("08003"));
+    checkUsable();
     // Simple protocol: a fixed text may hold several statements.
     ++m_statements;
     PGresult* r = PQexec(m_conn, sql.toUtf8().constData());
     const auto st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY) {
-        QString msg = r ? QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) : QString();
-        const QString state = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
-        if (r)
-            PQclear(r);
-        throw DbError(msg.isEmpty() ? serverMessage(m_conn) : msg, state);
-    }
+    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY)
+        throwResultError(r);
     return std::make_shared<Result>(r);
+}
+
+// A transaction-control statement; returns the server's command tag.
+QByteArray Connection::control(const QString& sql)
+{
+    const auto r = exec(sql);
+    return QByteArray(PQcmdStatus(r->handle()));
+}
+
+void Connection::onSettled(SettledHook hook)
+{
+    if (!hook)
+        return;
+    if (m_depth == 0) {
+        hook(true);
+        return;
+    }
+    m_hooks.push_back({m_depth, std::move(hook)});
+}
+
+// Ends the hooks of `fromLevel` and deeper.
+void Connection::settle(int fromLevel, bool committed)
+{
+    std::vector<Hook> ending;
+    auto keep = std::stable_partition(m_hooks.begin(), m_hooks.end(), [fromLevel](const Hook& h) { return h.level < fromLevel; });
+    std::move(keep, m_hooks.end(), std::back_inserter(ending));
+    m_hooks.erase(keep, m_hooks.end());
+    if (!committed)
+        std::reverse(ending.begin(), ending.end());
+    for (Hook& h : ending) {
+        try {
+            h.fn(committed);
+        } catch (const std::exception& e) {
+            qCCritical(lcDb) << "transaction hook failed:" << e.what();
+        }
+    }
 }
 
 void Connection::begin()
 {
+    checkUsable();
     if (m_depth == 0)
-        exec(QStringLiteral("BEGIN"));
+        control(QStringLiteral("BEGIN"));
     else
-        exec(QStringLiteral("SAVEPOINT velno_sp%1").arg(m_depth));
+        control(QStringLiteral("SAVEPOINT velno_sp%1").arg(m_depth));
     ++m_depth;
 }
 
@@ -158,30 +342,83 @@ void Connection::commitLevel()
 {
     if (m_depth <= 0)
         return;
+    checkUsable();
+    const int level = m_depth;
+    const PGTransactionStatusType ts = PQtransactionStatus(m_conn);
+    if (ts == PQTRANS_INERROR) {
+        // The server would answer COMMIT with ROLLBACK and no error.
+        rollbackLevel();
+        throw DbError(level == 1 ? QStringLiteral("A transação foi desfeita: um comando dentro dela falhou, e nada do que "
+                                                  "ela gravou foi mantido.")
+                                 : QStringLiteral("A parte aninhada da transação foi desfeita: um comando dentro dela falhou."),
+                      QStringLiteral("25P02"));
+    }
+    if (ts != PQTRANS_INTRANS) {
+        m_depth = 0;
+        settle(1, false);
+        throw DbError(QStringLiteral("A transação foi encerrada fora do controle do módulo; não se sabe o que foi gravado."),
+                      QStringLiteral("25000"));
+    }
     --m_depth;
-    if (m_depth == 0)
-        exec(QStringLiteral("COMMIT"));
-    else
-        exec(QStringLiteral("RELEASE SAVEPOINT velno_sp%1").arg(m_depth));
+    if (m_depth == 0) {
+        QByteArray tag;
+        try {
+            tag = control(QStringLiteral("COMMIT"));
+        } catch (...) {
+            settle(1, false); // a failed COMMIT ends the transaction
+            throw;
+        }
+        if (tag != "COMMIT") {
+            settle(1, false);
+            throw DbError(QStringLiteral("O banco de dados desfez a transação em vez de gravá-la (resposta %1).")
+                              .arg(QString::fromLatin1(tag)),
+                          QStringLiteral("40000"));
+        }
+        settle(1, true);
+        return;
+    }
+    try {
+        control(QStringLiteral("RELEASE SAVEPOINT velno_sp%1").arg(m_depth));
+    } catch (...) {
+        settle(level, false);
+        if (isOpen()) {
+            try {
+                control(QStringLiteral("ROLLBACK TO SAVEPOINT velno_sp%1; RELEASE SAVEPOINT velno_sp%1").arg(m_depth));
+            } catch (const DbError& e) {
+                qCWarning(lcDb) << "savepoint not rolled back:" << e.message();
+            }
+        }
+        throw;
+    }
+    for (Hook& h : m_hooks)
+        if (h.level == level)
+            h.level = level - 1;
 }
 
 void Connection::rollbackLevel()
 {
     if (m_depth <= 0)
         return;
+    const int level = m_depth;
     --m_depth;
-    if (!isOpen())
+    settle(level, false);
+    if (!isOpen()) {
+        if (m_conn)
+            sessionEnded();
         return;
+    }
     if (m_depth == 0)
-        exec(QStringLiteral("ROLLBACK"));
+        control(QStringLiteral("ROLLBACK"));
     else
-        exec(QStringLiteral("ROLLBACK TO SAVEPOINT velno_sp%1").arg(m_depth));
+        // Released as well, so failures in a long loop do not pile up savepoints.
+        control(QStringLiteral("ROLLBACK TO SAVEPOINT velno_sp%1; RELEASE SAVEPOINT velno_sp%1").arg(m_depth));
 }
 
 Transaction::Transaction(Connection& c) : m_conn(c)
 {
     m_conn.begin();
     m_level = m_conn.m_depth;
+    m_session = m_conn.m_session;
 }
 
 Transaction::~Transaction()
@@ -199,6 +436,12 @@ void Transaction::commit()
 {
     if (m_done)
         return;
+    if (m_session != m_conn.m_session) {
+        m_done = true;
+        throw DbError(QStringLiteral("A conexão com o banco de dados foi perdida; a transação foi desfeita pelo servidor e "
+                                     "nada foi gravado."),
+                      QStringLiteral("08006"));
+    }
     if (m_conn.m_depth != m_level)
         throw DbError(QStringLiteral("Transação aninhada ainda aberta."));
     m_done = true;
@@ -210,6 +453,8 @@ void Transaction::rollback()
     if (m_done)
         return;
     m_done = true;
+    if (m_session != m_conn.m_session)
+        return; // the server ended it with the session
     // Unwind any inner level left open by an exception first.
     while (m_conn.m_depth > m_level)
         m_conn.rollbackLevel();

@@ -1,13 +1,20 @@
 #pragma once
 #include "DbError.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QMap>
+#include <QPair>
 #include <QString>
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <type_traits>
+#include <vector>
 
 typedef struct pg_conn PGconn;
+typedef struct pg_result PGresult;
 
 namespace db {
 
@@ -21,6 +28,44 @@ struct ConnectionParams {
     QString password; // never logged
     QMap<QString, QString> extra;
 };
+
+// How long a connection may wait and how a TCP link is secured. Every value
+// is a setting of the installation (connectionSettingsFromInstallation() in
+// GlobalLibrary.h); these defaults hold when none is set. Zero turns a
+// time-out off.
+//
+// What a silent network drop costs with the defaults: a connect gives up
+// after 10 s; an idle or waiting link is declared dead after about 60 s
+// (keepalive probes after 30 s idle, every 10 s, 3 lost), data the server
+// never acknowledges after 60 s. On the server side a statement is
+// cancelled after 60 s and a session left idle inside a transaction ends
+// after 60 s, so a vanished workstation never keeps rows locked.
+//
+// The host's connection text wins for every libpq keyword it names itself
+// (connect_timeout, keepalives*, tcp_user_timeout, sslmode, sslrootcert);
+// its "options" come after ours, so its own "-c statement_timeout=..." wins
+// too. user, password, client_encoding and application_name are always the
+// module's.
+struct ConnectionSettings {
+    int connectTimeoutSeconds = 10;
+    int keepalivesIdleSeconds = 30;
+    int keepalivesIntervalSeconds = 10;
+    int keepalivesCount = 3;
+    int tcpUserTimeoutSeconds = 60;
+    int statementTimeoutSeconds = 60;
+    int idleInTransactionTimeoutSeconds = 60;
+    // TCP links only: a unix socket never leaves the machine.
+    QString sslMode = QStringLiteral("verify-full");
+    QString sslRootCert; // empty: libpq's default (~/.postgresql/root.crt)
+};
+
+// The libpq keywords and values a connect uses (expand_dbname off), in
+// order. Exposed so the precedence rules above can be checked without a
+// server. Throws DbError for a connection text libpq cannot parse.
+QList<QPair<QByteArray, QByteArray>> connectKeywords(const ConnectionParams& p, const ConnectionSettings& s);
+// True when the connection text (or PGHOST/PGHOSTADDR when it names no host)
+// reaches the server over TCP rather than a unix socket.
+bool usesTcp(const ConnectionParams& p);
 
 // The one shared connection of the module (DBXConnection).
 // Statements run in auto-commit unless a Transaction is open. Every
@@ -37,6 +82,10 @@ public:
     void setParams(const ConnectionParams& p) { m_params = p; }
     const ConnectionParams& params() const { return m_params; }
     ConnectionParams& params() { return m_params; }
+    // Time-outs and TLS of the next open(). Without a call, open() reads the
+    // installation's settings every time.
+    void setSettings(const ConnectionSettings& s) { m_settings = s; }
+    void useInstallationSettings() { m_settings.reset(); }
     // Runs after every successful connect; an exception makes open() fail
     // and leaves the connection closed.
     void setAfterConnect(AfterConnect fn) { m_afterConnect = std::move(fn); }
@@ -57,25 +106,57 @@ public:
 
     quint64 statementCount() const { return m_statements; }
 
-    // Transaction depth as seen by the module (0 = auto-commit).
+    // Transaction depth as seen by the module (0 = auto-commit). A lost
+    // connection ends every level at once: the server has rolled back.
     int transactionDepth() const { return m_depth; }
+
+    // Work written inside a transaction is kept only if the outermost
+    // transaction commits. State that follows what was written (a dataset's
+    // change log) registers here at the current level and hears once how it
+    // ended: true after the outermost COMMIT succeeded, false when this level
+    // or one around it rolled back, a commit was refused, or the session
+    // ended. A released savepoint hands its hooks to the level around it.
+    // Rollbacks call hooks newest first, commits oldest first. Outside a
+    // transaction the hook runs at once with true. Hooks must not throw.
+    using SettledHook = std::function<void(bool committed)>;
+    void onSettled(SettledHook hook);
 
 private:
     friend class Transaction;
     void begin();
     void commitLevel();
     void rollbackLevel();
+    void checkUsable();
+    void sessionEnded();
+    void settle(int fromLevel, bool committed);
+    QByteArray control(const QString& sql);
+    [[noreturn]] void throwResultError(PGresult* r);
+
+    struct Hook {
+        int level;
+        SettledHook fn;
+    };
 
     ConnectionParams m_params;
+    std::optional<ConnectionSettings> m_settings;
     AfterConnect m_afterConnect;
     PGconn* m_conn = nullptr;
     quint64 m_statements = 0;
     int m_depth = 0;
+    quint64 m_session = 0; // moves whenever a session ends
+    std::vector<Hook> m_hooks;
 };
 
 // Scoped transaction. The outermost opener owns BEGIN/COMMIT; nested users
 // get a savepoint, so "ignore the failure and go on" inside a transaction
 // rolls back only the nested part. Destroyed without commit() => rollback.
+//
+// commit() never reports success for work the server did not keep: a
+// transaction (or savepoint) in which a statement failed is rolled back and
+// commit() throws (SQLSTATE 25P02), as it does when the server answers
+// COMMIT with anything but COMMIT, or when the session was lost meanwhile
+// (08006). A caller that catches a database error and goes on must have run
+// the failing part under its own nested Transaction.
 class Transaction {
 public:
     explicit Transaction(Connection& c);
@@ -89,7 +170,27 @@ public:
 private:
     Connection& m_conn;
     int m_level;
+    quint64 m_session;
     bool m_done = false;
 };
+
+// Runs `fn` under a savepoint when a transaction is open, directly otherwise,
+// so a caller may catch the failure of `fn` and go on without dooming the
+// transaction around it.
+template<typename F>
+auto underSavepoint(Connection& c, F&& fn) -> decltype(fn())
+{
+    if (c.transactionDepth() == 0)
+        return fn();
+    Transaction sp(c);
+    if constexpr (std::is_void_v<decltype(fn())>) {
+        fn();
+        sp.commit();
+    } else {
+        auto r = fn();
+        sp.commit();
+        return r;
+    }
+}
 
 } // namespace db

@@ -28,6 +28,57 @@ QString rolePasswordFromSettings()
     return QString::fromUtf8(f.readLine()).trimmed();
 }
 
+namespace {
+
+// The environment variable first, then the settings file.
+QString installationValue(QSettings& s, const char* env, const QString& key)
+{
+    const QString e = qEnvironmentVariable(env);
+    return e.isEmpty() ? s.value(key).toString().trimmed() : e.trimmed();
+}
+
+void readSeconds(QSettings& s, const char* env, const QString& key, int& out)
+{
+    const QString v = installationValue(s, env, key);
+    if (v.isEmpty())
+        return;
+    bool ok = false;
+    const int n = v.toInt(&ok);
+    if (!ok || n < 0 || n > 86400)
+        throw DbError(QStringLiteral("Configuração %1 (%2) inválida: '%3'; informe um número inteiro de 0 a 86400.")
+                          .arg(key, QString::fromLatin1(env), v));
+    out = n;
+}
+
+} // namespace
+
+ConnectionSettings connectionSettingsFromInstallation()
+{
+    ConnectionSettings c;
+    QSettings s(QStringLiteral("VELNO"), QStringLiteral("Telemarketing"));
+    readSeconds(s, "VELNO_DB_CONNECT_TIMEOUT", QStringLiteral("database/connectTimeoutSeconds"), c.connectTimeoutSeconds);
+    readSeconds(s, "VELNO_DB_KEEPALIVES_IDLE", QStringLiteral("database/keepalivesIdleSeconds"), c.keepalivesIdleSeconds);
+    readSeconds(s, "VELNO_DB_KEEPALIVES_INTERVAL", QStringLiteral("database/keepalivesIntervalSeconds"), c.keepalivesIntervalSeconds);
+    readSeconds(s, "VELNO_DB_KEEPALIVES_COUNT", QStringLiteral("database/keepalivesCount"), c.keepalivesCount);
+    readSeconds(s, "VELNO_DB_TCP_USER_TIMEOUT", QStringLiteral("database/tcpUserTimeoutSeconds"), c.tcpUserTimeoutSeconds);
+    readSeconds(s, "VELNO_DB_STATEMENT_TIMEOUT", QStringLiteral("database/statementTimeoutSeconds"), c.statementTimeoutSeconds);
+    readSeconds(s, "VELNO_DB_IDLE_IN_TRANSACTION_TIMEOUT", QStringLiteral("database/idleInTransactionTimeoutSeconds"),
+                c.idleInTransactionTimeoutSeconds);
+    const QString mode = installationValue(s, "VELNO_DB_SSLMODE", QStringLiteral("database/sslMode"));
+    if (!mode.isEmpty()) {
+        static const QStringList known{QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
+                                       QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+        if (!known.contains(mode))
+            throw DbError(QStringLiteral("Configuração database/sslMode (VELNO_DB_SSLMODE) inválida: '%1'; use um de: %2.")
+                              .arg(mode, known.join(QStringLiteral(", "))));
+        c.sslMode = mode;
+    }
+    const QString root = installationValue(s, "VELNO_DB_SSLROOTCERT", QStringLiteral("database/sslRootCert"));
+    if (!root.isEmpty())
+        c.sslRootCert = root;
+    return c;
+}
+
 double companyFromText(const QString& text)
 {
     const QString t = text.trimmed();

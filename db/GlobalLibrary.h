@@ -14,6 +14,25 @@ namespace db {
 // Throws DbError when none is configured or the file cannot be read.
 QString rolePasswordFromSettings();
 
+// Time-outs and TLS of every connection the module opens (see
+// ConnectionSettings for what each guards against and the defaults). Each
+// entry of the settings file's "database" group can be overridden by an
+// environment variable, which wins:
+//   database/connectTimeoutSeconds            VELNO_DB_CONNECT_TIMEOUT
+//   database/keepalivesIdleSeconds            VELNO_DB_KEEPALIVES_IDLE
+//   database/keepalivesIntervalSeconds        VELNO_DB_KEEPALIVES_INTERVAL
+//   database/keepalivesCount                  VELNO_DB_KEEPALIVES_COUNT
+//   database/tcpUserTimeoutSeconds            VELNO_DB_TCP_USER_TIMEOUT
+//   database/statementTimeoutSeconds          VELNO_DB_STATEMENT_TIMEOUT
+//   database/idleInTransactionTimeoutSeconds  VELNO_DB_IDLE_IN_TRANSACTION_TIMEOUT
+//   database/sslMode                          VELNO_DB_SSLMODE (TCP links)
+//   database/sslRootCert                      VELNO_DB_SSLROOTCERT
+// libpq's own PG* variables for these are not consulted: the installation
+// decides, and the host's connection text overrides. A value that is not a
+// whole number of seconds from 0 to 86400 (or not an sslmode libpq knows)
+// throws DbError naming the entry.
+ConnectionSettings connectionSettingsFromInstallation();
+
 // Turns "DEFAULT COMPANY" text into the company number: accepts "12", "12.0"
 // and "12,0"; empty or unconvertible text gives 0.
 double companyFromText(const QString& text);

@@ -123,6 +123,11 @@ void TestDatabase::adminExec(const QString& sql) const
     adminRun(m_name, sql);
 }
 
+db::ConnectionParams TestDatabase::adminParams() const
+{
+    return admin(m_name);
+}
+
 QString TestDatabase::adminScalar(const QString& sql) const
 {
     QString out;

@@ -29,6 +29,9 @@ public:
     // (fixtures, clock shifts, checks behind the module's back).
     void adminExec(const QString& sql) const;
     QString adminScalar(const QString& sql) const;
+    // The cluster superuser's parameters for this database, for a test that
+    // holds its own admin session (row locks, ending another session).
+    db::ConnectionParams adminParams() const;
 
 private:
     QString m_name;
