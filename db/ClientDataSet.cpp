@@ -233,6 +233,7 @@ void ClientDataSet::buildFields(const Result* res)
 
 void ClientDataSet::activate(const Result* res)
 {
+    m_journals.clear(); // row ids start afresh
     buildFields(res);
     const auto sp = specs();
     m_data.reset(sp);
@@ -340,6 +341,7 @@ void ClientDataSet::close()
     notify([&](DataSetObserver* o) { o->aboutToReset(*this); });
     m_state = DataSetState::Inactive;
     m_modified = false;
+    m_journals.clear();
     m_data.reset({});
     m_orig.reset({});
     m_buffer.reset({});
@@ -394,6 +396,7 @@ void ClientDataSet::emptyDataSet()
         m_modified = false;
     }
     notify([&](DataSetObserver* o) { o->aboutToReset(*this); });
+    m_journals.clear();
     m_data.clearRows();
     m_orig.clearRows();
     m_rowState.clear();
@@ -1349,13 +1352,13 @@ QVariant ClientDataSet::extremeValue(const QString& name, int sign) const
 
 // ================================================================ change log
 
-void ClientDataSet::mergeRow(int id)
+void ClientDataSet::mergeRow(int id, bool keepOrder)
 {
     std::uint8_t& st = m_rowState[std::size_t(id)];
     if (st == RowDeleted) {
         st = RowDead;
         auto it = std::find(m_order.begin(), m_order.end(), id);
-        if (it != m_order.end())
+        if (it != m_order.end() && !keepOrder)
             m_order.erase(it);
     } else if (st == RowModified || st == RowInserted) {
         st = RowUnmodified;
@@ -1488,6 +1491,8 @@ int ClientDataSet::applyUpdates(int maxErrors)
                 sp.commit();
                 applied.push_back(id);
             } catch (const DbError& e) {
+                if (!conn.isOpen())
+                    throw; // the session is gone with everything written so far
                 errors.append(e);
                 failed.push_back(id);
                 if (limit > 0 && errors.size() > limit)
@@ -1496,8 +1501,12 @@ int ClientDataSet::applyUpdates(int maxErrors)
         }
         tx.commit();
     }
+    // Inside the caller's transaction the merge holds only if it commits.
+    const bool provisional = conn.transactionDepth() > 0;
+    if (provisional)
+        journalApplied(conn, applied);
     for (int id : applied)
-        mergeRow(id);
+        mergeRow(id, provisional);
     std::vector<int> pending;
     for (int id : m_changeOrder)
         if (std::find(applied.begin(), applied.end(), id) == applied.end())
@@ -1509,6 +1518,122 @@ int ClientDataSet::applyUpdates(int maxErrors)
     if (m_reconcile && !failed.empty())
         reconcile(failed, errors);
     return int(errors.size());
+}
+
+// What an apply inside the caller's transaction changed in the change log,
+// to be put back if that transaction does not commit.
+struct ClientDataSet::ApplyJournal {
+    struct Entry {
+        int id;
+        std::uint8_t state; // before the merge
+        int orig;           // row of `orig` with the original values, or -1
+    };
+    std::vector<int> logBefore;
+    std::vector<Entry> entries;
+    ColumnStore orig;
+};
+
+void ClientDataSet::journalApplied(Connection& conn, const std::vector<int>& applied)
+{
+    if (applied.empty())
+        return;
+    auto j = std::make_shared<ApplyJournal>();
+    j->logBefore = m_changeOrder;
+    j->orig.reset(specs());
+    for (int id : applied) {
+        const int o = m_origRow[std::size_t(id)];
+        int kept = -1;
+        if (o >= 0) {
+            kept = j->orig.appendRow();
+            j->orig.copyRow(m_orig, o, kept);
+        }
+        j->entries.push_back({id, m_rowState[std::size_t(id)], kept});
+    }
+    m_journals.push_back(j);
+    // The journal dies with the dataset or its rows (close, reopen, empty):
+    // a transaction ending later finds nothing to do.
+    std::weak_ptr<ApplyJournal> weak = j;
+    conn.onSettled([this, weak](bool committed) {
+        if (auto live = weak.lock())
+            settleJournal(live, committed);
+    });
+}
+
+void ClientDataSet::restoreOriginal(int id, const ColumnStore& from, int row)
+{
+    int& o = m_origRow[std::size_t(id)];
+    if (row < 0) {
+        o = -1;
+        return;
+    }
+    if (o < 0)
+        o = m_orig.appendRow();
+    m_orig.copyRow(from, row, o);
+}
+
+void ClientDataSet::settleJournal(const std::shared_ptr<ApplyJournal>& j, bool committed)
+{
+    auto it = std::find(m_journals.begin(), m_journals.end(), j);
+    if (it == m_journals.end())
+        return;
+    m_journals.erase(it);
+    auto dropFromOrder = [this](int id) {
+        auto at = std::find(m_order.begin(), m_order.end(), id);
+        if (at != m_order.end())
+            m_order.erase(at);
+    };
+    if (committed) {
+        for (const auto& e : j->entries)
+            if (m_rowState[std::size_t(e.id)] == RowDead)
+                dropFromOrder(e.id);
+        return;
+    }
+    // Newest first. The row's current values stay: they are what the person
+    // wants; only what the table holds (original values, state) goes back.
+    // Visibility never changes here (deleted and dead rows are both hidden).
+    for (auto e = j->entries.rbegin(); e != j->entries.rend(); ++e) {
+        std::uint8_t& st = m_rowState[std::size_t(e->id)];
+        switch (e->state) {
+        case RowModified:
+            restoreOriginal(e->id, j->orig, e->orig);
+            if (st == RowUnmodified)
+                st = RowModified;
+            break;
+        case RowInserted:
+            m_origRow[std::size_t(e->id)] = -1;
+            if (st == RowDeleted || st == RowDead) {
+                st = RowDead; // deleted before it ever reached the table
+                dropFromOrder(e->id);
+            } else {
+                st = RowInserted;
+            }
+            break;
+        case RowDeleted:
+            restoreOriginal(e->id, j->orig, e->orig);
+            st = RowDeleted;
+            break;
+        default: break;
+        }
+    }
+    auto pending = [this](int id) {
+        const std::uint8_t st = m_rowState[std::size_t(id)];
+        return st == RowModified || st == RowInserted || st == RowDeleted;
+    };
+    std::vector<int> log;
+    auto add = [&](int id) {
+        if (pending(id) && std::find(log.begin(), log.end(), id) == log.end())
+            log.push_back(id);
+    };
+    for (int id : j->logBefore)
+        add(id);
+    for (int id : m_changeOrder)
+        add(id);
+    m_changeOrder.swap(log);
+    touchAllColumns();
+    // Pending marks may have changed on many rows: views repaint once.
+    notify([&](DataSetObserver* o) { o->aboutToReset(*this); });
+    notify([&](DataSetObserver* o) { o->rowsReset(*this); });
+    notify([&](DataSetObserver* o) { o->currentChanged(*this, m_cur); });
 }
 
 ReconcileError ClientDataSet::reconcileError(int id, const DbError& e) const

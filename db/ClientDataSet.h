@@ -19,6 +19,7 @@
 
 namespace db {
 
+class Connection;
 class Provider;
 class Result;
 
@@ -227,12 +228,27 @@ public:
     void mergeChangeLog();
     void cancelUpdates(); // every pending change undone
     void revertRecord();  // the current row's pending change undone
-    // Writes the pending changes in one transaction (a savepoint when the
-    // connection already has one). maxErrors = 0: the first error rolls all
-    // back, keeps every change pending and is thrown. maxErrors > 0 (or -1
-    // for no limit): failing rows are skipped and stay pending, the others are
-    // written and merged; more errors than allowed roll all back and throw the
-    // first. Returns the number of rows that failed.
+    // Write-back contract. applyUpdates() writes the pending changes through
+    // the provider (key from the original values, changed columns only) in
+    // one transaction, or under a savepoint when the connection already has
+    // one. maxErrors = 0: the first error rolls all back, keeps every change
+    // pending and is thrown. maxErrors > 0 (or -1 for no limit): each row is
+    // written under its own savepoint; failing rows are skipped and stay
+    // pending, the others are written; more errors than allowed roll all back
+    // and throw the first. A lost connection stops the apply at once and is
+    // thrown; nothing is marked saved. Returns the number of rows that failed.
+    //
+    // A row leaves the change log only for work the database keeps: when the
+    // apply opened the transaction, after its COMMIT succeeded; inside a
+    // caller's transaction, the written rows are merged at once (so the rest
+    // of that transaction edits and applies against what it wrote) but the
+    // log as it was before the apply is kept aside, and put back exactly -
+    // order, states, original values, later edits kept as pending - if the
+    // caller's transaction (or the savepoint around the apply) rolls back,
+    // fails to commit or loses its session. Only the outermost COMMIT makes
+    // the merge final. So after any ending, rows shown as unmodified hold
+    // what the table holds, and a pending row's original values are the
+    // table's.
     int applyUpdates(int maxErrors = 0);
     const QList<DbError>& lastApplyErrors() const { return m_applyErrors; }
     // Apply after every post and delete. A failing apply makes post() /
@@ -244,8 +260,10 @@ public:
     // committed (the limit of applyUpdates(maxErrors) is not used), and only
     // then, with no transaction of ours open, the handler answers each failed
     // row: Skip keeps it pending, Cancel reverts it, Abort throws that row's
-    // error (the remaining failed rows stay pending). Without a handler
-    // (nullptr, the default) applies behave as described above.
+    // error (the remaining failed rows stay pending). Inside a caller's
+    // transaction the handler is asked before that transaction ends: keep
+    // such transactions free of applies that can ask a person. Without a
+    // handler (nullptr, the default) applies behave as described above.
     using ReconcileHandler = std::function<ReconcileAction(ClientDataSet&, const ReconcileError&)>;
     void setReconcileHandler(ReconcileHandler h) { m_reconcile = std::move(h); }
     bool hasReconcileHandler() const { return static_cast<bool>(m_reconcile); }
@@ -298,7 +316,13 @@ private:
     void afterFilterChange();
     void scrollTo(int row);
     void setState(DataSetState s);
-    void mergeRow(int id);
+    // keepOrder: a deleted row stays in the natural order (dead) so that a
+    // rollback can bring it back where it was.
+    void mergeRow(int id, bool keepOrder = false);
+    struct ApplyJournal;
+    void journalApplied(Connection& conn, const std::vector<int>& applied);
+    void settleJournal(const std::shared_ptr<ApplyJournal>& j, bool committed);
+    void restoreOriginal(int id, const ColumnStore& from, int row);
     void autoApplyNow();
     void undoRows(const std::vector<int>& ids);
     ReconcileError reconcileError(int id, const DbError& e) const;
@@ -364,6 +388,9 @@ private:
     void storeAggregate(std::uint64_t key, const QVariant& v) const { m_aggCache[key] = v; }
 
     bool m_autoApply = false;
+    // Applies merged inside a caller's transaction that has not ended yet,
+    // oldest first (see applyUpdates()).
+    std::vector<std::shared_ptr<ApplyJournal>> m_journals;
     QList<DbError> m_applyErrors;
     ReconcileHandler m_reconcile;
 
