@@ -399,7 +399,7 @@ void TCieloCheckout::configura(TValdorinCheckoutConn& conn) const
 void TCieloCheckout::ValidaToken(TValdorinCheckoutConn& conn, const QString& idApi)
 {
     db::Query dados(conn.connection(), QStringLiteral(
-        "SELECT id_integracao_api, nome, trim(usuario) AS usuario,"
+        "SELECT id_integracao_api, nome,"
         "       CASE WHEN velno.sysdate() < validade_token THEN 1 ELSE 0 END AS vigente"
         "  FROM velno_mat.integracao_api WHERE id_integracao_api = CAST(:ID_INTEGRACAO_API AS numeric)"));
     dados.setParam(QStringLiteral("ID_INTEGRACAO_API"), idApi);
@@ -431,9 +431,8 @@ void TCieloCheckout::ValidaToken(TValdorinCheckoutConn& conn, const QString& idA
         if (token.trimmed().isEmpty())
             throw Falha{QStringLiteral("token vazio")};
         db::Query upd(conn.connection(), QStringLiteral(
-            "UPDATE VELNO_MAT.INTEGRACAO_API SET TOKEN = :TOKEN,"
-            "       VALIDADE_TOKEN = velno.sysdate() + make_interval(secs => CAST(:VALIDADE_TOKEN AS bigint))"
-            " WHERE ID_INTEGRACAO_API = CAST(:ID_INTEGRACAO_API AS numeric)"));
+            "CALL pkg_integracao_api.grava_token(CAST(:ID_INTEGRACAO_API AS numeric), CAST(:TOKEN AS varchar),"
+            "                                    CAST(:VALIDADE_TOKEN AS bigint))"));
         upd.setParam(QStringLiteral("TOKEN"), token);
         upd.setParam(QStringLiteral("VALIDADE_TOKEN"), expira);
         upd.setParam(QStringLiteral("ID_INTEGRACAO_API"), idApi);

@@ -228,7 +228,7 @@ TValdorinCheckoutConn::Api TValdorinCheckoutConn::abreApi(const QString& AIdAPI)
     db::Query q(connection(), QStringLiteral(
         "SELECT id_integracao_api, nome, url, trim(usuario) AS usuario, trim(senha) AS senha,"
         "       trim(token) AS token"
-        "  FROM velno_mat.integracao_api WHERE id_integracao_api = CAST(:id_integracao_api AS numeric)"));
+        "  FROM pkg_integracao_api.credenciais(CAST(:id_integracao_api AS numeric))"));
     q.setParam(QStringLiteral("id_integracao_api"), AIdAPI);
     q.open();
     Api a;

@@ -130,16 +130,39 @@ CREATE OR REPLACE VIEW velno.empresas_permitidas AS
 
 -- ---------------------------------------------------------------- role password
 
--- The ERP's role VELNO_USER has a password (SET ROLE ... IDENTIFIED BY). Here
--- the module proves it knows it with velno.verifica_senha_papel before
--- SET ROLE velno_user. Only a salted SHA-256 of it is stored, readable by the
--- owner alone.
+-- The ERP's role VELNO_USER has a password (SET ROLE ... IDENTIFIED BY):
+-- its privileges reach a session only when the session names the password.
+-- PostgreSQL 15 has no password on SET ROLE and lets every member take the
+-- role, so the promise is kept by the role's objects instead:
+--   1. velno.verifica_senha_papel checks the password and records the
+--      session (pid + backend start) in velno.sessao_papel, which nothing
+--      but that function writes;
+--   2. every write to an ERP table, the reads of the integration and state
+--      tables, the credential and token routines and pkg_velno.set_empresa
+--      demand that record (velno.exige_sessao_papel), so a login that takes
+--      the role without the password gets SQLSTATE 42501.
+-- Only a salted SHA-256 of the password is stored, readable by the owner alone.
 CREATE TABLE IF NOT EXISTS velno.role_secret (
   papel  text PRIMARY KEY,
   sal    text NOT NULL,
   hash   text NOT NULL
 );
 REVOKE ALL ON velno.role_secret FROM PUBLIC;
+
+-- Sessions that passed the check. One row per database session, keyed by
+-- the session token (a pid alone is reused by later sessions; the token is
+-- not), so the proof never outlives the session nor reaches another session
+-- of the same login. Rows of ended sessions are removed on later inserts.
+CREATE TABLE IF NOT EXISTS velno.sessao_papel (
+  sessao   text PRIMARY KEY,
+  usuario  text NOT NULL,
+  data     timestamptz NOT NULL DEFAULT clock_timestamp()
+);
+REVOKE ALL ON velno.sessao_papel FROM PUBLIC;
+
+DROP TRIGGER IF EXISTS sessao_papel_limpeza ON velno.sessao_papel;
+CREATE TRIGGER sessao_papel_limpeza BEFORE INSERT ON velno.sessao_papel
+  FOR EACH STATEMENT EXECUTE FUNCTION velno.tg_limpa_sessoes_encerradas();
 
 CREATE OR REPLACE FUNCTION velno_setup.define_senha_papel(p_senha text) RETURNS void
 LANGUAGE plpgsql AS $$
@@ -152,8 +175,11 @@ BEGIN
 END
 $$;
 
+-- Checks the role password and, when it matches, records the session. The
+-- record commits with the statement (the module runs it outside any
+-- transaction); a rolled-back check leaves the session unproven.
 CREATE OR REPLACE FUNCTION velno.verifica_senha_papel(p_senha text) RETURNS void
-LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
   v_ok boolean;
 BEGIN
@@ -164,6 +190,43 @@ BEGIN
   IF v_ok IS NOT TRUE THEN
     RAISE EXCEPTION USING ERRCODE = '28P01', MESSAGE = 'senha inválida para o papel VELNO_USER';
   END IF;
+  INSERT INTO velno.sessao_papel (sessao, usuario)
+  VALUES (velno.sessao_atual(), session_user)
+  ON CONFLICT (sessao) DO NOTHING;
+END
+$$;
+
+-- True when the current session passed the password check, or when its login
+-- is a superuser (administration, fixtures, the build itself), which
+-- PostgreSQL lets past every privilege anyway.
+CREATE OR REPLACE FUNCTION velno.sessao_papel_verificada() RETURNS boolean
+LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+  SELECT COALESCE((SELECT r.rolsuper FROM pg_roles r WHERE r.rolname = session_user), false)
+      OR EXISTS (SELECT 1 FROM velno.sessao_papel p WHERE p.sessao = velno.sessao_atual());
+$$;
+
+-- The gate itself: true, or SQLSTATE 42501 naming the missing check. Used by
+-- routines, row-level policies and the write trigger below.
+CREATE OR REPLACE FUNCTION velno.exige_sessao_papel() RETURNS boolean
+LANGUAGE plpgsql STABLE SET search_path = pg_catalog AS $$
+BEGIN
+  IF NOT velno.sessao_papel_verificada() THEN
+    RAISE EXCEPTION USING ERRCODE = '42501',
+      MESSAGE = format('a sessão de %s não passou pela verificação da senha do papel VELNO_USER', session_user),
+      HINT = 'SELECT velno.verifica_senha_papel(senha) antes de SET ROLE velno_user';
+  END IF;
+  RETURN true;
+END
+$$;
+
+-- Statement trigger on every ERP table (installed by 90_grants.sql): no
+-- insert, update or delete from a session without the password check, also
+-- through the updatable views and through SECURITY INVOKER routines.
+CREATE OR REPLACE FUNCTION velno.tg_exige_sessao_papel() RETURNS trigger
+LANGUAGE plpgsql SET search_path = pg_catalog AS $$
+BEGIN
+  PERFORM velno.exige_sessao_papel();
+  RETURN NULL;
 END
 $$;
 

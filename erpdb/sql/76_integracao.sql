@@ -57,3 +57,49 @@ VALUES (1, 1, 'Token',                    'api/public/v2/token'),
        (4, 1, 'CancelarTransacao',        'api/public/v2/orders'),
        (5, 1, 'ExcluirLinkPagamento',     'api/public/v1/products')
 ON CONFLICT (id_integracao_recurso) DO NOTHING;
+
+-- ---------------------------------------------------------------- credentials and token
+-- USUARIO, SENHA and TOKEN are not granted to velno_user (90_grants.sql): the
+-- module reads them through pkg_integracao_api.credenciais and renews the
+-- token through pkg_integracao_api.grava_token, both only in a session that
+-- passed the role password check. Nobody else writes the table but an
+-- administrator.
+CREATE SCHEMA IF NOT EXISTS pkg_integracao_api;
+
+-- The API row with its credentials; no row for an unknown API.
+CREATE OR REPLACE FUNCTION pkg_integracao_api.credenciais(p_id_integracao_api numeric)
+RETURNS TABLE (id_integracao_api numeric, nome varchar, url varchar,
+               usuario varchar, senha varchar, token varchar)
+LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+BEGIN
+  PERFORM velno.exige_sessao_papel();
+  RETURN QUERY
+    SELECT a.id_integracao_api, a.nome, a.url, a.usuario, a.senha, a.token
+      FROM velno_mat.integracao_api a
+     WHERE a.id_integracao_api = p_id_integracao_api;
+END
+$$;
+
+-- Stores a renewed bearer token, valid for p_segundos seconds from the
+-- server's clock. Writes TOKEN and VALIDADE_TOKEN only. Errors: VL031 unknown
+-- API, VL032 empty token or a validity that is missing or negative. The
+-- messages never quote the token.
+CREATE OR REPLACE PROCEDURE pkg_integracao_api.grava_token(
+    p_id_integracao_api numeric, p_token varchar, p_segundos bigint)
+LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+BEGIN
+  PERFORM velno.exige_sessao_papel();
+  IF p_token IS NULL OR btrim(p_token) = '' OR p_segundos IS NULL OR p_segundos < 0 THEN
+    RAISE EXCEPTION USING ERRCODE = 'VL032',
+      MESSAGE = 'token vazio ou validade inválida para a API ' || COALESCE(CAST(p_id_integracao_api AS text), '(nula)');
+  END IF;
+  UPDATE velno_mat.integracao_api
+     SET token = p_token,
+         validade_token = velno.sysdate() + make_interval(secs => p_segundos)
+   WHERE id_integracao_api = p_id_integracao_api;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION USING ERRCODE = 'VL031',
+      MESSAGE = 'API de integração ' || COALESCE(CAST(p_id_integracao_api AS text), '(nula)') || ' não cadastrada';
+  END IF;
+END
+$$;

@@ -45,12 +45,17 @@ admin() { # psql as superuser on DB; SQL on stdin
 ADMIN_DB=postgres admin -c "CREATE DATABASE $DB TEMPLATE velno_template"
 
 # One-shot agent session: login, optional module set-up, then the SQL. Prints
-# the result rows; on error prints the SQLSTATE only.
-agent() { # login setup(yes|no) sql
+# the result rows; on error prints the SQLSTATE only. Set-up "yes" is the
+# module's (password check, SET ROLE, language settings); "role" takes the
+# role without the password check, as a hand-made psql session could.
+agent() { # login setup(yes|role|no) sql
   local login="$1" setup="$2" sql="$3" pre=""
   if [ "$setup" = yes ]; then
     pre="SELECT velno.verifica_senha_papel(:'rp') \\g /dev/null
 SET ROLE velno_user;
+CALL velno.set_nls_parameters();"
+  elif [ "$setup" = role ]; then
+    pre="SET ROLE velno_user;
 CALL velno.set_nls_parameters();"
   fi
   PGPASSWORD="$(agent_pw "$login")" "$PSQL" -X -q -At -v rp="$ROLE_PW" \
@@ -107,12 +112,26 @@ check "language settings" "ISO, DMY|5s|America/Sao_Paulo" \
   "$(agent mariana yes "SELECT current_setting('DateStyle'), current_setting('lock_timeout'), current_setting('TimeZone');")"
 
 # ---------------------------------------------------------------- session company
-check "company round trip" "0|7|2" \
+check "company round trip" "0|2|1" \
   "$(agent mariana yes "SELECT pkg_velno.get_empresa();
-CALL pkg_velno.set_empresa(7);
+CALL pkg_velno.set_empresa(2);
 SELECT pkg_velno.get_empresa();
-CALL pkg_velno.set_empresa(CAST(2.0 AS double precision));
+CALL pkg_velno.set_empresa(CAST(1.0 AS double precision));
 SELECT pkg_velno.get_empresa();" | paste -sd'|')"
+# Only the login's own companies (joao: 1; carla: 2; mariana: 1 and 2);
+# 0 and null mean "no company" and stay accepted.
+# name | login | statements | expected (last result or SQLSTATE)
+while IFS='|' read -r name login sql expected; do
+  check "$name" "$expected" "$(agent "$login" yes "$sql")"
+done <<'EOF'
+another user's company is refused|joao|CALL pkg_velno.set_empresa(2);|42501
+a refused company keeps the session's|joao|CALL pkg_velno.set_empresa(1); CALL pkg_velno.set_empresa(2); SELECT pkg_velno.get_empresa();|1
+a company that does not exist is refused|mariana|CALL pkg_velno.set_empresa(99);|42501
+a refused company bound as a double|carla|CALL pkg_velno.set_empresa(CAST(1 AS double precision));|42501
+company 0 is accepted|joao|CALL pkg_velno.set_empresa(2 - 2); SELECT pkg_velno.get_empresa();|0
+a null company is 0|carla|CALL pkg_velno.set_empresa(CAST(NULL AS numeric)); SELECT pkg_velno.get_empresa();|0
+a company forged in the setting is refused|joao|SET velno.empresa = '2'; SELECT pkg_velno.get_empresa();|42501
+EOF
 check "company is per session" "0" "$(agent mariana yes "SELECT pkg_velno.get_empresa();")"
 check "replication mode" "f|t|f" \
   "$(agent mariana yes "SELECT pkg_rpl.replication_mode();
@@ -138,6 +157,67 @@ login stays the user after SET ROLE|carla|yes|SELECT concat_ws('/', session_user
 permitted companies of the supervisor|mariana|yes|SELECT string_agg(codigo_empresa::text, ',' ORDER BY 1) FROM velno.empresas_permitidas;|1,2
 permitted companies of an agent|carla|yes|SELECT string_agg(codigo_empresa::text, ',' ORDER BY 1) FROM velno.empresas_permitidas;|2
 EOF
+# ---------------------------------------------------------------- the role's boundary
+# A login that takes the role without the password check gets nothing that
+# matters, even while another session of the same login has passed it: the
+# proof belongs to one database session.
+open_session proof joao
+# name | setup | statements | expected (SQLSTATE, or the last result)
+while IFS='|' read -r name setup sql expected; do
+  check "$name" "$expected" "$(agent joao "$setup" "$sql")"
+done <<'EOF'
+role without check updates a customer|role|UPDATE velno_fin.cliente SET observacao = 'x' WHERE codigo_cliente = 1001;|42501
+role without check inserts an occurrence|role|INSERT INTO velno_crm.historico_ocorrencia (id_historico_ocorrencia) VALUES (999);|42501
+role without check deletes a schedule|role|DELETE FROM velno_crm.agenda_callcenter WHERE id_agenda_callcenter = 1;|42501
+role without check writes scratch rows|role|INSERT INTO velno.clausula_in (chave, numero) VALUES (1, 1);|42501
+role without check writes through a routine|role|CALL pkg_cliente.bloqueio_desbloqueio_manual(1101, 'x', 9, 'B', NULL, 1);|42501
+role without check reads the credentials|role|SELECT senha FROM pkg_integracao_api.credenciais(1);|42501
+role without check renews the token|role|CALL pkg_integracao_api.grava_token(1, 'roubado', 3600);|42501
+role without check reads the API address|role|SELECT url FROM velno_mat.integracao_api;|42501
+role without check reads the resources|role|SELECT count(*) FROM velno_mat.integracao_recurso;|42501
+role without check reads the state sites|role|SELECT site_sintegra FROM velno_mat.estado WHERE uf = 'SP';|42501
+role without check sets a company|role|CALL pkg_velno.set_empresa(1);|42501
+role without check reads the proofs|role|SELECT count(*) FROM velno.sessao_papel;|42501
+role without check forges a proof|role|INSERT INTO velno.sessao_papel (sessao, usuario) VALUES (velno.sessao_atual(), 'joao');|42501
+a failed check opens nothing|no|SELECT velno.verifica_senha_papel('ERRADA'); SET ROLE velno_user; UPDATE velno_fin.cliente SET observacao = 'x' WHERE codigo_cliente = 1001;|42501
+checked session updates a customer|yes|UPDATE velno_fin.cliente SET observacao = 'ok' WHERE codigo_cliente = 1001; SELECT observacao FROM velno_fin.cliente WHERE codigo_cliente = 1001;|ok
+checked session reads the credentials through the routine|yes|SELECT concat_ws('/', id_integracao_api, nome, usuario, senha) FROM pkg_integracao_api.credenciais(1);|1/CHECKOUT CARTAO/velno-demo/demo-secret
+checked session reads the API's plain columns|yes|SELECT concat_ws('/', id_integracao_api, nome, coalesce(url, '-'), coalesce(validade_token::text, '-')) FROM velno_mat.integracao_api;|1/CHECKOUT CARTAO/-/-
+checked session reads the password column|yes|SELECT senha FROM velno_mat.integracao_api;|42501
+checked session reads the token column|yes|SELECT token FROM velno_mat.integracao_api;|42501
+checked session reads the user column|yes|SELECT usuario FROM velno_mat.integracao_api;|42501
+checked session updates the password|yes|UPDATE velno_mat.integracao_api SET senha = 'x' WHERE id_integracao_api = 1;|42501
+checked session updates the token|yes|UPDATE velno_mat.integracao_api SET token = 'x' WHERE id_integracao_api = 1;|42501
+checked session updates the API address|yes|UPDATE velno_mat.integracao_api SET url = 'https://example.org' WHERE id_integracao_api = 1;|42501
+checked session adds an API|yes|INSERT INTO velno_mat.integracao_api (id_integracao_api, nome) VALUES (9, 'X');|42501
+checked session updates a service path|yes|UPDATE velno_mat.integracao_recurso SET stored_procedure = 'x' WHERE id_integracao_recurso = 1;|42501
+checked session deletes a resource|yes|DELETE FROM velno_mat.integracao_recurso WHERE id_integracao_recurso = 5;|42501
+checked session records a resource's last use|yes|UPDATE velno_mat.integracao_recurso SET ponteiro_integracao = velno.sysdate(), ultima_mensagem = 'Integração OK' WHERE id_integracao_recurso = 1; SELECT ultima_mensagem FROM velno_mat.integracao_recurso WHERE id_integracao_recurso = 1;|Integração OK
+checked session appends to the log|yes|INSERT INTO velno_mat.integracao_log (id_integracao_log, id_integracao_recurso, timestamp_log) VALUES (nextval('velno_mat.sq_integracao_log'), 1, velno.sysdate()); SELECT count(*) FROM velno_mat.integracao_log;|1
+checked session rewrites the log|yes|UPDATE velno_mat.integracao_log SET situacao = 'x';|42501
+checked session deletes the log|yes|DELETE FROM velno_mat.integracao_log;|42501
+checked session reads the state sites|yes|SELECT count(*) FROM velno_mat.estado;|27
+checked session updates a state site|yes|UPDATE velno_mat.estado SET site_sintegra = 'https://example.org' WHERE uf = 'SP';|42501
+checked session adds a state|yes|INSERT INTO velno_mat.estado (uf, nome) VALUES ('XX', 'X');|42501
+checked session reads the proofs|yes|SELECT count(*) FROM velno.sessao_papel;|42501
+checked session renews the token|yes|CALL pkg_integracao_api.grava_token(1, 'novo-token', 600); SELECT validade_token > velno.sysdate() FROM velno_mat.integracao_api;|t
+token of an unknown API|yes|CALL pkg_integracao_api.grava_token(99, 'x', 600);|VL031
+empty token|yes|CALL pkg_integracao_api.grava_token(1, ' ', 600);|VL032
+EOF
+check "a password check is the session's own" "1001|ok" \
+  "$(say proof "UPDATE velno_fin.cliente SET observacao = 'ok' WHERE codigo_cliente = 1001 RETURNING codigo_cliente, observacao;")"
+close_session proof
+check "token renewal writes the token and its validity only" "novo-token|t|velno-demo|demo-secret|-" \
+  "$(admin -c "SELECT token, validade_token BETWEEN velno.sysdate() + interval '590 seconds' AND velno.sysdate() + interval '600 seconds',
+                      usuario, senha, coalesce(url, '-') FROM velno_mat.integracao_api WHERE id_integracao_api = 1")"
+check "every ERP table refuses writes without the check" "0" "$(admin <<'EOF'
+SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+ WHERE c.relkind IN ('r', 'p')
+   AND (n.nspname LIKE 'velno%' OR n.nspname LIKE 'pkg\_%') AND n.nspname <> 'velno_setup'
+   AND (n.nspname, c.relname) <> ('velno', 'sessao_papel')
+   AND NOT EXISTS (SELECT 1 FROM pg_trigger t WHERE t.tgrelid = c.oid AND t.tgname = 'exige_sessao_papel');
+EOF
+)"
 check "nothing granted to PUBLIC on tables" "0" "$(admin <<'EOF'
 SELECT count(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace,
        aclexplode(c.relacl) a

@@ -564,8 +564,8 @@ TEST_F(Cielo, RefusedWhileTheSharedConnectionHasATransaction)
     // time-out with the server's message, before anything is sent.
     db::Connection outra;
     outra.setParams(tdb->params());
+    outra.setAfterConnect(&db::TGlobal_Library::DBXConnectionAfterConnect);
     outra.open();
-    outra.exec(QStringLiteral("SET ROLE velno_user"));
     {
         db::Transaction t(outra);
         outra.exec(QStringLiteral("UPDATE velno_ven.pedido SET observacao = 'em edição' WHERE sequencial_pedido = 101"));
