@@ -58,7 +58,7 @@ int main(int argc, char** argv)
     // The window saves its filter boxes on close: keep that away from the
     // user's own filter file.
     QTemporaryDir tmp;
-    qputenv("TMPDIR", tmp.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", tmp.path().toUtf8());
     const QString dir = qEnvironmentVariable("VELNO_DB_DIR");
     QFile agentsFile(dir + QStringLiteral("/agent-passwords"));
     if (dir.isEmpty() || !agentsFile.open(QIODevice::ReadOnly)) {
