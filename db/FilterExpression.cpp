@@ -383,31 +383,37 @@ struct ConstNode final : Node {
     std::uint8_t eval(const FilterRowReader&, int) const override { return v; }
 };
 
+// AND and OR keep their operands in one flat list, so a long chain
+// ("A = 1 OR A = 2 OR ...") is walked in a loop, never by recursion.
 struct AndNode final : Node {
-    NodePtr a, b;
+    std::vector<NodePtr> items;
     std::uint8_t eval(const FilterRowReader& rd, int row) const override
     {
-        const std::uint8_t x = a->eval(rd, row);
-        if (x == kFalse)
-            return kFalse;
-        const std::uint8_t y = b->eval(rd, row);
-        if (y == kFalse)
-            return kFalse;
-        return (x == kTrue && y == kTrue) ? kTrue : kUnknown;
+        std::uint8_t out = kTrue;
+        for (const NodePtr& n : items) {
+            const std::uint8_t x = n->eval(rd, row);
+            if (x == kFalse)
+                return kFalse;
+            if (x == kUnknown)
+                out = kUnknown;
+        }
+        return out;
     }
 };
 
 struct OrNode final : Node {
-    NodePtr a, b;
+    std::vector<NodePtr> items;
     std::uint8_t eval(const FilterRowReader& rd, int row) const override
     {
-        const std::uint8_t x = a->eval(rd, row);
-        if (x == kTrue)
-            return kTrue;
-        const std::uint8_t y = b->eval(rd, row);
-        if (y == kTrue)
-            return kTrue;
-        return (x == kFalse && y == kFalse) ? kFalse : kUnknown;
+        std::uint8_t out = kFalse;
+        for (const NodePtr& n : items) {
+            const std::uint8_t x = n->eval(rd, row);
+            if (x == kTrue)
+                return kTrue;
+            if (x == kUnknown)
+                out = kUnknown;
+        }
+        return out;
     }
 };
 
@@ -702,31 +708,52 @@ private:
 
     NodePtr parseOr()
     {
-        NodePtr left = parseAnd();
-        while (accept(Tok::Or)) {
-            auto n = std::make_shared<OrNode>();
-            n->a = left;
-            n->b = parseAnd();
-            left = n;
-        }
-        return left;
+        NodePtr first = parseAnd();
+        if (peek().kind != Tok::Or)
+            return first;
+        auto n = std::make_shared<OrNode>();
+        n->items.push_back(std::move(first));
+        while (accept(Tok::Or))
+            n->items.push_back(parseAnd());
+        return n;
     }
 
     NodePtr parseAnd()
     {
-        NodePtr left = parseNot();
-        while (accept(Tok::And)) {
-            auto n = std::make_shared<AndNode>();
-            n->a = left;
-            n->b = parseNot();
-            left = n;
-        }
-        return left;
+        NodePtr first = parseNot();
+        if (peek().kind != Tok::And)
+            return first;
+        auto n = std::make_shared<AndNode>();
+        n->items.push_back(std::move(first));
+        while (accept(Tok::And))
+            n->items.push_back(parseNot());
+        return n;
     }
+
+    // One more level of parentheses or NOT; typed text can nest without end,
+    // and each level is a few frames of this parser's stack (and of the
+    // tree's evaluation), so the depth is bounded.
+    class Nested {
+    public:
+        Nested(Parser& p, int pos) : m_p(p)
+        {
+            if (m_p.m_depth >= FilterExpression::kMaxNesting)
+                fail(QStringLiteral("mais de %1 níveis de parênteses ou NOT aninhados").arg(FilterExpression::kMaxNesting),
+                     pos);
+            ++m_p.m_depth;
+        }
+        ~Nested() { --m_p.m_depth; }
+        Nested(const Nested&) = delete;
+        Nested& operator=(const Nested&) = delete;
+
+    private:
+        Parser& m_p;
+    };
 
     NodePtr parseNot()
     {
-        if (accept(Tok::Not)) {
+        if (peek().kind == Tok::Not) {
+            const Nested level(*this, take().pos);
             auto n = std::make_shared<NotNode>();
             n->a = parseNot();
             return n;
@@ -738,6 +765,7 @@ private:
     {
         if (peek().kind == Tok::LParen) {
             const int open = take().pos;
+            const Nested level(*this, open);
             NodePtr n = parseOr();
             if (!accept(Tok::RParen))
                 fail(QStringLiteral("parêntese aberto na posição %1 não foi fechado").arg(open), peek().pos);
@@ -1192,6 +1220,7 @@ private:
 
     std::vector<Token> m_toks;
     std::size_t m_at = 0;
+    int m_depth = 0;
     const FilterFieldResolver& m_fields;
 };
 

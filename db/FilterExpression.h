@@ -75,8 +75,14 @@ public:
 //
 // Nulls follow SQL: any comparison with a null is unknown, NOT unknown is
 // unknown, and only rows for which the whole expression is true pass.
+//
+// Parentheses and NOT nest at most kMaxNesting deep (a deeper text is a
+// FilterError, never a stack overflow); AND and OR chains of any length are
+// kept flat.
 class FilterExpression {
 public:
+    static constexpr int kMaxNesting = 100;
+
     FilterExpression();
     ~FilterExpression();
     FilterExpression(const FilterExpression&);

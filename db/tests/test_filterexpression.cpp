@@ -249,6 +249,92 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"'abc' = 1", 7, "tipos diferentes"},
         ErrorCase{"ID = abc", 6, "campo 'abc' não encontrado"}));
 
+// Typed or pasted text reaches the parser (the look-up dialog's in-memory
+// search writes the word into the filter): nesting without end must be a
+// filter error, never a stack overflow that kills the host.
+TEST(FilterNesting, DeeperThanTheLimitIsAFilterErrorNotACrash)
+{
+    const int max = db::FilterExpression::kMaxNesting;
+    const QString open30k(30000, u'(');
+    const struct {
+        const char* name;
+        QString filter;
+        int position; // where the first level over the limit starts
+    } cases[] = {
+        {"30,000 balanced parentheses", open30k + QStringLiteral("ID = 1") + QString(30000, u')'), max + 1},
+        {"a numeric search word", QStringLiteral("\"ID\" = 5 OR ") + open30k, 13 + max},
+        {"a word breaking out of its quotes", QStringLiteral("NOME LIKE '%x' OR ") + open30k + QStringLiteral(" OR '%'"),
+         19 + max},
+        {"a NOT chain", QStringLiteral("NOT ").repeated(30000) + QStringLiteral("ID = 1"), 4 * max + 1},
+        {"NOT and parentheses mixed", QStringLiteral("NOT (").repeated(15000) + QStringLiteral("ID = 1"), 5 * (max / 2) + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClientDataSet ds(QStringLiteral("CDS"));
+        fill(ds);
+        ds.setFilter(QStringLiteral("ID = 1"));
+        ds.setFiltered(true);
+        try {
+            ds.setFilter(c.filter);
+            ADD_FAILURE() << "accepted";
+        } catch (const db::FilterError& e) {
+            EXPECT_EQ(e.position(), c.position) << e.message().toStdString();
+            EXPECT_EQ(e.detail(), QStringLiteral("mais de %1 níveis de parênteses ou NOT aninhados").arg(max));
+        }
+        EXPECT_EQ(ds.filter(), QStringLiteral("ID = 1"));
+        EXPECT_EQ(idsOf(ds), std::set<int>{1});
+    }
+}
+
+TEST(FilterNesting, UpToTheLimitParsesAndEvaluates)
+{
+    const int max = db::FilterExpression::kMaxNesting;
+    const struct {
+        QString filter;
+        std::set<int> ids;
+    } cases[] = {
+        {QString(max, u'(') + QStringLiteral("ID = 1") + QString(max, u')'), {1}},
+        {QStringLiteral("NOT ").repeated(max) + QStringLiteral("ID = 1"), {1}},          // an even count
+        {QStringLiteral("NOT ").repeated(max - 1) + QStringLiteral("ID = 1"), {2, 3, 4, 5, 6}},
+        {QStringLiteral("NOT (").repeated(max / 2) + QStringLiteral("ID = 1") + QString(max / 2, u')'), {1}},
+        {QStringLiteral("(ID = 1) OR ").repeated(max) + QString(max, u'(') + QStringLiteral("ID = 2") + QString(max, u')'),
+         {1, 2}}, // siblings do not add up
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter.left(60).toStdString());
+        ClientDataSet ds(QStringLiteral("CDS"));
+        fill(ds);
+        ds.setFilter(c.filter);
+        ds.setFiltered(true);
+        EXPECT_EQ(idsOf(ds), c.ids);
+    }
+}
+
+// Long chains are not nesting: they are accepted at any length, evaluated
+// and freed without recursion.
+TEST(FilterChains, LongAndOrChainsAreAcceptedAndEvaluated)
+{
+    const int n = 100000;
+    const struct {
+        QString filter;
+        std::set<int> ids;
+    } cases[] = {
+        {QStringLiteral("ID = 9 OR ").repeated(n) + QStringLiteral("ID = 3 OR ID = 1"), {1, 3}},
+        {QStringLiteral("ID > 0 AND ").repeated(n) + QStringLiteral("TIPO = 'A'"), {1, 6}},
+        {QStringLiteral("ID > 0 AND ID < 6 OR ").repeated(n) + QStringLiteral("ID = 6 AND ATIVO = FALSE"), {1, 2, 3, 4, 5}},
+        // unknown (a null TIPO) neither passes nor, under NOT, turns true
+        {QStringLiteral("NOT (") + QStringLiteral("ID > 0 AND ").repeated(n) + QStringLiteral("TIPO = 'A')"), {2, 3, 4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter.right(60).toStdString());
+        ClientDataSet ds(QStringLiteral("CDS"));
+        fill(ds);
+        ds.setFilter(c.filter);
+        ds.setFiltered(true);
+        EXPECT_EQ(idsOf(ds), c.ids);
+    }
+}
+
 TEST(FilterBeforeOpen, CompilesWhenTheDataSetOpensAndFailsTheOpenWhenMalformed)
 {
     ClientDataSet ds(QStringLiteral("CDS"));

@@ -236,6 +236,23 @@ TEST_F(Pesquisa, InMemoryWordSearch)
         EXPECT_TRUE(dlg.isVisible());
         EXPECT_EQ(dlg.cdsPesquisa.recordCount(), 7); // filter off
 
+        // A pasted word nesting without end, on a number (written bare) and
+        // on a text (out of its quotes): the filter error, not a crash.
+        for (const int campo : {0, 1}) {
+            type(dlg.edtProcurar, QString());
+            dlg.cbCampo->setCurrentIndex(campo);
+            testsupport::ScriptedDialogs boxes;
+            boxes.setFailureReporter([](const QString&) {});
+            const QString nest(30000, QLatin1Char('('));
+            type(dlg.edtProcurar, campo == 0 ? QStringLiteral("5 OR ") + nest : QStringLiteral("X' OR ") + nest + QStringLiteral(" OR '"));
+            ASSERT_EQ(boxes.shown().size(), 1u) << boxes.transcript().toStdString();
+            EXPECT_EQ(boxes.shown()[0].kind, fw::DialogKind::Error);
+            EXPECT_TRUE(boxes.shown()[0].text.contains(QStringLiteral("níveis de parênteses"))) << boxes.transcript().toStdString();
+            EXPECT_EQ(dlg.cdsPesquisa.recordCount(), 7);
+        }
+        type(dlg.edtProcurar, QString());
+        dlg.cbCampo->setCurrentIndex(1);
+
         // OK returns the current row's first column with its own type.
         type(dlg.edtProcurar, QStringLiteral("ligação"));
         ASSERT_EQ(dlg.cdsPesquisa.recordCount(), 1);
