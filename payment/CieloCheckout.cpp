@@ -1,5 +1,6 @@
 #include "CieloCheckout.h"
 
+#include "Dialect.h"
 #include "GlobalLibrary.h"
 #include "Query.h"
 #include "ValdorinCheckoutConn.h"
@@ -9,7 +10,12 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimeZone>
+#include <QUrl>
 #include <QtDebug>
+
+#include <cmath>
+#include <limits>
+#include <optional>
 
 namespace payment {
 
@@ -51,32 +57,81 @@ QJsonValue membro(const QJsonObject& o, const QString& nome)
     return *it;
 }
 
+// A JSON number as a whole number, when it is one that a 64-bit integer
+// holds. Checked before any cast: converting an out-of-range double to an
+// integer is undefined behaviour.
+std::optional<qint64> inteiroExato(double d)
+{
+    // 2^63 is exact as a double; every double below it converts exactly.
+    constexpr double limite = 9223372036854775808.0;
+    if (!std::isfinite(d) || d < -limite || d >= limite || std::trunc(d) != d)
+        return std::nullopt;
+    return qint64(d);
+}
+
 QString textoMembro(const QJsonObject& o, const QString& nome)
 {
     const QJsonValue v = membro(o, nome);
     if (v.isString())
         return v.toString();
     if (v.isDouble())
-        return QString::number(qint64(v.toDouble()));
+        if (const auto n = inteiroExato(v.toDouble()))
+            return QString::number(*n);
     throw Falha{QStringLiteral("Campo \"%1\" do retorno da API não é um texto.").arg(nome)};
 }
 
-// A whole number sent as a JSON number or as digits in a string ("price" is
-// both, depending on the answer).
-qint64 inteiroMembro(const QJsonObject& o, const QString& nome)
+// A whole number between `minimo` and `maximo`, sent as a JSON number or as
+// digits in a string ("price" is both, depending on the answer).
+qint64 inteiroMembro(const QJsonObject& o, const QString& nome, qint64 minimo, qint64 maximo)
 {
     const QJsonValue v = membro(o, nome);
+    std::optional<qint64> n;
     if (v.isDouble()) {
         const double d = v.toDouble();
-        if (d == double(qint64(d)))
-            return qint64(d);
+        n = inteiroExato(d);
+        if (!n && std::isfinite(d) && std::trunc(d) == d)
+            throw Falha{QStringLiteral("Campo \"%1\" do retorno da API fora do intervalo de %2 a %3: %4.")
+                            .arg(nome)
+                            .arg(minimo)
+                            .arg(maximo)
+                            .arg(d, 0, 'g', 17)};
     } else if (v.isString()) {
         bool ok = false;
-        const qint64 n = v.toString().trimmed().toLongLong(&ok);
+        const qint64 x = v.toString().trimmed().toLongLong(&ok);
         if (ok)
-            return n;
+            n = x;
     }
-    throw Falha{QStringLiteral("Campo \"%1\" do retorno da API não é um número inteiro.").arg(nome)};
+    if (!n)
+        throw Falha{QStringLiteral("Campo \"%1\" do retorno da API não é um número inteiro.").arg(nome)};
+    if (*n < minimo || *n > maximo)
+        throw Falha{QStringLiteral("Campo \"%1\" do retorno da API fora do intervalo de %2 a %3: %4.")
+                        .arg(nome)
+                        .arg(minimo)
+                        .arg(maximo)
+                        .arg(*n)};
+    return *n;
+}
+
+// Ranges of the numbers read from the answers: cents that VALOR
+// (numeric(15,2)) holds, a status code, a token's lifetime (up to a year).
+constexpr qint64 kCentavosMax = 999999999999999;
+constexpr qint64 kStatusMin = std::numeric_limits<int>::min();
+constexpr qint64 kStatusMax = std::numeric_limits<int>::max();
+constexpr qint64 kValidadeTokenMax = 366LL * 24 * 3600;
+
+// One path segment made of an identifier that the service gave (a link id,
+// an order number): percent-encoded, so that a "/", "?" or "#" inside cannot
+// send the request, and its token, to another address; "." and ".." and
+// control characters are refused outright.
+QString segmento(const QString& id, const QString& nome)
+{
+    bool valido = !id.trimmed().isEmpty() && id != QStringLiteral(".") && id != QStringLiteral("..");
+    for (const QChar c : id)
+        valido = valido && c.unicode() >= 0x20 && c.unicode() != 0x7f;
+    if (!valido)
+        throw Falha{QStringLiteral("%1 Checkout Cielo inválido para o endereço da API: \"%2\", Verifique.")
+                        .arg(nome, id.left(100))};
+    return QString::fromLatin1(QUrl::toPercentEncoding(id));
 }
 
 // An ISO 8601 stamp of the service as a UTC stamp text for the database,
@@ -229,6 +284,11 @@ struct TCieloCheckout::Pedido {
 namespace {
 
 // TPedido: one row, or none for an unknown order or an order without charge type.
+// The items' text reaches the customer: weight and value are written the
+// Brazilian way (" 1.234,500", "R$ 12,50") whatever the session's numeric
+// settings, in the widths of the masks 9G999D000 and L999G999D00: ',' and '.'
+// in a format are the literal separators, swapped afterwards. A zero before
+// the decimal comma is kept ("0,50", not ",50").
 const char* kTPedido = R"(
 SELECT P.NUMERO_PEDIDO, P.SEQUENCIAL_PEDIDO, P.ID_LINK, P.ORDER_NUMBER_LINK, P.SITUACAO, P.CARTAO_SITUACAO,
        E.PREC_ACRESC_PRE_AUTORIZADO, CAST(E.TIPO_INTEGRACAO_API AS integer) AS TIPO_INTEGRACAO_API,
@@ -250,8 +310,9 @@ SELECT P.NUMERO_PEDIDO, P.SEQUENCIAL_PEDIDO, P.ID_LINK, P.ORDER_NUMBER_LINK, P.S
   JOIN VELNO_FIN.ESPECIE_COBRANCA E ON E.ID_ESPECIE_COBRANCA = P.ID_ESPECIE_COBRANCA
   LEFT JOIN LATERAL (
        SELECT sum(X.PESO_TOTAL) AS PESO,
-              string_agg(concat(rpad(substr(X.DESCRICAO, 1, 20), 20), ' - ', to_char(X.PESO_DESCRICAO, '9G999D000'),
-                                '(KG) - ', to_char(round(X.VALOR, 2), 'L999G999D00'), '|'), ','
+              string_agg(concat(rpad(substr(X.DESCRICAO, 1, 20), 20), ' - ',
+                                translate(to_char(X.PESO_DESCRICAO, '9,990.000'), ',.', '.,'), '(KG) - R$ ',
+                                ltrim(translate(to_char(round(X.VALOR, 2), '999,990.00'), ',.', '.,')), '|'), ','
                          ORDER BY X.SEQUENCIAL_ITEM_PEDIDO) AS DESCRICAO
          FROM (SELECT IP.SEQUENCIAL_ITEM_PEDIDO, PR.DESCRICAO,
                       NVL(CASE WHEN IP.EXPEDIDO = 1 THEN NVL(NULLIF(IP.QUANTIDADE_PESO, 0), IP.QUANTIDADE)
@@ -332,6 +393,132 @@ void atualizaPedido(db::Connection& c, qint64 pedido, const QString& sql)
     u.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), pedido);
     u.exec();
 }
+
+// The order's claim on a new payment link (columns LINK_RESERVA* of the
+// order). Taken by one conditional update, committed at once, before the
+// request: of two clicks, two windows or two agents only one gets it, and
+// none while the order has a live link (CARTAO_SITUACAO 'P', 'A' or 'R').
+// No transaction stays open across the request.
+//
+// How it ends: the recording clears it in the transaction that writes the
+// link; when the service surely created nothing (refused, answered with an
+// error, nothing sent, or the link was deleted again) it is released; when
+// the service may have created a link that the order does not know of (no
+// answer, an unreadable answer, a link that could not be deleted) it stays,
+// marked 'I', and refuses every new link until someone has checked the
+// service and cleared it. Never released on a guess.
+class ReservaLink {
+public:
+    ReservaLink(db::Connection& c, qint64 pedido, QString& aviso) : m_c(c), m_pedido(pedido), m_aviso(aviso) {}
+    ReservaLink(const ReservaLink&) = delete;
+    ReservaLink& operator=(const ReservaLink&) = delete;
+    ~ReservaLink()
+    {
+        if (!m_tomada || m_concluida)
+            return;
+        try {
+            if (m_linkPodeExistir)
+                marcaSemResposta();
+            else
+                libera();
+        } catch (const db::DbError& e) {
+            // Said to the agent with the operation's result: a claim left
+            // behind blocks the next link of this order.
+            m_aviso = QStringLiteral("(A reserva do pedido para o link de pagamento não pôde ser %1: %2)")
+                          .arg(m_linkPodeExistir ? QStringLiteral("marcada") : QStringLiteral("liberada"), e.message());
+            qWarning().noquote() << "Checkout: reserva do pedido" << m_pedido << m_aviso;
+        }
+    }
+
+    // Takes the claim or throws the reason why the order cannot have a new link.
+    void toma()
+    {
+        // Twice: a claim released between the update and the read is taken on the second pass.
+        for (int tentativa = 0; tentativa < 2; ++tentativa) {
+            db::Query u(m_c, QStringLiteral(
+                "UPDATE VELNO_VEN.PEDIDO SET LINK_RESERVA = %1, LINK_RESERVA_USUARIO = TRIM(%2),"
+                "       LINK_RESERVA_SITUACAO = 'E'"
+                " WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO AND LINK_RESERVA_SITUACAO IS NULL"
+                "   AND NVL(CARTAO_SITUACAO, ' ') NOT IN ('P', 'A', 'R')")
+                                 .arg(db::Dialect::sysdate(), db::Dialect::currentUser()));
+            u.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), m_pedido);
+            u.exec();
+            if (u.rowsAffected() == 1) {
+                m_tomada = true;
+                return;
+            }
+            db::Query q(m_c, QStringLiteral(
+                "SELECT LINK_RESERVA_SITUACAO, LINK_RESERVA, LINK_RESERVA_USUARIO, CARTAO_SITUACAO, ID_LINK, URL_LINK"
+                "  FROM VELNO_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"));
+            q.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), m_pedido);
+            q.open();
+            if (q.rowCount() == 0)
+                throw Falha{kPedidoNaoEncontrado};
+            const QString situacao = q.value(0, QStringLiteral("LINK_RESERVA_SITUACAO")).toString().trimmed();
+            const QString quando = q.value(0, QStringLiteral("LINK_RESERVA")).toDateTime().toString(
+                QStringLiteral("dd/MM/yyyy HH:mm"));
+            const QString quem = q.value(0, QStringLiteral("LINK_RESERVA_USUARIO")).toString().trimmed();
+            const QString cartao = q.value(0, QStringLiteral("CARTAO_SITUACAO")).toString().trimmed();
+            if (situacao == QStringLiteral("E"))
+                throw Falha{QStringLiteral("O link de pagamento Checkout Cielo deste pedido já está sendo gerado por "
+                                           "%1 desde %2, Verifique.").arg(quem, quando)};
+            if (situacao == QStringLiteral("I"))
+                throw Falha{QStringLiteral("A geração do link de pagamento Checkout Cielo deste pedido por %1 em %2 "
+                                           "ficou sem resposta da Cielo e o link pode ter sido criado. Confira na "
+                                           "Cielo e peça a liberação do pedido antes de gerar outro link, Verifique.")
+                                .arg(quem, quando)};
+            if (cartao == QStringLiteral("P") || cartao == QStringLiteral("A") || cartao == QStringLiteral("R")) {
+                QString link = q.value(0, QStringLiteral("URL_LINK")).toString().trimmed();
+                if (link.isEmpty())
+                    link = q.value(0, QStringLiteral("ID_LINK")).toString().trimmed();
+                throw Falha{QStringLiteral("Pedido já possui link de pagamento Checkout Cielo %1 (%2), Verifique.")
+                                .arg(cartao == QStringLiteral("P")   ? QStringLiteral("aguardando pagamento")
+                                     : cartao == QStringLiteral("A") ? QStringLiteral("pago")
+                                                                     : QStringLiteral("com pagamento negado"),
+                                     link)};
+            }
+        }
+        throw Falha{QStringLiteral("O pedido está em uso por outro usuário ou janela; tente novamente.")};
+    }
+
+    // The request went out and was accepted: from now on a failure may leave
+    // a link at the service.
+    void linkPodeExistir() { m_linkPodeExistir = true; }
+    // The service created nothing after all (or the link was deleted again).
+    void nenhumLink() { m_linkPodeExistir = false; }
+    // The recording cleared the claim in its own transaction.
+    void concluida() { m_concluida = true; }
+
+    // The columns the recording clears, for its UPDATE of the order.
+    static QString limpa()
+    {
+        return QStringLiteral("LINK_RESERVA = NULL, LINK_RESERVA_USUARIO = NULL, LINK_RESERVA_SITUACAO = NULL");
+    }
+
+private:
+    void libera()
+    {
+        db::Query u(m_c, QStringLiteral("UPDATE VELNO_VEN.PEDIDO SET %1"
+                                        " WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO AND LINK_RESERVA_SITUACAO = 'E'")
+                             .arg(limpa()));
+        u.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), m_pedido);
+        u.exec();
+    }
+    void marcaSemResposta()
+    {
+        db::Query u(m_c, QStringLiteral("UPDATE VELNO_VEN.PEDIDO SET LINK_RESERVA_SITUACAO = 'I'"
+                                        " WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO AND LINK_RESERVA_SITUACAO = 'E'"));
+        u.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), m_pedido);
+        u.exec();
+    }
+
+    db::Connection& m_c;
+    qint64 m_pedido;
+    QString& m_aviso;
+    bool m_tomada = false;
+    bool m_linkPodeExistir = false;
+    bool m_concluida = false;
+};
 
 } // namespace
 
@@ -427,7 +614,7 @@ void TCieloCheckout::ValidaToken(TValdorinCheckoutConn& conn, const QString& idA
         const QJsonObject o = objetoDe(retorno);
         token = textoMembro(o, QStringLiteral("access_token"));
         textoMembro(o, QStringLiteral("token_type"));
-        const qint64 expira = inteiroMembro(o, QStringLiteral("expires_in"));
+        const qint64 expira = inteiroMembro(o, QStringLiteral("expires_in"), 1, kValidadeTokenMax);
         if (token.trimmed().isEmpty())
             throw Falha{QStringLiteral("token vazio")};
         db::Query upd(conn.connection(), QStringLiteral(
@@ -471,6 +658,15 @@ QString TCieloCheckout::ExcluirLinkPagamento(const QString& AIdPedido, QString& 
 }
 
 QString TCieloCheckout::executa(Operacao op, const QString& AIdPedido, QString& AJsonRetorno)
+{
+    QString avisoReserva;
+    QString r = executa(op, AIdPedido, AJsonRetorno, avisoReserva);
+    if (!avisoReserva.isEmpty())
+        r += QLatin1Char(' ') + avisoReserva;
+    return r;
+}
+
+QString TCieloCheckout::executa(Operacao op, const QString& AIdPedido, QString& AJsonRetorno, QString& avisoReserva)
 {
     AJsonRetorno.clear();
     bool ok = false;
@@ -519,6 +715,11 @@ QString TCieloCheckout::executa(Operacao op, const QString& AIdPedido, QString& 
         p.parcelas = int(num("PARCELAS"));
         if (p.tipoIntegracaoApi != 1)
             throw Falha{kEspecieNaoConfigurada};
+        std::optional<ReservaLink> reserva;
+        if (op == Operacao::Criar) {
+            reserva.emplace(c, sequencial, avisoReserva);
+            reserva->toma();
+        }
 
         // The operation's own checks, request and recording.
         QString recurso, letra, parametro;
@@ -542,7 +743,7 @@ QString TCieloCheckout::executa(Operacao op, const QString& AIdPedido, QString& 
             letra = QStringLiteral("G");
             if (p.idLink.trimmed().isEmpty())
                 throw Falha{kIdLinkNaoLocalizado};
-            parametro = p.idLink + QStringLiteral("/payments");
+            parametro = segmento(p.idLink, QStringLiteral("ID Link")) + QStringLiteral("/payments");
             db::Query v(c, QStringLiteral(
                 "SELECT NVL(MAX(TRUNC(H.VIGENCIA_AUTORIZACAO)), P.DATA_ENTREGA) AS VIGENCIA"
                 "  FROM VELNO_VEN.PEDIDO P"
@@ -568,7 +769,7 @@ QString TCieloCheckout::executa(Operacao op, const QString& AIdPedido, QString& 
             // Without the service's order number the void would go to another address.
             if (p.orderNumberLink.trimmed().isEmpty())
                 throw Falha{QStringLiteral("Número do pedido Checkout Cielo não localizado, Verifique.")};
-            parametro = p.orderNumberLink + QStringLiteral("/void");
+            parametro = segmento(p.orderNumberLink, QStringLiteral("Número do pedido")) + QStringLiteral("/void");
             if (p.valorEnviado != p.valorTotalNota)
                 parametro += QStringLiteral("?amount=") + QString::number(p.valorTotalNota);
             break;
@@ -577,7 +778,7 @@ QString TCieloCheckout::executa(Operacao op, const QString& AIdPedido, QString& 
             letra = QStringLiteral("D");
             if (p.idLink.trimmed().isEmpty())
                 throw Falha{kIdLinkNaoLocalizado};
-            parametro = p.idLink;
+            parametro = segmento(p.idLink, QStringLiteral("ID Link"));
             break;
         }
 
@@ -588,6 +789,9 @@ QString TCieloCheckout::executa(Operacao op, const QString& AIdPedido, QString& 
             int status = 0;
             resultado = conn.RequestJsonTexto(p.idIntegracaoApi, letra, servico, recurso, AIdPedido, corpo, parametro, status,
                                          AJsonRetorno, letra, TAutenticacao::OAUTH2, verificaVigencia, vigente);
+            // Accepted, or sent without a usable answer: a link may exist now.
+            if (reserva && (resultado == kOK || conn.ultimaEntrega() == TValdorinCheckoutConn::Entrega::Incerta))
+                reserva->linkPodeExistir();
         } else if (op == Operacao::Excluir) {
             // Recording a deletion that the service never saw would leave a
             // live link without any trace on the order.
@@ -606,7 +810,7 @@ QString TCieloCheckout::executa(Operacao op, const QString& AIdPedido, QString& 
             const QString id = textoMembro(o, QStringLiteral("id"));
             try {
                 const QString shortUrl = textoMembro(o, QStringLiteral("shortUrl"));
-                const qint64 preco = inteiroMembro(o, QStringLiteral("price"));
+                const qint64 preco = inteiroMembro(o, QStringLiteral("price"), 0, kCentavosMax);
                 QString vigencia;
                 const QJsonValue exp = o.value(QStringLiteral("expirationDate"));
                 if (exp.isString() && !exp.toString().trimmed().isEmpty())
@@ -614,7 +818,8 @@ QString TCieloCheckout::executa(Operacao op, const QString& AIdPedido, QString& 
                 db::Transaction t(c);
                 db::Query u(c, QStringLiteral(
                     "UPDATE VELNO_VEN.PEDIDO SET ID_LINK = :ID_LINK, URL_LINK = :URL_LINK, SITUACAO = 'E',"
-                    "       CARTAO_SITUACAO = 'P' WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"));
+                    "       CARTAO_SITUACAO = 'P', %1 WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO")
+                                   .arg(ReservaLink::limpa()));
                 u.setParam(QStringLiteral("ID_LINK"), id);
                 u.setParam(QStringLiteral("URL_LINK"), shortUrl);
                 u.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), sequencial);
@@ -628,6 +833,7 @@ QString TCieloCheckout::executa(Operacao op, const QString& AIdPedido, QString& 
                 n.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), sequencial);
                 n.exec();
                 t.commit();
+                reserva->concluida();
             } catch (...) {
                 // A link the order does not know of must not stay payable.
                 QString motivo;
@@ -641,11 +847,20 @@ QString TCieloCheckout::executa(Operacao op, const QString& AIdPedido, QString& 
                 int st = 0;
                 QString ret;
                 QString exclusao = QStringLiteral("recurso %1 não configurado").arg(rExcluir);
-                if (conn.RecursoHabilitado(p.idIntegracaoApi, rExcluir))
-                    exclusao = conn.RequestJson(p.idIntegracaoApi, QStringLiteral("D"),
-                                                conn.RetornaNomeServico(p.idIntegracaoApi, rExcluir), rExcluir,
-                                                AIdPedido, QJsonObject(), id, st, ret, QStringLiteral("D"),
-                                                TAutenticacao::OAUTH2, false, true);
+                try {
+                    const QString caminho = segmento(id, QStringLiteral("ID Link"));
+                    if (conn.RecursoHabilitado(p.idIntegracaoApi, rExcluir))
+                        exclusao = conn.RequestJson(p.idIntegracaoApi, QStringLiteral("D"),
+                                                    conn.RetornaNomeServico(p.idIntegracaoApi, rExcluir), rExcluir,
+                                                    AIdPedido, QJsonObject(), caminho, st, ret, QStringLiteral("D"),
+                                                    TAutenticacao::OAUTH2, false, true);
+                } catch (const Falha& f) {
+                    exclusao = f.mensagem;
+                } catch (const db::DbError& e) {
+                    exclusao = e.message();
+                }
+                if (exclusao == kOK)
+                    reserva->nenhumLink();
                 if (exclusao == kOK)
                     throw Falha{QStringLiteral("%1 O link de pagamento %2 criado na Cielo não foi gravado no pedido "
                                                "e foi excluído.").arg(motivo, id)};
@@ -669,7 +884,7 @@ QString TCieloCheckout::executa(Operacao op, const QString& AIdPedido, QString& 
             const QString criado = carimboUtc(textoMembro(pay, QStringLiteral("createdDate")),
                                               QStringLiteral("createdDate"));
             const int codigo = CodigoStatusPagamento(textoMembro(pay, QStringLiteral("status")));
-            const qint64 preco = inteiroMembro(pay, QStringLiteral("price"));
+            const qint64 preco = inteiroMembro(pay, QStringLiteral("price"), 0, kCentavosMax);
             QString situacao, cartao, operacao;
             if (codigo == 2 || codigo == 7) {
                 situacao = cartao = QStringLiteral("A");
@@ -720,7 +935,7 @@ QString TCieloCheckout::executa(Operacao op, const QString& AIdPedido, QString& 
             if (AJsonRetorno.trimmed().isEmpty())
                 throw Falha{kRetornoVazio};
             const QJsonObject o = objetoDe(AJsonRetorno);
-            const int status = int(inteiroMembro(o, QStringLiteral("status")));
+            const int status = int(inteiroMembro(o, QStringLiteral("status"), kStatusMin, kStatusMax));
             // Only a cancelled (voided), expired or charged-back transaction is
             // no longer payable; anything else is not a cancellation.
             if (status != 4 && status != 5 && status != 8)

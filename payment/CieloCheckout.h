@@ -44,6 +44,8 @@ private:
     struct Pedido;
     enum class Operacao { Criar, Consultar, Cancelar, Excluir };
     QString executa(Operacao op, const QString& AIdPedido, QString& AJsonRetorno);
+    // `avisoReserva`: why the order's claim on a new link could not be ended.
+    QString executa(Operacao op, const QString& AIdPedido, QString& AJsonRetorno, QString& avisoReserva);
     void ValidaToken(TValdorinCheckoutConn& conn, const QString& idApi);
     void configura(TValdorinCheckoutConn& conn) const;
 

@@ -6,17 +6,24 @@
 #include "Query.h"
 #include "SharedRoutines.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QHostAddress>
+#include <QIODevice>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSettings>
+#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QtDebug>
+#include <cstring>
+#include <memory>
+#include <optional>
 
 namespace payment {
 
@@ -77,19 +84,144 @@ QJsonValue ocultaJson(const QJsonValue& v, bool& mudou)
     return v;
 }
 
+// A setting out of range keeps the default (a huge value must not overflow
+// the conversion to milliseconds).
 int timeoutFromSettings()
 {
     QSettings s(QStringLiteral("VELNO"), QStringLiteral("Telemarketing"));
     bool ok = false;
     const double seg = s.value(QStringLiteral("checkout/timeoutSeconds")).toDouble(&ok);
-    return ok && seg > 0 ? int(seg * 1000) : 30000;
+    return ok && seg > 0 && seg <= 3600 ? int(seg * 1000) : 30000;
+}
+
+qint64 limiteRespostaFromSettings()
+{
+    QSettings s(QStringLiteral("VELNO"), QStringLiteral("Telemarketing"));
+    bool ok = false;
+    const qint64 n = s.value(QStringLiteral("checkout/maxRespostaBytes")).toLongLong(&ok);
+    return ok && n > 0 && n <= (qint64(64) << 20) ? n : qint64(1) << 20;
+}
+
+int portaDe(const QUrl& u)
+{
+    return u.port(u.scheme() == QStringLiteral("https") ? 443 : u.scheme() == QStringLiteral("http") ? 80 : -1);
+}
+
+// The request body as the network layer reads it. After a connection that
+// closed without an answer the network layer sends the request again on its
+// own, POST included, while the service may already have acted on the first
+// copy (a second payment link). This body cannot be rewound once read, so the
+// request ends with ContentReSendError instead of going out twice. (A
+// redirect is a new request with a body of its own.)
+class CorpoUnico : public QIODevice {
+public:
+    explicit CorpoUnico(QByteArray dados) : m_dados(std::move(dados)) { open(QIODevice::ReadOnly); }
+    qint64 tamanho() const { return m_dados.size(); }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_dados.size(); }
+    bool seek(qint64 pos) override { return pos == this->pos() && QIODevice::seek(pos); }
+    bool reset() override { return seek(0); }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 de = pos();
+        const qint64 n = qMax<qint64>(0, qMin(maxSize, qint64(m_dados.size()) - de));
+        memcpy(data, m_dados.constData() + de, size_t(n));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QByteArray m_dados;
+};
+
+// One HTTP exchange, without following redirects.
+struct Resposta {
+    QVariant status;       // HTTP status; invalid when no answer came
+    QByteArray corpo;      // empty when over the cap
+    QUrl redireciona;      // the resolved Location of a 3xx answer
+    bool esgotado = false; // the time-out ended the wait
+    bool excedeu = false;  // the body was longer than the cap
+    QNetworkReply::NetworkError erro = QNetworkReply::NoError;
+};
+
+Resposta executaUma(const QNetworkRequest& pedido, const QByteArray& verbo, const QByteArray& corpo, qint64 limite,
+                    const QDeadlineTimer& prazo)
+{
+    QNetworkAccessManager nam;
+    nam.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+    QNetworkRequest req(pedido);
+    CorpoUnico envio(corpo);
+    req.setHeader(QNetworkRequest::ContentLengthHeader, envio.tamanho());
+    req.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    std::unique_ptr<QNetworkReply> reply(nam.sendCustomRequest(req, verbo, &envio));
+    reply->setReadBufferSize(64 * 1024);
+
+    Resposta r;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        r.esgotado = true;
+        reply->abort();
+    });
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    // The body is read as it arrives and cut off past the cap, so a hostile
+    // or broken service cannot fill the memory.
+    auto le = [&] {
+        if (r.excedeu || !reply->isOpen())
+            return;
+        r.corpo += reply->read(limite - r.corpo.size() + 1);
+        if (r.corpo.size() > limite) {
+            r.excedeu = true;
+            r.corpo.clear();
+            reply->abort();
+        }
+    };
+    QObject::connect(reply.get(), &QIODevice::readyRead, &loop, le);
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
+        const QVariant n = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (n.isValid() && n.toLongLong() > limite && !r.excedeu) {
+            r.excedeu = true;
+            reply->abort();
+        }
+    });
+    timer.start(std::max<qint64>(prazo.remainingTime(), 0));
+    if (!reply->isFinished())
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    timer.stop();
+    le(); // what arrived together with the end
+
+    r.erro = reply->error();
+    if (!r.esgotado)
+        r.status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int st = r.status.toInt();
+    const QByteArray location = reply->rawHeader("Location");
+    if (!r.excedeu && st >= 300 && st <= 399 && st != 304 && !location.isEmpty())
+        r.redireciona = req.url().resolved(QUrl::fromEncoded(location));
+    return r;
+}
+
+// An address as a failure text names it: no user, password or query (a
+// query may carry a token), at most 200 characters.
+QString enderecoVisivel(const QUrl& u)
+{
+    return u.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment).left(200);
 }
 
 } // namespace
 
 TValdorinCheckoutConn::TValdorinCheckoutConn()
-    : m_timeoutMs(timeoutFromSettings())
+    : m_timeoutMs(timeoutFromSettings()), m_limiteResposta(limiteRespostaFromSettings())
 {
+}
+
+bool TValdorinCheckoutConn::mesmaOrigem(const QUrl& origem, const QUrl& destino)
+{
+    return destino.isValid() && !destino.isRelative() && origem.scheme() == destino.scheme()
+           && origem.host().compare(destino.host(), Qt::CaseInsensitive) == 0 && portaDe(origem) == portaDe(destino);
 }
 
 TValdorinCheckoutConn::~TValdorinCheckoutConn()
@@ -292,6 +424,7 @@ QString TValdorinCheckoutConn::RequestJsonTexto(const QString& AIdAPI, const QSt
                                            bool gravaLog)
 {
     AJsonRetorno.clear();
+    m_entrega = Entrega::NaoEnviada;
     Api api;
     try {
         api = abreApi(AIdAPI);
@@ -320,9 +453,6 @@ QString TValdorinCheckoutConn::RequestJsonTexto(const QString& AIdAPI, const QSt
                         .arg(url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
             falhou = true;
         } else {
-            QNetworkAccessManager nam;
-            // Redirects are followed only to https or to the loopback address.
-            nam.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
             QNetworkRequest req(url);
             req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
             if (AAutenticacao == TAutenticacao::BASIC)
@@ -330,39 +460,63 @@ QString TValdorinCheckoutConn::RequestJsonTexto(const QString& AIdAPI, const QSt
                                  "Basic " + (api.usuario + QLatin1Char(':') + api.senha).toUtf8().toBase64());
             else
                 req.setRawHeader("Authorization", "Bearer " + api.token.toUtf8());
-            const QByteArray verbo = metodoHttp(AOperacao).toLatin1();
 
-            fw::BusyCursor cursor;
-            QNetworkReply* reply = nam.sendCustomRequest(req, verbo, envio.toUtf8());
-            QEventLoop loop;
-            QTimer timer;
-            timer.setSingleShot(true);
-            bool esgotado = false;
-            QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
-                esgotado = true;
-                reply->abort();
-            });
-            QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            // The hourglass belongs to the user-interface thread only.
+            std::optional<fw::BusyCursor> cursor;
+            if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+                cursor.emplace();
+
+            // Redirects are followed here, not by the network layer (which
+            // would copy the Authorization header anywhere): only within the
+            // API's origin, at most five, all within the one time-out.
+            const QDeadlineTimer prazo(m_timeoutMs);
+            QByteArray verbo = metodoHttp(AOperacao).toLatin1();
+            QByteArray corpoEnvio = envio.toUtf8();
+            Resposta r;
             QString redirecionamentoRecusado;
-            QObject::connect(reply, &QNetworkReply::redirected, &loop, [&](const QUrl& destino) {
-                if (destino.scheme() == QStringLiteral("https")
-                    || (destino.scheme() == QStringLiteral("http") && isLoopback(destino))) {
-                    emit reply->redirectAllowed();
-                } else {
-                    redirecionamentoRecusado = destino.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
-                    reply->abort();
+            for (int redirecionamentos = 0;; ++redirecionamentos) {
+                r = executaUma(req, verbo, corpoEnvio, m_limiteResposta, prazo);
+                if (!r.redireciona.isValid())
+                    break;
+                if (!mesmaOrigem(url, r.redireciona)) {
+                    redirecionamentoRecusado = enderecoVisivel(r.redireciona);
+                    break;
                 }
-            });
-            timer.start(m_timeoutMs);
-            if (!reply->isFinished())
-                loop.exec(QEventLoop::ExcludeUserInputEvents);
-            timer.stop();
+                if (redirecionamentos == 5) {
+                    redirecionamentoRecusado = QStringLiteral("%1 (mais de 5 redirecionamentos)")
+                                                   .arg(enderecoVisivel(r.redireciona));
+                    break;
+                }
+                // 303, and 301 or 302 after a POST, continue as a GET without body.
+                const int st = r.status.toInt();
+                if (st == 303 || ((st == 301 || st == 302) && verbo == "POST")) {
+                    verbo = "GET";
+                    corpoEnvio.clear();
+                }
+                req.setUrl(r.redireciona);
+            }
 
-            const QString corpo = reply->isOpen() ? QString::fromUtf8(reply->readAll()) : QString();
-            const QVariant st = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+            const QString corpo = QString::fromUtf8(r.corpo);
             AJsonRetorno = corpo;
-            if (st.isValid() && !esgotado && redirecionamentoRecusado.isEmpty()) {
-                AStatusCode = st.toInt();
+            const QString destino = url.host() + QLatin1Char(':') + QString::number(portaDe(url));
+            if (!redirecionamentoRecusado.isEmpty()) {
+                // The service answered, with an address the credentials must not follow.
+                m_entrega = Entrega::Respondida;
+                AJsonRetorno.clear();
+                falha = QStringLiteral("Erro ao executar (redirecionamento recusado: %1 não é a origem da API, %2)")
+                            .arg(redirecionamentoRecusado, url.scheme() + QStringLiteral("://") + destino);
+                causa = falha;
+                falhou = true;
+            } else if (r.excedeu) {
+                m_entrega = Entrega::Incerta;
+                falha = QStringLiteral("Erro ao executar (resposta de %1 maior que o limite de %2 bytes)")
+                            .arg(destino)
+                            .arg(m_limiteResposta);
+                causa = falha;
+                falhou = true;
+            } else if (r.status.isValid() && !r.esgotado) {
+                m_entrega = Entrega::Respondida;
+                AStatusCode = r.status.toInt();
                 if (AStatusCode >= 300) {
                     if (AVerificaVigencia && corpo.isEmpty() && AStatusCode == 404 && !ADataVigente) {
                         AJsonRetorno = JsonLinkExpirado();
@@ -373,27 +527,31 @@ QString TValdorinCheckoutConn::RequestJsonTexto(const QString& AIdAPI, const QSt
                 }
             } else {
                 // No answer at all: the status stays as the caller passed it.
-                const QString destino = url.host() + QLatin1Char(':') + QString::number(url.port(url.scheme() == QStringLiteral("https") ? 443 : 80));
                 QString motivo;
-                if (!redirecionamentoRecusado.isEmpty())
-                    motivo = QStringLiteral("(redirecionamento recusado para endereço inseguro %1)").arg(redirecionamentoRecusado);
-                else if (esgotado)
+                m_entrega = Entrega::Incerta;
+                if (r.esgotado) {
                     motivo = QStringLiteral("(sem resposta de %1 em %2 s)").arg(destino).arg(m_timeoutMs / 1000.0);
-                else if (reply->error() == QNetworkReply::ConnectionRefusedError)
+                } else if (r.erro == QNetworkReply::ConnectionRefusedError) {
                     motivo = QStringLiteral("(conexão recusada por %1)").arg(destino);
-                else if (reply->error() == QNetworkReply::RemoteHostClosedError)
+                    m_entrega = Entrega::NaoEnviada;
+                } else if (r.erro == QNetworkReply::HostNotFoundError) {
+                    motivo = QStringLiteral("(endereço %1 não encontrado)").arg(destino);
+                    m_entrega = Entrega::NaoEnviada;
+                } else if (r.erro == QNetworkReply::RemoteHostClosedError
+                           || r.erro == QNetworkReply::ContentReSendError) {
                     motivo = QStringLiteral("(conexão encerrada por %1 sem resposta)").arg(destino);
-                else if (reply->error() == QNetworkReply::SslHandshakeFailedError)
+                } else if (r.erro == QNetworkReply::SslHandshakeFailedError) {
                     motivo = QStringLiteral("(certificado TLS de %1 não é válido)").arg(destino);
-                else
-                    motivo = QStringLiteral("(falha de rede com %1, código %2)").arg(destino).arg(int(reply->error()));
+                    m_entrega = Entrega::NaoEnviada;
+                } else {
+                    motivo = QStringLiteral("(falha de rede com %1, código %2)").arg(destino).arg(int(r.erro));
+                }
                 // The caller gets the fixed text; the log row and the debug
                 // output say why there was no answer.
                 falha = QStringLiteral("Erro ao executar ") + corpo;
                 causa = falha + motivo;
                 falhou = true;
             }
-            delete reply;
         }
     }
 

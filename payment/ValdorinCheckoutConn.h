@@ -3,6 +3,7 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QUrl>
 #include <memory>
 
 namespace payment {
@@ -25,11 +26,24 @@ struct SituacaoIntegracao {
 //
 // HTTP: synchronous for the caller (a local event loop under a busy cursor),
 // with a time-out (setting "checkout/timeoutSeconds", default 30 s), TLS
-// verified, redirects followed only to equally safe addresses; plain http
-// only to the loopback address. SENHA, TOKEN and Authorization headers never
-// reach the log, the debug output or an error text.
+// verified; plain http only to the loopback address. A redirect is followed
+// only to the request's own origin (scheme, host and port): the network layer
+// copies every header, credentials included, to the new address, so any other
+// target is refused and named in the failure. An answer longer than the cap
+// (setting "checkout/maxRespostaBytes", default 1 MiB) is cut off and is a
+// failure. SENHA, TOKEN and Authorization headers never reach the log, the
+// debug output or an error text.
 class TValdorinCheckoutConn {
 public:
+    // What became of the last request, for callers that must know whether
+    // the service may have acted on it (a payment link created without its
+    // answer reaching us).
+    enum class Entrega {
+        NaoEnviada, // refused before sending, or the connection never opened
+        Respondida, // the service answered (any status, a refused redirect too)
+        Incerta,    // sent, but no usable answer: time-out, dropped, oversized
+    };
+
     TValdorinCheckoutConn();
     ~TValdorinCheckoutConn();
     TValdorinCheckoutConn(const TValdorinCheckoutConn&) = delete;
@@ -80,6 +94,15 @@ public:
     // HTTP time-out of this instance, in milliseconds.
     int timeoutMs() const { return m_timeoutMs; }
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
+    // Longest answer body accepted, in bytes.
+    qint64 limiteResposta() const { return m_limiteResposta; }
+    void setLimiteResposta(qint64 bytes) { m_limiteResposta = bytes; }
+    // Of the last RequestJson / RequestJsonTexto of this instance.
+    Entrega ultimaEntrega() const { return m_entrega; }
+
+    // True when `destino` has the scheme, host and port of `origem` (the
+    // default port of the scheme when none is written).
+    static bool mesmaOrigem(const QUrl& origem, const QUrl& destino);
 
     static QString metodoHttp(const QString& operacao);  // "I" POST, "U" PUT, "G" GET, "D" DELETE, else PATCH
     static QString rotuloLog(const QString& operacao);   // "INCLUSÃO", "ALTERAÇÃO", "CONSULTA", "EXCLUSÃO", "PATCH"
@@ -95,6 +118,8 @@ private:
 
     std::unique_ptr<db::Connection> m_conn;
     int m_timeoutMs = 30000;
+    qint64 m_limiteResposta = 1 << 20;
+    Entrega m_entrega = Entrega::NaoEnviada;
     QStringList m_segredos; // texts never written anywhere (password, token, basic credentials)
 };
 

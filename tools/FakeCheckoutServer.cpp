@@ -95,7 +95,7 @@ FakeCheckoutServer::Answer FakeCheckoutServer::route(const QHttpServerRequest& r
         e.endpoint = QStringLiteral("void");
         if (!bearerOk(e.authorization))
             return {401, jsonError(QStringLiteral("Unauthorized")), "application/json"};
-        const QString orderNumber = path.mid(kOrders.size() + 1).chopped(5);
+        const QString orderNumber = QUrl::fromPercentEncoding(path.mid(kOrders.size() + 1).chopped(5).toUtf8());
         QString linkId;
         for (auto it = m_payments.cbegin(); it != m_payments.cend(); ++it)
             if (it->orderNumber == orderNumber)
@@ -118,6 +118,7 @@ FakeCheckoutServer::Answer FakeCheckoutServer::route(const QHttpServerRequest& r
         const bool payments = id.endsWith(QStringLiteral("/payments"));
         if (payments)
             id.chop(9);
+        id = QUrl::fromPercentEncoding(id.toUtf8()); // one segment, as encoded by the client
         if (payments && e.method == QStringLiteral("GET"))
             e.endpoint = QStringLiteral("payments");
         else if (id.isEmpty() && e.method == QStringLiteral("POST"))
@@ -184,16 +185,20 @@ bool FakeCheckoutServer::handleRequest(const QHttpServerRequest& request, QTcpSo
 {
     JournalEntry e;
     e.method = methodText(request.method());
-    e.path = request.url().path();
+    e.path = request.url().path(QUrl::FullyEncoded);
     e.query = request.url().query(QUrl::FullyEncoded);
     e.contentType = request.value("Content-Type");
     e.authorization = request.value("Authorization");
     e.body = request.body();
     Answer a = route(request, e);
 
-    const auto f = m_faults.constFind(e.endpoint);
+    auto f = m_faults.find(e.endpoint);
+    if (f != m_faults.end() && f->times == 0)
+        f = m_faults.end();
+    else if (f != m_faults.end() && f->times > 0)
+        --f->times;
     int delay = 0;
-    if (f != m_faults.constEnd()) {
+    if (f != m_faults.end()) {
         if (f->closeConnection) {
             e.status = 0;
             m_journal.append(e);
@@ -202,6 +207,7 @@ bool FakeCheckoutServer::handleRequest(const QHttpServerRequest& request, QTcpSo
         }
         delay = f->delayMs;
         a.location = f->location;
+        a.noContentLength = f->noContentLength;
         if (!f->passThrough) {
             a.status = f->status;
             switch (f->body) {
@@ -223,7 +229,9 @@ bool FakeCheckoutServer::handleRequest(const QHttpServerRequest& request, QTcpSo
     m_journal.append(e);
     if (delay > 0) {
         QPointer<QTcpSocket> s(socket);
-        QTimer::singleShot(delay, this, [s, a] {
+        ++m_pending;
+        QTimer::singleShot(delay, this, [this, s, a] {
+            --m_pending;
             if (s && s->state() == QAbstractSocket::ConnectedState)
                 send(s, a);
         });
@@ -243,7 +251,7 @@ void FakeCheckoutServer::send(QTcpSocket* socket, const Answer& a)
     QList<QPair<QByteArray, QByteArray>> headers;
     if (!a.location.isEmpty())
         headers.append({"Location", a.location});
-    faketools::writeRawReply(socket, a.status, a.contentType, a.body, headers);
+    faketools::writeRawReply(socket, a.status, a.contentType, a.body, headers, !a.noContentLength);
 }
 
 } // namespace fakecheckout

@@ -13,9 +13,10 @@ class QTcpSocket;
 namespace fakecheckout {
 
 // A scripted failure of one endpoint ("token", "create", "query", "payments",
-// "void", "delete"),
-// kept until cleared. With closeConnection the socket is dropped without an
-// answer; otherwise the answer (status + body) is sent after delayMs.
+// "void", "delete"), kept until cleared or, with `times`, for that many
+// requests. With closeConnection the socket is dropped without an answer
+// (after the endpoint did its work: a link is created all the same);
+// otherwise the answer (status + body) is sent after delayMs.
 struct Fault {
     enum class Body { Empty, Html, Json };
     int status = 500;
@@ -25,13 +26,15 @@ struct Fault {
     bool closeConnection = false;
     bool passThrough = false; // only delay the normal answer, keep its status and body
     QByteArray location;      // a Location header (redirects)
+    bool noContentLength = false; // the body's end is only the closed connection
+    int times = -1;           // requests it applies to (-1: until cleared)
 };
 
 // One request as the server saw it, in arrival order.
 struct JournalEntry {
     QString endpoint;         // "token", "create", "query", "payments", "void", "delete" or "unknown"
     QString method;           // GET, POST, PUT, DELETE, PATCH
-    QString path;             // without the query
+    QString path;             // without the query, percent-encoded as received
     QString query;            // text after "?", may be empty
     QByteArray contentType;
     QByteArray authorization; // as received, so tests can check the scheme and value
@@ -65,6 +68,8 @@ public:
     void expireToken() { m_tokenExpiry = QDateTime::currentDateTimeUtc().addSecs(-1); }
 
     void setFault(const QString& endpoint, const Fault& f) { m_faults.insert(endpoint, f); }
+    // How many requests (of any endpoint) are being answered late right now.
+    int pendingAnswers() const { return m_pending; }
     void clearFaults() { m_faults.clear(); }
 
     QList<JournalEntry> journal() const { return m_journal; }
@@ -99,6 +104,7 @@ private:
         QByteArray body;
         QByteArray contentType = "application/json";
         QByteArray location;
+        bool noContentLength = false;
     };
     Answer route(const QHttpServerRequest& request, JournalEntry& e);
     bool bearerOk(const QByteArray& authorization) const;
@@ -117,6 +123,7 @@ private:
     QHash<QString, Payment> m_payments; // by link id
     QString m_expiration;
     int m_voidStatus = 5;
+    int m_pending = 0;
     QList<JournalEntry> m_journal;
 };
 

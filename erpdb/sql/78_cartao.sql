@@ -129,8 +129,18 @@ ALTER TABLE velno_ven.item_pedido
 CREATE INDEX IF NOT EXISTS item_pedido_pedido ON velno_ven.item_pedido (sequencial_pedido);
 
 -- ---------------------------------------------------------------- order card columns
+-- LINK_RESERVA*: the claim of the module that is creating the order's payment
+-- link, taken by a conditional update before the request to the service, so
+-- that two clicks, windows or agents never create two payable links.
+-- SITUACAO 'E': being created (since LINK_RESERVA, by LINK_RESERVA_USUARIO);
+-- 'I': the service gave no usable answer and may have created a link that the
+-- order does not know of. An 'I' claim refuses every new link until it is
+-- cleared by hand (all three columns set to NULL) after checking the service.
 ALTER TABLE velno_ven.pedido
-  ADD COLUMN IF NOT EXISTS perc_pre_autorizacao numeric(7,4);
+  ADD COLUMN IF NOT EXISTS perc_pre_autorizacao  numeric(7,4),
+  ADD COLUMN IF NOT EXISTS link_reserva          timestamp(0),
+  ADD COLUMN IF NOT EXISTS link_reserva_usuario  varchar(30),
+  ADD COLUMN IF NOT EXISTS link_reserva_situacao char(1) CHECK (link_reserva_situacao IN ('E', 'I'));
 
 -- ---------------------------------------------------------------- card history
 -- OPERACAO: 'A' link created (credit pre-authorization), 'P' payment query,

@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QTcpServer>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace payment;
 using fakecheckout::Fault;
@@ -355,7 +356,7 @@ TEST_F(CheckoutConn, NoAnswerTimeOutClosedOrRefused)
                                       + c.motivo.arg(QString::number(server.serverPorts().value(0))));
     }
 
-    // A redirect to plain http elsewhere is not followed.
+    // A redirect to plain http elsewhere is not followed; the failure names the target.
     Fault redireciona;
     redireciona.status = 302;
     redireciona.location = "http://pagamentos.example.invalid/api/public/v1/products";
@@ -363,12 +364,14 @@ TEST_F(CheckoutConn, NoAnswerTimeOutClosedOrRefused)
     {
         int st = 0;
         QString ret;
+        const QString falha = QStringLiteral("Erro ao executar (redirecionamento recusado: "
+                                             "http://pagamentos.example.invalid/api/public/v1/products não é a origem "
+                                             "da API, http://127.0.0.1:%1)").arg(server.serverPorts().value(0));
         EXPECT_EQ(conn->RequestJson("1", "I", "api/public/v1/products", "CriarLinkPagamento", "9", {}, "", st, ret,
                                     "I", TAutenticacao::OAUTH2, false, false),
-                  TValdorinCheckoutConn::JsonErro(QStringLiteral("Erro ao executar ")));
+                  TValdorinCheckoutConn::JsonErro(falha));
         EXPECT_EQ(st, 0);
-        EXPECT_EQ(lastMensagem(), QStringLiteral("Erro ao executar (redirecionamento recusado para endereço inseguro "
-                                                 "http://pagamentos.example.invalid/api/public/v1/products)"));
+        EXPECT_EQ(lastMensagem(), falha);
     }
 
     QTcpServer fechado;
@@ -420,6 +423,187 @@ TEST_F(CheckoutConn, MissingAddressUnsafeAddressAndResourceWithoutRow)
     EXPECT_EQ(lastLog(), QStringLiteral("ALTERAÇÃO|5|Integração Pendente (Servidor)|1|{\"a\":1}|") + erro);
     EXPECT_EQ(server.journal().size(), 1);
     EXPECT_EQ(logCount(), QStringLiteral("2"));
+}
+
+// The network layer copies every header to a redirect's target: credentials
+// may follow a redirect only within the API's own origin (scheme, host, port).
+TEST_F(CheckoutConn, RedirectsAreFollowedOnlyWithinTheOrigin)
+{
+    FakeCheckoutServer outro; // a third party on another loopback port
+    ASSERT_NE(outro.start(), 0);
+    storeToken();
+    const quint16 porta = server.serverPorts().value(0);
+    const QString origem = QStringLiteral("http://127.0.0.1:%1").arg(porta);
+    struct Caso {
+        const char* nome;
+        const char* endpoint;
+        TAutenticacao autenticacao;
+        int status;
+        QString location;
+        QString recusado; // the target named in the failure; empty: followed
+    };
+    const QString produtos = QStringLiteral("/api/public/v1/products");
+    const QString alheio = outro.baseUrl() + produtos;
+    const Caso casos[] = {
+        {"307 para outra porta, Bearer", "create", TAutenticacao::OAUTH2, 307, alheio, alheio},
+        {"302 para outro nome do mesmo servidor", "create", TAutenticacao::OAUTH2, 302,
+         QStringLiteral("http://localhost:%1%2").arg(porta).arg(produtos),
+         QStringLiteral("http://localhost:%1%2").arg(porta).arg(produtos)},
+        {"308 para https no mesmo endereço", "create", TAutenticacao::OAUTH2, 308,
+         QStringLiteral("https://127.0.0.1:%1%2").arg(porta).arg(produtos),
+         QStringLiteral("https://127.0.0.1:%1%2").arg(porta).arg(produtos)},
+        {"307 na mesma origem", "create", TAutenticacao::OAUTH2, 307, origem + produtos, QString()},
+        {"307 relativo", "create", TAutenticacao::OAUTH2, 307, produtos, QString()},
+        // Last: the token endpoint issues a new token even when its answer is replaced.
+        {"307 para outra porta, Basic", "token", TAutenticacao::BASIC, 307,
+         outro.baseUrl() + QStringLiteral("/api/public/v2/token"), outro.baseUrl() + QStringLiteral("/api/public/v2/token")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        server.clearJournal();
+        Fault f;
+        f.status = c.status;
+        f.location = c.location.toUtf8();
+        f.times = 1; // the repeated request gets the normal answer
+        server.setFault(QString::fromLatin1(c.endpoint), f);
+        const bool token = c.autenticacao == TAutenticacao::BASIC;
+        int st = 0;
+        QString ret;
+        const QString r = token ? conn->RequestJson("1", "I", "api/public/v2/token", "Token", "8", {}, "", st, ret, "I",
+                                                    TAutenticacao::BASIC, false, false, false)
+                                : conn->RequestJson("1", "I", "api/public/v1/products", "CriarLinkPagamento", "8",
+                                                    {{QStringLiteral("name"), QStringLiteral("x")}}, "", st, ret, "I",
+                                                    TAutenticacao::OAUTH2, false, false);
+        if (c.recusado.isEmpty()) {
+            EXPECT_EQ(r, QStringLiteral("OK"));
+            EXPECT_EQ(st, 201);
+            const auto j = server.journal();
+            ASSERT_EQ(j.size(), 2);
+            // The credentials reached the API's own origin twice, and nothing else.
+            EXPECT_TRUE(j.at(1).authorization == j.at(0).authorization && j.at(1).authorization.startsWith("Bearer "))
+                << "the repeated request lacks the token";
+            EXPECT_EQ(j.at(1).body, j.at(0).body); // 307 repeats the POST with its body
+        } else {
+            EXPECT_EQ(r, TValdorinCheckoutConn::JsonErro(QStringLiteral(
+                             "Erro ao executar (redirecionamento recusado: %1 não é a origem da API, %2)")
+                                                            .arg(c.recusado, origem)));
+            EXPECT_EQ(st, 0);
+            EXPECT_EQ(conn->ultimaEntrega(), TValdorinCheckoutConn::Entrega::Respondida);
+            EXPECT_EQ(server.journal().size(), 1); // not repeated on another name of the same server
+        }
+        server.clearFaults();
+    }
+    // The third party never received a request, let alone an Authorization header.
+    EXPECT_TRUE(outro.journal().isEmpty());
+    for (const auto& e : outro.journal())
+        EXPECT_TRUE(e.authorization.isEmpty()) << "credentials reached another origin";
+    expectNoSecrets();
+}
+
+TEST(CheckoutOrigin, SchemeHostAndPortDecide)
+{
+    const QUrl api(QStringLiteral("https://api.example.com/api/public/v1/products"));
+    struct Caso { const char* destino; bool mesma; };
+    const Caso casos[] = {
+        {"https://api.example.com/outro/caminho?x=1", true}, {"https://API.example.com:443/x", true},
+        {"https://api.example.com:8443/x", false},           {"http://api.example.com/x", false},
+        {"https://api.example.com.evil.test/x", false},      {"https://evil.test/api.example.com", false},
+        {"https://user:pw@api.example.com/x", true},         {"/relativo", false},
+        {"", false},
+    };
+    for (const Caso& c : casos)
+        EXPECT_EQ(TValdorinCheckoutConn::mesmaOrigem(api, QUrl(QString::fromLatin1(c.destino))), c.mesma) << c.destino;
+}
+
+// An answer is read up to a cap: past it, the request fails without keeping
+// the body, whether the service announced the length or not.
+TEST_F(CheckoutConn, AnswersLongerThanTheCapAreRefused)
+{
+    storeToken();
+    EXPECT_EQ(conn->limiteResposta(), 1 << 20); // the default
+    const QByteArray enorme = "{\"message\":\"" + QByteArray(2 << 20, 'x') + "\"}";
+    const QByteArray pequeno = "{\"id\":\"abc\"}";
+    struct Caso { const char* nome; QByteArray corpo; bool semTamanho; qint64 limite; bool aceito; };
+    const Caso casos[] = {
+        {"2 MiB com Content-Length", enorme, false, 1 << 20, false},
+        {"2 MiB sem Content-Length", enorme, true, 1 << 20, false},
+        {"no limite", pequeno, true, pequeno.size(), true},
+        {"um byte além", pequeno, true, pequeno.size() - 1, false},
+        {"um byte além, com Content-Length", pequeno, false, pequeno.size() - 1, false},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Fault f;
+        f.status = 200;
+        f.body = Fault::Body::Json;
+        f.json = c.corpo;
+        f.noContentLength = c.semTamanho;
+        server.setFault(QStringLiteral("query"), f);
+        conn->setLimiteResposta(c.limite);
+        int st = 0;
+        QString ret;
+        const QString r = conn->RequestJson("1", "G", "api/public/v1/products", "ConsultarPagamentoIDLink", "6", {},
+                                            "abc", st, ret, "G", TAutenticacao::OAUTH2, false, true);
+        if (c.aceito) {
+            EXPECT_EQ(r, QStringLiteral("OK"));
+            EXPECT_EQ(ret, QString::fromUtf8(c.corpo));
+            EXPECT_EQ(st, 200);
+            continue;
+        }
+        const QString falha = QStringLiteral("Erro ao executar (resposta de 127.0.0.1:%1 maior que o limite de %2 bytes)")
+                                  .arg(server.serverPorts().value(0))
+                                  .arg(c.limite);
+        EXPECT_EQ(r, TValdorinCheckoutConn::JsonErro(falha));
+        EXPECT_TRUE(ret.isEmpty()) << ret.size();
+        EXPECT_EQ(st, 0);
+        EXPECT_EQ(conn->ultimaEntrega(), TValdorinCheckoutConn::Entrega::Incerta);
+        EXPECT_TRUE(lastLog().startsWith(QStringLiteral("CONSULTA|6|ERRO DESCONHECIDO|1|"))) << lastLog().left(80).toStdString();
+        EXPECT_EQ(lastMensagem(), falha);
+    }
+}
+
+// Whether the service may have acted on the last request: it decides, for a
+// payment link, between releasing the order and keeping it claimed.
+TEST_F(CheckoutConn, DeliveryOfTheLastRequest)
+{
+    storeToken();
+    conn->setTimeoutMs(600);
+    using E = TValdorinCheckoutConn::Entrega;
+    Fault lento;
+    lento.passThrough = true;
+    lento.delayMs = 3000;
+    Fault fecha;
+    fecha.closeConnection = true;
+    Fault erro500;
+    erro500.status = 500;
+    erro500.body = Fault::Body::Json;
+    struct Caso { const char* nome; std::optional<Fault> fault; QString url; E entrega; };
+    QTcpServer fechado;
+    ASSERT_TRUE(fechado.listen(QHostAddress::LocalHost, 0));
+    const QString recusa = QStringLiteral("http://127.0.0.1:%1").arg(fechado.serverPort());
+    fechado.close();
+    const Caso casos[] = {
+        {"respondida", std::nullopt, QString(), E::Respondida},
+        {"erro 500", erro500, QString(), E::Respondida},
+        {"tempo esgotado", lento, QString(), E::Incerta},
+        {"conexão fechada sem resposta", fecha, QString(), E::Incerta},
+        {"conexão recusada", std::nullopt, recusa, E::NaoEnviada},
+        {"endereço inseguro", std::nullopt, QStringLiteral("http://pagamentos.example.invalid"), E::NaoEnviada},
+        {"sem endereço", std::nullopt, QStringLiteral(""), E::NaoEnviada},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        server.clearFaults();
+        if (c.fault)
+            server.setFault(QStringLiteral("create"), *c.fault);
+        setUrl(c.url.isNull() ? server.baseUrl() : c.url.isEmpty() ? QString() : c.url);
+        int st = 0;
+        QString ret;
+        conn->RequestJson("1", "I", "api/public/v1/products", "CriarLinkPagamento", "4",
+                          {{QStringLiteral("name"), QStringLiteral("x")}}, "", st, ret, "I", TAutenticacao::OAUTH2,
+                          false, false);
+        EXPECT_EQ(conn->ultimaEntrega(), c.entrega);
+    }
 }
 
 // Secrets in answers (a logged token request, an echoing service) never reach the log.

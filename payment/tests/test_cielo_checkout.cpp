@@ -10,8 +10,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QEventLoop>
 #include <QTcpServer>
+#include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
+#include <latch>
+#include <optional>
 
 using namespace payment;
 using fakecheckout::FakeCheckoutServer;
@@ -109,6 +114,13 @@ protected:
         return q(QStringLiteral("SELECT string_agg(concat_ws('|', identificador, chave, situacao), ';'"
                                 " ORDER BY id_integracao_log) FROM velno_mat.integracao_log"));
     }
+    // The order's claim on a new link: "situacao|usuario", "-" when free.
+    QString reserva(int id)
+    {
+        return q(QStringLiteral("SELECT coalesce(link_reserva_situacao || '|' || link_reserva_usuario, '-')"
+                                "  FROM velno_ven.pedido WHERE sequencial_pedido = %1").arg(id));
+    }
+    QString agente() const { return tdb->agents().value(0); }
     QString idLink(int id)
     {
         return q(QStringLiteral("SELECT id_link FROM velno_ven.pedido WHERE sequencial_pedido = %1").arg(id));
@@ -192,9 +204,10 @@ TEST_F(Cielo, LinkCreatedForTheOrderWithItsAmountsInCents)
     EXPECT_EQ(corpo.value(QStringLiteral("shipping")).toObject(),
               (QJsonObject{{QStringLiteral("type"), QStringLiteral("Free")}}));
     const QString desc = corpo.value(QStringLiteral("description")).toString();
-    EXPECT_TRUE(desc.startsWith(QStringLiteral("PICANHA BOVINA RESFR -     12.500(KG) - "))) << desc.toStdString();
-    EXPECT_EQ(desc.count(QLatin1Char('|')), 3) << desc.toStdString();
-    EXPECT_FALSE(desc.contains(QStringLiteral("|,")));
+    // Brazilian numbers in the widths of the masks; the pieces joined without ",".
+    EXPECT_EQ(desc, QStringLiteral("PICANHA BOVINA RESFR -     12,500(KG) - R$ 498,75|"
+                                   "FILE DE TILAPIA CONG -      3,750(KG) - R$ 90,00|"
+                                   "REFRIGERANTE COLA 2L -      4,000(KG) - R$ 17,50|"));
     EXPECT_EQ(q(QStringLiteral("SELECT perc_pre_autorizacao FROM velno_ven.pedido WHERE sequencial_pedido = 101")),
               QStringLiteral("10.0000"));
 
@@ -278,9 +291,10 @@ TEST_F(Cielo, PaymentQueryRecordsByStatus)
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.status.toStdString());
+        // A fresh order each time: no link yet.
         tdb->adminExec(QStringLiteral("DELETE FROM velno_ven.historico_transacao_cartao;"
-                                      "UPDATE velno_ven.pedido SET data_alteracao = NULL, order_number_link = NULL"
-                                      " WHERE sequencial_pedido = 101"));
+                                      "UPDATE velno_ven.pedido SET data_alteracao = NULL, order_number_link = NULL,"
+                                      "       cartao_situacao = NULL WHERE sequencial_pedido = 101"));
         cria();
         paga(101, c.status, 12345);
         QString ret;
@@ -532,6 +546,7 @@ TEST_F(Cielo, LinkNotRecordedIsDeletedOrReported)
     EXPECT_TRUE(r.contains(QStringLiteral("teste_falha"))) << r.toStdString();
     EXPECT_FALSE(server.hasLink(id));
     EXPECT_EQ(pedido(101), QStringLiteral("false|-|-|E|-|false")); // the order's update rolled back too
+    EXPECT_EQ(reserva(101), QStringLiteral("-")); // deleted again: the order is free
     EXPECT_EQ(logs(), QStringLiteral("INCLUSÃO|101|Integração Concluida;EXCLUSÃO|101|Integração Concluida"));
 
     // An answer without "shortUrl" for a link the service cannot delete: reported with its id.
@@ -546,6 +561,8 @@ TEST_F(Cielo, LinkNotRecordedIsDeletedOrReported)
                              "criado na Cielo não foi gravado no pedido e NÃO pôde ser excluído (%1); exclua-o na Cielo.")
                   .arg(erro(QStringLiteral("Erro ao executar "))));
     EXPECT_EQ(pedido(101), QStringLiteral("false|-|-|E|-|false"));
+    // The live link the order does not know of keeps the order claimed.
+    EXPECT_EQ(reserva(101), QStringLiteral("I|") + agente());
 }
 
 TEST_F(Cielo, RefusedWhileTheSharedConnectionHasATransaction)
@@ -576,6 +593,323 @@ TEST_F(Cielo, RefusedWhileTheSharedConnectionHasATransaction)
     }
     EXPECT_TRUE(server.journal().isEmpty());
     cria();
+}
+
+// ---------------------------------------------------------------- one payable link per order
+
+// A live link (waiting, paid or refused) refuses a second; a cancelled one does not.
+TEST_F(Cielo, AnOrderWithALiveLinkGetsNoSecond)
+{
+    cria();
+    const QString url = q(QStringLiteral("SELECT url_link FROM velno_ven.pedido WHERE sequencial_pedido = 101"));
+    struct Caso { const char* cartao; QString resultado; };
+    const Caso casos[] = {
+        {"P", QStringLiteral("Pedido já possui link de pagamento Checkout Cielo aguardando pagamento (%1), Verifique.").arg(url)},
+        {"A", QStringLiteral("Pedido já possui link de pagamento Checkout Cielo pago (%1), Verifique.").arg(url)},
+        {"R", QStringLiteral("Pedido já possui link de pagamento Checkout Cielo com pagamento negado (%1), Verifique.").arg(url)},
+        {"C", QStringLiteral("OK")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.cartao);
+        tdb->adminExec(QStringLiteral("UPDATE velno_ven.pedido SET cartao_situacao = '%1' WHERE sequencial_pedido = 101")
+                           .arg(QLatin1String(c.cartao)));
+        QString ret;
+        EXPECT_EQ(cielo.CriarLinkPagamento(QStringLiteral("101"), ret), c.resultado);
+        EXPECT_EQ(reserva(101), QStringLiteral("-"));
+    }
+    EXPECT_EQ(requests(QStringLiteral("create")), 2); // the first link and the one after the cancellation
+    EXPECT_EQ(server.linkIds().size(), 2);
+}
+
+// A second click (or window) while the first request is out: refused at once.
+TEST_F(Cielo, SecondClickWhileTheFirstRequestIsOutIsRefused)
+{
+    Fault lento;
+    lento.passThrough = true;
+    lento.delayMs = 800; // the first request waits at the service
+    lento.times = 1;
+    server.setFault(QStringLiteral("create"), lento);
+    cielo.setTimeoutMs(30000);
+    QString segundo = QStringLiteral("não executado");
+    QTimer clique;
+    clique.setInterval(5);
+    QObject::connect(&clique, &QTimer::timeout, [&] {
+        if (server.pendingAnswers() == 0)
+            return;
+        clique.stop();
+        EXPECT_EQ(reserva(101), QStringLiteral("E|") + agente());
+        TCieloCheckout outra;
+        QString ret;
+        segundo = outra.CriarLinkPagamento(QStringLiteral("101"), ret);
+    });
+    clique.start();
+    QString ret;
+    EXPECT_EQ(cielo.CriarLinkPagamento(QStringLiteral("101"), ret), QStringLiteral("OK")) << ret.toStdString();
+    clique.stop();
+    const QString esperado = QStringLiteral("O link de pagamento Checkout Cielo deste pedido já está sendo gerado por %1 desde ")
+                                 .arg(agente());
+    EXPECT_TRUE(segundo.startsWith(esperado) && segundo.endsWith(QStringLiteral(", Verifique.")))
+        << segundo.toStdString();
+    EXPECT_EQ(requests(QStringLiteral("create")), 1);
+    EXPECT_EQ(server.linkIds(), QStringList{idLink(101)});
+    EXPECT_EQ(reserva(101), QStringLiteral("-")); // cleared with the recording
+}
+
+// No answer after the request went out: the service may have made the link,
+// so the order stays claimed and a retry is refused until someone checked.
+TEST_F(Cielo, RetryAfterALostReplyIsRefusedUntilTheOrderIsChecked)
+{
+    cielo.setTimeoutMs(500);
+    Fault fecha;
+    fecha.closeConnection = true;
+    Fault lento;
+    lento.passThrough = true;
+    lento.delayMs = 3000;
+    Fault grande;
+    grande.status = 201;
+    grande.body = Fault::Body::Json;
+    grande.json = "{\"id\":\"" + QByteArray(2 << 20, 'x') + "\"}";
+    struct Caso { const char* nome; Fault fault; QString resultado; };
+    const Caso casos[] = {
+        {"conexão fechada", fecha, erro(QStringLiteral("Erro ao executar "))},
+        {"tempo esgotado", lento, erro(QStringLiteral("Erro ao executar "))},
+        {"resposta grande demais", grande,
+         erro(QStringLiteral("Erro ao executar (resposta de 127.0.0.1:%1 maior que o limite de 1048576 bytes)")
+                  .arg(server.serverPorts().value(0)))},
+    };
+    int criados = 0;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        server.clearJournal();
+        server.setFault(QStringLiteral("create"), c.fault);
+        QString ret;
+        EXPECT_EQ(cielo.CriarLinkPagamento(QStringLiteral("101"), ret), c.resultado);
+        EXPECT_EQ(server.linkIds().size(), ++criados); // the service made it; the answer got lost
+        server.clearFaults();
+        EXPECT_EQ(reserva(101), QStringLiteral("I|") + agente());
+        const QString r = cielo.CriarLinkPagamento(QStringLiteral("101"), ret);
+        EXPECT_TRUE(r.startsWith(QStringLiteral("A geração do link de pagamento Checkout Cielo deste pedido por %1 em ")
+                                     .arg(agente())))
+            << r.toStdString();
+        EXPECT_TRUE(r.endsWith(QStringLiteral("ficou sem resposta da Cielo e o link pode ter sido criado. Confira na "
+                                              "Cielo e peça a liberação do pedido antes de gerar outro link, Verifique.")))
+            << r.toStdString();
+        EXPECT_EQ(requests(QStringLiteral("create")), 1);
+        EXPECT_EQ(pedido(101), QStringLiteral("false|-|-|E|-|false"));
+        // Cleared by hand once the service was checked.
+        tdb->adminExec(QStringLiteral("UPDATE velno_ven.pedido SET link_reserva = NULL, link_reserva_usuario = NULL,"
+                                      "       link_reserva_situacao = NULL WHERE sequencial_pedido = 101"));
+    }
+    cria();
+    EXPECT_EQ(reserva(101), QStringLiteral("-"));
+}
+
+// When the service surely made nothing, the claim is released.
+TEST_F(Cielo, ClaimReleasedWhenTheServiceMadeNothing)
+{
+    cria(102); // a valid token for what follows
+    Fault erro500;
+    erro500.status = 500;
+    erro500.body = Fault::Body::Json;
+    Fault alheio;
+    alheio.status = 307;
+    alheio.location = "http://127.0.0.1:1/api/public/v1/products";
+    QTcpServer fechado;
+    ASSERT_TRUE(fechado.listen(QHostAddress::LocalHost, 0));
+    const QString recusa = QStringLiteral("http://127.0.0.1:%1").arg(fechado.serverPort());
+    fechado.close();
+    struct Caso { const char* nome; std::optional<Fault> fault; QString url; };
+    const Caso casos[] = {
+        {"erro 500", erro500, QString()},
+        {"redirecionamento recusado", alheio, QString()},
+        {"conexão recusada", std::nullopt, recusa},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        server.clearFaults();
+        if (c.fault)
+            server.setFault(QStringLiteral("create"), *c.fault);
+        setUrl(c.url.isEmpty() ? server.baseUrl() : c.url);
+        QString ret;
+        EXPECT_NE(cielo.CriarLinkPagamento(QStringLiteral("101"), ret), QStringLiteral("OK"));
+        EXPECT_EQ(reserva(101), QStringLiteral("-"));
+    }
+    server.clearFaults();
+    setUrl(server.baseUrl());
+    cria();
+}
+
+// Several agents at once from their own connections: one link, the others refused.
+TEST_F(Cielo, AgentsAtOnceMakeOneLink)
+{
+    Fault lento;
+    lento.passThrough = true;
+    lento.delayMs = 300; // the claim is held while the others arrive
+    server.setFault(QStringLiteral("create"), lento);
+    constexpr int n = 4;
+    std::latch largada(n);
+    QString resultados[n];
+    QList<QThread*> threads;
+    for (int i = 0; i < n; ++i)
+        threads << QThread::create([&, i] {
+            TCieloCheckout agente;
+            agente.setTimeoutMs(30000);
+            QString ret;
+            largada.arrive_and_wait();
+            resultados[i] = agente.CriarLinkPagamento(QStringLiteral("101"), ret);
+        });
+    int terminados = 0;
+    QEventLoop loop;
+    for (QThread* t : threads) {
+        QObject::connect(t, &QThread::finished, &loop, [&] {
+            if (++terminados == n)
+                loop.quit();
+        });
+        t->start();
+    }
+    QTimer guarda; // against a hang only
+    QObject::connect(&guarda, &QTimer::timeout, &loop, &QEventLoop::quit);
+    guarda.start(120000);
+    loop.exec(); // serves the fake service meanwhile
+    ASSERT_EQ(terminados, n);
+    for (QThread* t : threads) {
+        t->wait();
+        delete t;
+    }
+    int ok = 0;
+    for (const QString& r : resultados) {
+        ok += r == QStringLiteral("OK");
+        EXPECT_TRUE(r == QStringLiteral("OK")
+                    || r.startsWith(QStringLiteral("O link de pagamento Checkout Cielo deste pedido já está sendo gerado por "))
+                    || r.startsWith(QStringLiteral("Pedido já possui link de pagamento Checkout Cielo aguardando pagamento")))
+            << r.toStdString();
+    }
+    EXPECT_EQ(ok, 1);
+    EXPECT_EQ(requests(QStringLiteral("create")), 1);
+    EXPECT_EQ(server.linkIds(), QStringList{idLink(101)});
+    EXPECT_EQ(historico(101).count(QLatin1Char(';')), 0);
+    EXPECT_EQ(reserva(101), QStringLiteral("-"));
+}
+
+// ---------------------------------------------------------------- bounded answers
+
+// Numbers of the answers are checked against their ranges before any
+// conversion: none reaches an integer out of range.
+TEST_F(Cielo, NumbersOutOfRangeInAnswersAreRefused)
+{
+    cria();
+    paga(101, QStringLiteral("PAID"), 66688);
+    const QByteArray pagamento = R"({"$id":"1","productId":"p","orders":[{"orderNumber":%1,"payment":)"
+                                 R"({"price":%2,"createdDate":"2026-03-05T13:04:05Z","status":"PAID"}}]})";
+    auto consulta = [&](const char* orderNumber, const char* price) {
+        QByteArray b = pagamento;
+        b.replace("%1", orderNumber).replace("%2", price);
+        return b;
+    };
+    struct Caso { const char* nome; const char* endpoint; QByteArray json; QString resultado; };
+    const Caso casos[] = {
+        {"número do pedido 1e300", "payments", consulta("1e300", "66688"),
+         QStringLiteral("Campo \"orderNumber\" do retorno da API não é um texto.")},
+        {"número do pedido fracionário", "payments", consulta("12.5", "66688"),
+         QStringLiteral("Campo \"orderNumber\" do retorno da API não é um texto.")},
+        {"preço acima de VALOR", "payments", consulta("\"ON-1\"", "1e16"),
+         QStringLiteral("Campo \"price\" do retorno da API fora do intervalo de 0 a 999999999999999: 10000000000000000.")},
+        {"preço 1e300", "payments", consulta("\"ON-1\"", "1e300"),
+         QStringLiteral("Campo \"price\" do retorno da API fora do intervalo de 0 a 999999999999999: "
+                        "1.0000000000000001e+300.")},
+        {"preço negativo", "payments", consulta("\"ON-1\"", "-5"),
+         QStringLiteral("Campo \"price\" do retorno da API fora do intervalo de 0 a 999999999999999: -5.")},
+        {"preço em texto longo demais", "payments", consulta("\"ON-1\"", "\"99999999999999999999\""),
+         QStringLiteral("Campo \"price\" do retorno da API não é um número inteiro.")},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        Fault f;
+        f.status = 200;
+        f.body = Fault::Body::Json;
+        f.json = c.json;
+        server.setFault(QString::fromLatin1(c.endpoint), f);
+        QString ret;
+        EXPECT_EQ(cielo.ConsultarPagamentoIDLink(QStringLiteral("101"), ret), c.resultado);
+        EXPECT_TRUE(pedido(101).endsWith(QStringLiteral("|-|E|P|false"))) << pedido(101).toStdString();
+    }
+    server.clearFaults();
+    QString ret;
+    ASSERT_EQ(cielo.ConsultarPagamentoIDLink(QStringLiteral("101"), ret), QStringLiteral("OK"));
+
+    // A void status past the integer range would wrap to "voided" (5).
+    Fault anulado;
+    anulado.status = 200;
+    anulado.body = Fault::Body::Json;
+    anulado.json = "{\"id\":\"ON-1\",\"amount\":66688,\"status\":4294967301}";
+    server.setFault(QStringLiteral("void"), anulado);
+    EXPECT_EQ(cielo.CancelarTransacao(QStringLiteral("101"), ret),
+              QStringLiteral("Campo \"status\" do retorno da API fora do intervalo de -2147483648 a 2147483647: "
+                             "4294967301."));
+    EXPECT_TRUE(pedido(101).endsWith(QStringLiteral("|A|A|true"))) << pedido(101).toStdString();
+
+    // A link id that is a huge number: not turned into some other id.
+    Fault criado;
+    criado.status = 201;
+    criado.body = Fault::Body::Json;
+    criado.json = "{\"id\":1e300,\"shortUrl\":\"https://pay.example.invalid/x\",\"price\":100}";
+    server.setFault(QStringLiteral("create"), criado);
+    EXPECT_EQ(cielo.CriarLinkPagamento(QStringLiteral("102"), ret),
+              QStringLiteral("Campo \"id\" do retorno da API não é um texto."));
+    EXPECT_EQ(pedido(102), QStringLiteral("false|-|-|E|-|false"));
+    EXPECT_EQ(reserva(102), QStringLiteral("I|") + agente()); // accepted by the service: a link may exist
+}
+
+// Ids the service gave go into addresses percent-encoded, one path segment each.
+TEST_F(Cielo, IdsFromAnswersArePercentEncodedInAddresses)
+{
+    cria();
+    server.clearJournal();
+    tdb->adminExec(QStringLiteral("UPDATE velno_ven.pedido SET id_link = 'a/../../v2/orders/X/void?amount=1#f',"
+                                  "       order_number_link = 'ON 1/x?y' WHERE sequencial_pedido = 101"));
+    const QString id = QStringLiteral("a%2F..%2F..%2Fv2%2Forders%2FX%2Fvoid%3Famount%3D1%23f");
+    QString ret;
+    cielo.ConsultarPagamentoIDLink(QStringLiteral("101"), ret);
+    cielo.CancelarTransacao(QStringLiteral("101"), ret);
+    cielo.ExcluirLinkPagamento(QStringLiteral("101"), ret);
+    const auto j = server.journal();
+    ASSERT_EQ(j.size(), 3);
+    struct Caso { const char* endpoint; QString path; };
+    const Caso casos[] = {{"payments", QStringLiteral("/api/public/v1/products/%1/payments").arg(id)},
+                          {"void", QStringLiteral("/api/public/v2/orders/ON%201%2Fx%3Fy/void")},
+                          {"delete", QStringLiteral("/api/public/v1/products/") + id}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(j.at(i).endpoint, QString::fromLatin1(casos[i].endpoint));
+        EXPECT_EQ(j.at(i).path, casos[i].path);
+        EXPECT_TRUE(j.at(i).query.isEmpty()) << j.at(i).query.toStdString();
+    }
+
+    // Segments that no encoding makes harmless are refused before any request.
+    for (const char* ruim : {".", "..", "a\tb"}) {
+        tdb->adminExec(QStringLiteral("UPDATE velno_ven.pedido SET id_link = E'%1', cartao_situacao = 'P'"
+                                      " WHERE sequencial_pedido = 101").arg(QString::fromLatin1(ruim).replace('\t', "\\t")));
+        EXPECT_EQ(cielo.ExcluirLinkPagamento(QStringLiteral("101"), ret),
+                  QStringLiteral("ID Link Checkout Cielo inválido para o endereço da API: \"%1\", Verifique.")
+                      .arg(QString::fromLatin1(ruim)));
+    }
+    EXPECT_EQ(server.journal().size(), 3);
+}
+
+// ---------------------------------------------------------------- Brazilian text
+
+// The items' text that the customer reads: Brazilian numbers and currency.
+TEST_F(Cielo, ItemDescriptionIsWrittenTheBrazilianWay)
+{
+    tdb->adminExec(QStringLiteral(
+        "INSERT INTO velno_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, sequencial_produto, quantidade,"
+        "       valor_unitario, tipo_unidade_medida, expedido) VALUES"
+        " (2001, 102, 4, 1234.500, 10.00, 'P', 0), (2002, 102, 3, 1, 0.50, 'U', 0), (2003, 102, 4, 0.250, 1.00, 'P', 0)"));
+    cria(102);
+    const QString desc = QJsonDocument::fromJson(server.journal().last().body).object()
+                             .value(QStringLiteral("description")).toString();
+    EXPECT_EQ(desc, QStringLiteral("QUEIJO MUSSARELA FAT -  1.234,500(KG) - R$ 12.345,00|"
+                                   "REFRIGERANTE COLA 2L -      2,000(KG) - R$ 0,50|"
+                                   "QUEIJO MUSSARELA FAT -      0,250(KG) - R$ 0,25|"));
 }
 
 } // namespace
