@@ -146,10 +146,15 @@ const char kImagem[] = R"JS(function (n) {
   }
 })JS";
 
-const char kResultado[] = R"JS(function () {
+// What crosses from the page into the module is bounded: at most
+// `a.fontes` texts of at most `a.texto` characters, and the body only when it
+// has at most `a.corpo` characters (else only its length).
+const char kResultado[] = R"JS(function (a) {
   var f = document.getElementsByTagName('font'), t = [];
-  for (var i = 0; i < f.length; ++i) t.push(f[i].innerText);
-  return {fontes: t, corpo: document.body ? document.body.innerHTML : ''};
+  for (var i = 0; i < f.length && i < a.fontes; ++i) t.push(String(f[i].innerText).slice(0, a.texto));
+  var corpo = document.body ? document.body.innerHTML : '';
+  if (corpo.length > a.corpo) return {fontes: t, tamanho: corpo.length};
+  return {fontes: t, corpo: corpo};
 })JS";
 
 const char kRetornoRJ[] = R"JS(function (v) {
@@ -521,10 +526,22 @@ void TF_Sintegra::ProcessaConsulta()
 
 void TF_Sintegra::LeResultado()
 {
-    runScript(chamada(kResultado, QJsonValue()), [this](const QVariant& v) {
+    const QJsonObject limites{{QStringLiteral("fontes"), kLimiteTextosFont},
+                              {QStringLiteral("texto"), kLimiteTextoFont},
+                              {QStringLiteral("corpo"), kLimitePaginaBytes}};
+    runScript(chamada(kResultado, limites), [this](const QVariant& v) {
         if (m_falhou)
             return;
         const QVariantMap r = v.toMap();
+        // The page is kept as the proof of the situation: one too large to
+        // keep whole is not consulted rather than kept in part.
+        const QByteArray pagina = r.value(QStringLiteral("corpo")).toString().trimmed().toUtf8();
+        if (r.contains(QStringLiteral("tamanho")) || pagina.size() > kLimitePaginaBytes) {
+            falha(QStringLiteral("página de resultado de %1 maior que o limite de %2 bytes")
+                      .arg(vEstado)
+                      .arg(kLimitePaginaBytes));
+            return;
+        }
         const ResultadoSintegra res = ValidaResultado(vEstado, r.value(QStringLiteral("fontes")).toStringList());
         if (!res.encontrado) {
             // An unreadable page is no proof of a not-enabled registration.
@@ -533,7 +550,7 @@ void TF_Sintegra::LeResultado()
         }
         vResultadoPesquisa = res.situacao;
         vSituacaoPesquisa = res.habilitado;
-        vHTMLStream = r.value(QStringLiteral("corpo")).toString().trimmed().toUtf8();
+        vHTMLStream = pagina;
         vHTMLFile = QStringLiteral("result.html");
         if (vEstado == QLatin1String("RJ")) {
             EnviaRetornoRJ();

@@ -43,9 +43,10 @@ bool EstadoComCodigo(const QString& estado);
 //
 // ConsultarIE: -1 when the registration could not be consulted (closed
 // without OK at either stage, page not loaded, no situation on the result
-// page, time-out); 0 enabled; 1 not enabled. On 0 and 1 the result page and
-// the situation text are handed back. A state without a configured site
-// shows "Site não cadastrado para o Estado" and ends in the silent abort.
+// page, a result page over kLimitePaginaBytes, time-out); 0 enabled; 1 not
+// enabled. On 0 and 1 the result page and the situation text are handed
+// back. A state without a configured site shows "Site não cadastrado para o
+// Estado" and ends in the silent abort.
 class TF_Sintegra : public TCF_Global_Form7 {
     Q_OBJECT
 public:
@@ -61,6 +62,13 @@ public:
     // Telemarketing), default 30 s.
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
     int timeoutMs() const { return m_timeoutMs; }
+
+    // Bounds of what is read from a result page: the page kept as the
+    // attachment (its body, UTF-8; a larger one is not consulted), and the
+    // FONT texts searched for the situation (how many, how long each).
+    static constexpr int kLimitePaginaBytes = 1 << 20;
+    static constexpr int kLimiteTextosFont = 5000;
+    static constexpr int kLimiteTextoFont = 2000;
 
     // Why the last consultation gave -1 (also logged); empty otherwise.
     const QString& motivoFalha() const { return m_motivoFalha; }

@@ -353,6 +353,9 @@ FakeStateSites::Answer FakeStateSites::resultado(const QString& uf, const QMap<Q
         h += linha(situacao);
     }
     h += QStringLiteral("</table>\n");
+    if (ie == ie::Enorme)
+        // A page far larger than any real result: the lookup must not keep it.
+        h += QStringLiteral("<p>%1</p>\n").arg(QString(3 << 20, QLatin1Char('x')));
     if (uf == QLatin1String("rj"))
         h += QStringLiteral("<form name=\"f_result\" method=\"post\" action=\"/rj/retorno\">"
                             "<input type=\"hidden\" name=\"ac\" value=\"\"></form>\n");

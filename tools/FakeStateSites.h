@@ -25,6 +25,7 @@ inline const QString Latin1 = QStringLiteral("100000006");        // ISO-8859-1 
 inline const QString Erro500 = QStringLiteral("100000007");       // HTTP 500 with an error page
 inline const QString SemResposta = QStringLiteral("100000008");   // the result is never answered
 inline const QString Desabilitado = QStringLiteral("100000009");  // "DESABILITADO"
+inline const QString Enorme = QStringLiteral("100000010");        // "HABILITADO" in a 3 MB result page
 } // namespace ie
 
 // One request as a site saw it, in arrival order.

@@ -320,6 +320,25 @@ TEST_F(Sintegra, RegistrationReachesThePageAsText)
     EXPECT_EQ(r[0].fields.value(QStringLiteral("txt_ie")), estranha);
 }
 
+// The result page is kept as the attachment: one past the cap is not
+// consulted, rather than read and stored whatever its size.
+TEST_F(Sintegra, ResultPageOverTheCapIsNotConsulted)
+{
+    const Consulta grande = consulta(QStringLiteral("BA"), ie::Enorme);
+    EXPECT_EQ(grande.rc, -1);
+    EXPECT_EQ(grande.motivo, QStringLiteral("página de resultado de BA maior que o limite de %1 bytes")
+                                 .arg(TF_Sintegra::kLimitePaginaBytes));
+    EXPECT_TRUE(grande.situacao.isEmpty());
+    EXPECT_TRUE(grande.html.isEmpty());
+    EXPECT_EQ(sites->journal(QStringLiteral("BA"), QStringLiteral("resultado")).size(), 1);
+
+    // The same site with a page of the usual size is read and kept.
+    const Consulta normal = consulta(QStringLiteral("BA"), ie::Habilitado);
+    EXPECT_EQ(normal.rc, 0) << normal.motivo.toStdString();
+    EXPECT_GT(normal.html.size(), 0);
+    EXPECT_LE(normal.html.size(), TF_Sintegra::kLimitePaginaBytes);
+}
+
 TEST_F(Sintegra, TimeOutGivesMinusOne)
 {
     // A result that never comes, and a consultation page that never comes.
