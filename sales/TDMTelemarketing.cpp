@@ -120,7 +120,8 @@ TDMTelemarketing::~TDMTelemarketing()
     // Items of an order that was not saved are discarded. A destructor cannot
     // report to anyone: the cause goes to the log.
     try {
-        apagaTempItemPedido();
+        // Under a savepoint: a failure here must not doom a caller's transaction.
+        db::underSavepoint(m_conn, [this] { apagaTempItemPedido(); });
     } catch (const std::exception& e) {
         qCWarning(lcDm) << "temporary order items not deleted:" << e.what();
     }
@@ -344,9 +345,12 @@ double TDMTelemarketing::buscaCategoriasPedido(double codigoEmpresa, double codi
 {
     int modo = 0;
     try {
-        const QVariant v = db::BuscaValor(m_conn, QStringLiteral("VELNO_VEN.PARAMETROS"),
-                                          QStringLiteral("FILTRO_CATEGORIA_PEDIDO"), QStringLiteral("CODIGO_EMPRESA"),
-                                          QString(), codigoEmpresa);
+        // Under a savepoint, so that going on after a failed read works
+        // inside a caller's transaction too.
+        const QVariant v = db::underSavepoint(m_conn, [&] {
+            return db::BuscaValor(m_conn, QStringLiteral("VELNO_VEN.PARAMETROS"), QStringLiteral("FILTRO_CATEGORIA_PEDIDO"),
+                                  QStringLiteral("CODIGO_EMPRESA"), QString(), codigoEmpresa);
+        });
         bool ok = false;
         const double d = v.isNull() ? 0 : v.toString().toDouble(&ok);
         modo = ok ? int(d) : 0;

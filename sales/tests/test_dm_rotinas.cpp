@@ -107,6 +107,16 @@ TEST_F(DMRotinasTest, NoCategoryWarnsWithTheModesHintAndGivesZero)
     }
 }
 
+TEST_F(DMRotinasTest, AnUnreadableFilterModeInsideATransactionLeavesItUsable)
+{
+    tdb->adminExec(QStringLiteral("ALTER TABLE velno_ven.parametros RENAME COLUMN filtro_categoria_pedido TO filtro_antigo"));
+    auto dm = novoModulo();
+    db::Transaction t(conn());
+    EXPECT_EQ(dm->buscaCategoriasPedido(1, 1, 1001), 2) << "the agent's categories, as when the mode is not set";
+    EXPECT_EQ(categorias(dm->CDS_Categoria()), "2:1 1:0");
+    EXPECT_NO_THROW(t.commit());
+}
+
 TEST_F(DMRotinasTest, AFilterModeWithoutAStatementIsReported)
 {
     modo(QStringLiteral("7"));
