@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -365,6 +366,21 @@ TEST_F(WorkListWindow, AnotherWeekSelectsNoDayAndEachOfItsDaysShowsItsRows)
     QTest::mouseClick(f.ckbVendas, Qt::LeftButton);
     fw::DebounceTimer::flushAll();
     EXPECT_EQ(c.filter(), filterText({true, true, true, false, true}, QString(), today.addDays(7)));
+}
+
+// The week ahead as an agent sees it (no day chosen, each day's count),
+// written to $VELNO_SCREENSHOT_DIR (or a temporary folder) for a look.
+TEST_F(WorkListWindow, WeekAheadRenders)
+{
+    TF_Telemarketing& f = open();
+    QTest::mouseClick(f.btnProximaSemana, Qt::LeftButton);
+    const QString dir = qEnvironmentVariableIsEmpty("VELNO_SCREENSHOT_DIR") ? tmp.path() : qEnvironmentVariable("VELNO_SCREENSHOT_DIR");
+    f.setWindowState(Qt::WindowNoState); // the offscreen screen is small: the size of a workstation's
+    f.resize(1366, 768);
+    QApplication::processEvents();
+    const QImage img = f.grab().toImage();
+    EXPECT_EQ(img.width(), 1366);
+    EXPECT_TRUE(img.save(dir + QStringLiteral("/worklist_semana_seguinte.png")));
 }
 
 TEST_F(WorkListWindow, TwoNextWeekClicksWithinThePauseMoveOneWeek)
