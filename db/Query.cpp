@@ -159,6 +159,7 @@ void Query::parse()
     }
     m_prepared = out.toUtf8();
     m_values = QList<QVariant>(m_names.size());
+    m_bound = QList<bool>(m_names.size(), false);
 }
 
 QStringList Query::paramNames() const
@@ -185,6 +186,27 @@ void Query::setParam(const QString& name, const QVariant& value)
     if (k < 0)
         throw DbError(QStringLiteral("Parâmetro '%1' não encontrado.").arg(name));
     m_values[k] = value;
+    m_bound[k] = true;
+}
+
+void Query::unbindParams()
+{
+    for (auto& v : m_values)
+        v = QVariant();
+    m_bound.fill(false);
+}
+
+void Query::requireBound() const
+{
+    for (int k = 0; k < m_names.size(); ++k)
+        if (!m_bound[k])
+            throw DbError(QStringLiteral("Parâmetro '%1' sem valor.").arg(m_names[k]));
+}
+
+bool Query::isBound(const QString& name) const
+{
+    const int k = findName(m_names, name);
+    return k >= 0 && m_bound[k];
 }
 
 QVariant Query::param(const QString& name) const
@@ -197,6 +219,7 @@ void Query::clearParams()
 {
     for (auto& v : m_values)
         v = QVariant();
+    m_bound.fill(true);
 }
 
 void Query::open()

@@ -18,6 +18,9 @@ namespace db {
 // QVariant binds SQL NULL. Numbers, texts and dates travel untyped so the
 // server takes the type from the context (as the ERP's database does); write
 // CAST(:x AS type) where the context cannot tell.
+// A parameter never given a value reads as null (the search components rely
+// on it); callers that must not run with a forgotten value unbind first and
+// call requireBound() before opening.
 class Query {
 public:
     explicit Query(Connection& c, const QString& sql = {});
@@ -27,9 +30,12 @@ public:
     QStringList paramNames() const; // in order of first appearance, as written
 
     void setParam(const QString& name, const QVariant& value); // throws on unknown name
+    bool isBound(const QString& name) const; // given a value (null included) since the text was set
+    void unbindParams();                      // every value back to "never given"
+    void requireBound() const;                // throws DbError naming the first parameter without a value
     QVariant param(const QString& name) const;
     bool hasParam(const QString& name) const;
-    void clearParams();
+    void clearParams(); // every value null (and given)
 
     void open();  // runs the statement and keeps its rows
     void exec();  // runs the statement; rows, if any, are kept as well
@@ -56,6 +62,7 @@ private:
     QByteArray m_prepared;
     QStringList m_names;          // as written, first appearance
     QList<QVariant> m_values;
+    QList<bool> m_bound;
     std::shared_ptr<Result> m_result;
 };
 

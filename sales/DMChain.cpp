@@ -10,6 +10,7 @@ namespace sales {
 
 DMChain::DMChain(db::Connection& conn, const StatementDef& def)
     : m_name(def.name),
+      m_optional(def.optional),
       m_query(std::make_unique<db::Query>(conn, def.sql)),
       m_provider(std::make_unique<db::Provider>(*m_query)),
       m_cds(std::make_unique<db::ClientDataSet>(QStringLiteral("CDS_") + stemOf(def.name)))
@@ -37,18 +38,24 @@ QString DMChain::stemOf(QStringView name)
     return s;
 }
 
-void DMChain::setSql(const QString& sql)
+void DMChain::setSql(const QString& sql, const QStringList& optional)
 {
     m_cds->close();
+    m_optional = optional;
     m_query->setSql(sql);
 }
 
 void DMChain::reopen(const QVariantMap& params)
 {
     m_cds->close();
+    m_query->unbindParams();
+    for (const QString& o : m_optional)
+        if (m_query->hasParam(o))
+            m_query->setParam(o, QVariant());
     for (auto it = params.cbegin(); it != params.cend(); ++it)
         if (m_query->hasParam(it.key()))
             m_query->setParam(it.key(), it.value());
+    m_query->requireBound();
     m_cds->open();
 }
 

@@ -32,10 +32,13 @@ public:
     db::Provider& provider() const { return *m_provider; }
     db::ClientDataSet& cds() const { return *m_cds; }
 
-    // Replaces the statement; the client dataset is closed first.
-    void setSql(const QString& sql);
+    // Replaces the statement and its optional parameters; the client dataset
+    // is closed first.
+    void setSql(const QString& sql, const QStringList& optional = {});
     // Close, set the parameters the statement has (others are ignored: the
-    // callers pass one set to statements that use part of it), open.
+    // callers pass one set to statements that use part of it), open. Values
+    // of an earlier open are not kept: a parameter of the statement that is
+    // neither given nor optional is an error naming it.
     void reopen(const QVariantMap& params = {});
 
     // "Q_Cliente", "CDS_Cliente", "DTS_Cliente", "Cliente": the stem.
@@ -43,6 +46,7 @@ public:
 
 private:
     QString m_name;
+    QStringList m_optional;
     std::unique_ptr<db::Query> m_query;
     std::unique_ptr<db::Provider> m_provider;
     std::unique_ptr<db::ClientDataSet> m_cds;

@@ -211,7 +211,7 @@ StatementDef Q_TempItemPedido()
                             "                      PR.CODIGO_MATERIAL, DATE_TRUNC('day', VELNO.SYSDATE())) S\n"
                             "            ON S.SEQUENCIAL_PRODUTO = T.SEQUENCIAL_PRODUTO) X")
                             .arg(colunas, totaisItens(QStringLiteral("X.QUANTIDADE_ITEM_FATOR")));
-    return {QStringLiteral("Q_TempItemPedido"), sql};
+    return {QStringLiteral("Q_TempItemPedido"), sql, {QStringLiteral("PESO_MEDIO")}};
 }
 
 StatementDef Q_ItemPedidoEdicao()

@@ -140,7 +140,7 @@ DMChain& TDMTelemarketing::adicionar(const StatementDef& def)
     const QString chave = chaveDe(def.name);
     auto it = m_chains.find(chave);
     if (it != m_chains.end()) {
-        it->second->setSql(def.sql);
+        it->second->setSql(def.sql, def.optional);
         return *it->second;
     }
     auto c = std::make_unique<DMChain>(m_conn, def);

@@ -46,6 +46,29 @@ TEST(QueryParams, UnknownNameIsRefusedAndNamesAreCaseInsensitive)
     EXPECT_THROW(q.setParam(QStringLiteral("outro"), 1), db::DbError);
 }
 
+TEST(QueryParams, AParameterNeverBoundStopsTheStatementAndIsNamed)
+{
+    db::Connection c; // never opened: the check comes before the server is asked
+    Query q(c, QStringLiteral("select :Empresa, :Cliente"));
+    q.setParam(QStringLiteral("empresa"), 3);
+    EXPECT_TRUE(q.isBound(QStringLiteral("EMPRESA")));
+    EXPECT_FALSE(q.isBound(QStringLiteral("cliente")));
+    try {
+        q.requireBound();
+        ADD_FAILURE() << "accepted with :Cliente unbound";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Parâmetro 'Cliente' sem valor."));
+    }
+    // Clearing binds every parameter to null; unbinding or a new text starts over.
+    q.clearParams();
+    EXPECT_NO_THROW(q.requireBound());
+    q.unbindParams();
+    EXPECT_FALSE(q.isBound(QStringLiteral("empresa")));
+    q.setParam(QStringLiteral("empresa"), 3);
+    q.setSql(QStringLiteral("select :Empresa"));
+    EXPECT_FALSE(q.isBound(QStringLiteral("empresa")));
+}
+
 TEST(QueryParams, EncodesEachTypeInTheServersTextForm)
 {
     struct Case { QVariant v; QByteArray text; bool null; unsigned oid; };

@@ -188,7 +188,7 @@ TEST_F(DMTest, NewItemsGetTheirDefaultsAndAreWrittenAtOnce)
     // company and the computed ones.
     tdb->adminExec(QStringLiteral("UPDATE velno_mat.produto SET codigo_material = 77 WHERE sequencial_produto = 1;"
                                   " INSERT INTO velno_mat.saldo_disponivel VALUES (1, 1, 12, 15.6), (2, 1, 99, 99)"));
-    dm->chain(u"Q_TempItemPedido").reopen();
+    dm->chain(u"Q_TempItemPedido").reopen({{QStringLiteral("SEQUENCIAL_TABELA_PRECO"), QVariant()}});
     ASSERT_EQ(temp.recordCount(), 1);
     EXPECT_EQ(temp.fieldByName(u"DESCRICAO").asString(), "PICANHA BOVINA RESFRIADA PECA");
     EXPECT_EQ(num(temp, "PESO"), "2.6");
@@ -230,7 +230,7 @@ TEST_F(DMTest, TemporaryItemsArePrivateToTheSessionAndEmptiedByEachInstance)
         q.exec();
     };
     auto itens = [](TDMTelemarketing& dm) {
-        dm.chain(u"Q_TempItemPedido").reopen();
+        dm.chain(u"Q_TempItemPedido").reopen({{QStringLiteral("SEQUENCIAL_TABELA_PRECO"), QVariant()}});
         return dm.CDS_TempItemPedido().recordCount();
     };
 
@@ -314,6 +314,16 @@ TEST_F(DMTest, CatalogueStatementsOpenByAnyOfTheirNames)
                                               " WHERE CODIGO_CLIENTE = :CODIGO_CLIENTE")});
     dm->chain(u"DTS_Teste").reopen({{QStringLiteral("CODIGO_CLIENTE"), 1001.0}, {QStringLiteral("OUTRO"), 1}});
     EXPECT_EQ(dm->cds(u"cds_teste").recordCount(), 1);
+    // A value is never carried over from an earlier open: a misspelt name
+    // leaves the statement's own parameter without one, and that is named.
+    try {
+        dm->chain(u"Q_Teste").reopen({{QStringLiteral("CODIGO_CLINTE"), 1001.0}});
+        ADD_FAILURE() << "opened with :CODIGO_CLIENTE unbound";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Parâmetro 'CODIGO_CLIENTE' sem valor."));
+    }
+    EXPECT_FALSE(dm->cds(u"Teste").isActive());
+    dm->chain(u"Q_Teste").reopen({{QStringLiteral("CODIGO_CLIENTE"), 1001.0}});
     EXPECT_EQ(&dm->cds(u"CDS_Teste"), &dm->chain(u"Q_Teste").cds());
     // The customer and lookup catalogues come with every instance.
     for (const char* n : {"Q_Cliente", "CDS_Financeiro", "Q_UltimasCompras", "Q_ParametrosVendas",
