@@ -729,7 +729,8 @@ void TF_Telemarketing::AtualizaSemana()
     // The days and today's counters count the whole list: the search's
     // grid-side filter is lifted while counting and put back afterwards.
     const Localizacao pesquisa = m_localizacao;
-    LocalizaRegistro({}, false, {});
+    if (c.isActive())
+        LocalizaRegistro({}, false, {});
     c.setFiltered(false);
     const bool meus = ckbMeusClientes->isChecked();
     if (!c.isActive() || c.recordCount() == 0) {
@@ -767,7 +768,8 @@ void TF_Telemarketing::AtualizaSemana()
                 setCounters(*it, meus);
         }
     }
-    LocalizaRegistro(pesquisa.coluna, pesquisa.like, pesquisa.valor);
+    if (c.isActive())
+        LocalizaRegistro(pesquisa.coluna, pesquisa.like, pesquisa.valor);
     std::array<QDate, 7> week;
     for (int k = 0; k < 7; ++k)
         week[k] = panelDate(k);
