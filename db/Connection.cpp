@@ -212,12 +212,13 @@ void Connection::close()
         PQfinish(m_conn);
         m_conn = nullptr;
     }
-    sessionEnded();
+    endAllLevels();
 }
 
-// Everything the ended session had open is gone on the server: every level
-// ends as rolled back, and Transaction objects of that session go inert.
-void Connection::sessionEnded()
+// The server holds nothing of ours any more (session ended, or the block was
+// closed behind our back): every level ends as rolled back, and Transaction
+// objects opened before go inert.
+void Connection::endAllLevels()
 {
     ++m_session;
     m_depth = 0;
@@ -229,7 +230,7 @@ void Connection::checkUsable()
     if (!m_conn)
         throw DbError(QStringLiteral("Conexão com o banco de dados não está aberta."), QStringLiteral("08003"));
     if (PQstatus(m_conn) != CONNECTION_OK) {
-        sessionEnded();
+        endAllLevels();
         throw DbError(QStringLiteral("A conexão com o banco de dados foi perdida; nada do que estava em andamento foi gravado."),
                       QStringLiteral("08003"));
     }
@@ -249,7 +250,7 @@ void Connection::throwResultError(PGresult* r)
         // The server has rolled back whatever was open; the next open()
         // starts a fresh session (company back to the default one).
         qCWarning(lcDb) << "connection lost:" << msg;
-        sessionEnded();
+        endAllLevels();
         if (state.isEmpty())
             state = QStringLiteral("08006");
     }
@@ -354,8 +355,7 @@ void Connection::commitLevel()
                       QStringLiteral("25P02"));
     }
     if (ts != PQTRANS_INTRANS) {
-        m_depth = 0;
-        settle(1, false);
+        endAllLevels();
         throw DbError(QStringLiteral("A transação foi encerrada fora do controle do módulo; não se sabe o que foi gravado."),
                       QStringLiteral("25000"));
     }
@@ -404,7 +404,7 @@ void Connection::rollbackLevel()
     settle(level, false);
     if (!isOpen()) {
         if (m_conn)
-            sessionEnded();
+            endAllLevels();
         return;
     }
     if (m_depth == 0)

@@ -127,7 +127,7 @@ private:
     void commitLevel();
     void rollbackLevel();
     void checkUsable();
-    void sessionEnded();
+    void endAllLevels();
     void settle(int fromLevel, bool committed);
     QByteArray control(const QString& sql);
     [[noreturn]] void throwResultError(PGresult* r);
@@ -143,7 +143,7 @@ private:
     PGconn* m_conn = nullptr;
     quint64 m_statements = 0;
     int m_depth = 0;
-    quint64 m_session = 0; // moves whenever a session ends
+    quint64 m_session = 0; // moves whenever every level ends at once
     std::vector<Hook> m_hooks;
 };
 
