@@ -11,6 +11,7 @@ namespace sales {
 DMChain::DMChain(db::Connection& conn, const StatementDef& def)
     : m_name(def.name),
       m_optional(def.optional),
+      m_formats(def.formats),
       m_query(std::make_unique<db::Query>(conn, def.sql)),
       m_provider(std::make_unique<db::Provider>(*m_query)),
       m_cds(std::make_unique<db::ClientDataSet>(QStringLiteral("CDS_") + stemOf(def.name)))
@@ -38,11 +39,17 @@ QString DMChain::stemOf(QStringView name)
     return s;
 }
 
-void DMChain::setSql(const QString& sql, const QStringList& optional)
+void DMChain::setSql(const QString& sql)
+{
+    setStatement({m_name, sql});
+}
+
+void DMChain::setStatement(const StatementDef& def)
 {
     m_cds->close();
-    m_optional = optional;
-    m_query->setSql(sql);
+    m_optional = def.optional;
+    m_formats = def.formats;
+    m_query->setSql(def.sql);
 }
 
 void DMChain::reopen(const QVariantMap& params)

@@ -32,9 +32,12 @@ public:
     db::Provider& provider() const { return *m_provider; }
     db::ClientDataSet& cds() const { return *m_cds; }
 
-    // Replaces the statement and its optional parameters; the client dataset
-    // is closed first.
-    void setSql(const QString& sql, const QStringList& optional = {});
+    // Replaces the statement text (no optional parameters, no formats); the
+    // client dataset is closed first.
+    void setSql(const QString& sql);
+    // Replaces text, optional parameters and formats; the name stays.
+    void setStatement(const StatementDef& def);
+    const QList<FieldFormat>& formats() const { return m_formats; }
     // Close, set the parameters the statement has (others are ignored: the
     // callers pass one set to statements that use part of it), open. Values
     // of an earlier open are not kept: a parameter of the statement that is
@@ -47,6 +50,7 @@ public:
 private:
     QString m_name;
     QStringList m_optional;
+    QList<FieldFormat> m_formats;
     std::unique_ptr<db::Query> m_query;
     std::unique_ptr<db::Provider> m_provider;
     std::unique_ptr<db::ClientDataSet> m_cds;

@@ -4,6 +4,21 @@ namespace sales::dm {
 
 namespace {
 
+// Display formats of the order's items, new or edited.
+QList<FieldFormat> formatosItem()
+{
+    return {{QStringLiteral("VALOR_UNITARIO"), QStringLiteral("#,####0.0000")},
+            {QStringLiteral("VALOR_ULTIMA_COMPRA"), QStringLiteral("#,####0.0000")},
+            {QStringLiteral("VALOR_TOTAL"), QStringLiteral(",0.00")},
+            {QStringLiteral("QUANTIDADE"), QStringLiteral(",0.000")},
+            {QStringLiteral("PESO"), QStringLiteral(",0.000")},
+            {QStringLiteral("PESO_DISPONIVEL_PRODUCAO"), QStringLiteral("#,###,###,##0.000")},
+            {QStringLiteral("QTDE_UN"), QStringLiteral("#,###,###,##0.##")},
+            {QStringLiteral("QTDE_UN_TOTAL"), QStringLiteral("#,###,###,##0.##")},
+            {QStringLiteral("PESO_TOTAL"), QStringLiteral(",0.0")},
+            {QStringLiteral("VALOR_TOTAL_PEDIDO"), QStringLiteral("#,####0.00")}};
+}
+
 // The order's own columns. VALOR_TOTAL is left out: the dataset's VALOR_TOTAL
 // is the sum of the items, computed below.
 const char* const kColunasPedido =
@@ -186,7 +201,14 @@ StatementDef Q_Pedido()
             "   AND (CAST(:SEQUENCIAL_PEDIDO AS numeric) = 0 OR P.SEQUENCIAL_PEDIDO = CAST(:SEQUENCIAL_PEDIDO AS numeric))")
             .arg(QLatin1String(kColunasPedido), enderecoComposto(QStringLiteral("C"), true),
                  enderecoComposto(QStringLiteral("C"), false), unidadeKg(QStringLiteral("I")));
-    return {QStringLiteral("Q_Pedido"), sql};
+    return {QStringLiteral("Q_Pedido"), sql, {},
+            {{QStringLiteral("DESCONTO_PROMOCIONAL"), QStringLiteral(",0.00")},
+             {QStringLiteral("DESCONTO_ESPECIAL"), QStringLiteral(",0.00")},
+             {QStringLiteral("DESCONTO_DUPLICATA"), QStringLiteral(",0.00")},
+             {QStringLiteral("VALOR_FRETE"), QStringLiteral(",0.00")},
+             {QStringLiteral("QTDE_TOTAL"), QStringLiteral("###,###0")},
+             {QStringLiteral("PESO_TOTAL"), QStringLiteral("###,###0.0")},
+             {QStringLiteral("VALOR_TOTAL"), QStringLiteral("###,###0.00")}}};
 }
 
 StatementDef Q_TempItemPedido()
@@ -211,7 +233,9 @@ StatementDef Q_TempItemPedido()
                             "                      PR.CODIGO_MATERIAL, DATE_TRUNC('day', VELNO.SYSDATE())) S\n"
                             "            ON S.SEQUENCIAL_PRODUTO = T.SEQUENCIAL_PRODUTO) X")
                             .arg(colunas, totaisItens(QStringLiteral("X.QUANTIDADE_ITEM_FATOR")));
-    return {QStringLiteral("Q_TempItemPedido"), sql, {QStringLiteral("PESO_MEDIO")}};
+    QList<FieldFormat> formatos = formatosItem();
+    formatos << FieldFormat{QStringLiteral("QTDE_ULTIMA_COMPRA"), QStringLiteral(",0.00")};
+    return {QStringLiteral("Q_TempItemPedido"), sql, {QStringLiteral("PESO_MEDIO")}, formatos};
 }
 
 StatementDef Q_ItemPedidoEdicao()
@@ -267,7 +291,7 @@ StatementDef Q_ItemPedidoEdicao()
             " ORDER BY X.SEQUENCIAL_ITEM_PEDIDO")
             .arg(colunas,
                  totaisItens(QStringLiteral("CASE WHEN COALESCE(X.ROTULO, ' ') = 'CANCELADO' THEN 0 ELSE X.QUANTIDADE_ITEM_FATOR END")));
-    return {QStringLiteral("Q_ItemPedidoEdicao"), sql};
+    return {QStringLiteral("Q_ItemPedidoEdicao"), sql, {}, formatosItem()};
 }
 
 QString categoriaSql(int modo)

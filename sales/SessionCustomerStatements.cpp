@@ -1,5 +1,7 @@
 #include "SessionCustomerStatements.h"
 
+#include "DMChain.h"
+
 #include <QHash>
 
 namespace sales::session {
@@ -577,24 +579,10 @@ StatementDef qGraficoProdutos()
                 .arg(graphWeight(), kGraphOrders, kChainCustomers, kToday)};
 }
 
-QList<StatementDef> customerStatements()
-{
-    return {qCliente(),         qOcorrencias(),        qBloqueio(),        qBO(),
-            qUltimasCompras(),  qUltimasComprasProduto(), qFinanceiro(),   qFinanceiroRede(),
-            qTitulosReceber(),  qDadosCredito(),       qMatrizFilial(),    qCreditoCliente(),
-            qCreditoRede(),     qLogoTipoAnaliseCredito(), qClausulaInGraficos(), qGraficoFaturamento(),
-            qGraficoProdutoMes(), qGraficoProdutos()};
-}
+namespace {
 
-StatementDef customerStatement(const QString& name)
-{
-    for (const StatementDef& s : customerStatements())
-        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
-            return s;
-    return {};
-}
-
-QList<FieldFormat> customerDisplayFormats(const QString& clientDataSet)
+// Formats of each statement, by its client dataset.
+QList<FieldFormat> formatosDe(const QString& clientDataSet)
 {
     static const QList<FieldFormat> limits{
         {QStringLiteral("LIMITE_CREDITO"), QStringLiteral("#,###,###,##0.00")},
@@ -645,6 +633,33 @@ QList<FieldFormat> customerDisplayFormats(const QString& clientDataSet)
         if (it.key().compare(clientDataSet, Qt::CaseInsensitive) == 0)
             return it.value();
     return {};
+}
+
+} // namespace
+
+QList<StatementDef> customerStatements()
+{
+    QList<StatementDef> l{qCliente(),         qOcorrencias(),        qBloqueio(),        qBO(),
+            qUltimasCompras(),  qUltimasComprasProduto(), qFinanceiro(),   qFinanceiroRede(),
+            qTitulosReceber(),  qDadosCredito(),       qMatrizFilial(),    qCreditoCliente(),
+            qCreditoRede(),     qLogoTipoAnaliseCredito(), qClausulaInGraficos(), qGraficoFaturamento(),
+            qGraficoProdutoMes(), qGraficoProdutos()};
+    for (StatementDef& s : l)
+        s.formats = formatosDe(QStringLiteral("CDS_") + DMChain::stemOf(s.name));
+    return l;
+}
+
+StatementDef customerStatement(const QString& name)
+{
+    for (const StatementDef& s : customerStatements())
+        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
+            return s;
+    return {};
+}
+
+QList<FieldFormat> customerDisplayFormats(const QString& clientDataSet)
+{
+    return customerStatement(QStringLiteral("Q_") + clientDataSet.mid(4)).formats;
 }
 
 } // namespace sales::session

@@ -34,12 +34,9 @@ QList<StatementDef> customerStatements();
 // The statement of that name ("Q_Cliente"); an empty definition when unknown.
 StatementDef customerStatement(const QString& name);
 
-// Display format of one field, set on the client dataset each time it opens.
-struct FieldFormat {
-    QString field;
-    QString format;
-};
-// Formats of a client dataset ("CDS_UltimasCompras"); empty when it has none.
+using sales::FieldFormat;
+// Formats of a client dataset ("CDS_UltimasCompras"), those of its statement;
+// empty when it has none.
 QList<FieldFormat> customerDisplayFormats(const QString& clientDataSet);
 
 } // namespace sales::session

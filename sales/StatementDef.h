@@ -1,6 +1,7 @@
 #pragma once
 #include <QString>
 
+#include <QList>
 #include <QStringList>
 
 namespace sales {
@@ -9,10 +10,19 @@ namespace sales {
 // windows know it ("Q_Cliente"); `sql` keeps its :NAME parameters, which the
 // query binds by name (letter case ignored). Every parameter must be given a
 // value at each open, except the `optional` ones, which read null unless given.
+// `formats` are the display formats of its columns: they live beside the
+// statement and nowhere else.
+// Display format of one field ("#,##0.00"), set each time the dataset opens.
+struct FieldFormat {
+    QString field;
+    QString format;
+};
+
 struct StatementDef {
     QString name;
     QString sql;
     QStringList optional = {};
+    QList<FieldFormat> formats = {};
 };
 
 } // namespace sales

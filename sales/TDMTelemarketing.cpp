@@ -33,59 +33,6 @@ QString chaveDe(QStringView name)
     return DMChain::stemOf(name).toUpper();
 }
 
-struct Formato {
-    const char* campos; // ";"-separated
-    const char* mascara;
-};
-struct FormatosDataSet {
-    const char* dataSets; // ";"-separated client dataset names
-    std::vector<Formato> formatos;
-};
-
-// Display formats set on the fields each time the dataset opens.
-const std::vector<FormatosDataSet>& tabelaFormatos()
-{
-    static const std::vector<FormatosDataSet> t = {
-        {"CDS_UltimasCompras",
-         {{"Valor", "#,###,###,##0.00"},
-          {"DESCONTO_PROMOCIONAL;DESCONTO_ESPECIAL;DESCONTO_DUPLICATA;Valor_Unitario;Valor_Total", ",0.00"},
-          {"PESO_EXIBICAO;QUANTIDADE_ORIGINAL;PESO_CORTE", ",0.000"},
-          {"QTDE_CORTE", ",0"}}},
-        {"CDS_Financeiro;CDS_FinanceiroRede;CDS_Credito_Cliente;CDS_Credito_Rede",
-         {{"LIMITE_CREDITO;LIMITE_PEDIDO;LIMITE_DEBITO;SALDO;PEDIDOS_PENDENTES", "#,###,###,##0.00"}}},
-        {"CDS_TitulosReceber",
-         {{"VALOR;VALOR_TOTAL_TITULO;VALOR_RECEBIDO;VALOR_ATUALIZADO;TOTAL_ABERTO", "##,###,##0.00"},
-          {"QUANTIDADE_TITULO", "##,###,##0"}}},
-        {"CDS_DadosCredito",
-         {{"LIMITE_CREDITO;VENCIDO;VINCENDO;A_VENCER;LIMITE_DISPONIVEL;ULTIMA_COMPRA;MAIOR_ACUMULO;MAIOR_COMPRA",
-           "##,###,##0.00"},
-          {"MEDIA_DIAS_ATRASO", "##,###,##0.##"}}},
-        {"CDS_UltimasComprasProduto", {{"Total;valor", "#,###,###,##0.00"}, {"peso_exibicao", "#,###0.000"}}},
-        {"CDS_BO", {{"PESO", "###,###0.0"}}},
-        {"CDS_Pedido",
-         {{"DESCONTO_PROMOCIONAL;DESCONTO_ESPECIAL;DESCONTO_DUPLICATA;VALOR_FRETE", ",0.00"},
-          {"QTDE_TOTAL", "###,###0"},
-          {"PESO_TOTAL", "###,###0.0"},
-          {"VALOR_TOTAL", "###,###0.00"}}},
-        {"CDS_TempItemPedido;CDS_ItemPedidoEdicao",
-         {{"VALOR_UNITARIO;VALOR_ULTIMA_COMPRA", "#,####0.0000"},
-          {"VALOR_TOTAL", ",0.00"},
-          {"QUANTIDADE;PESO", ",0.000"},
-          {"PESO_DISPONIVEL_PRODUCAO", "#,###,###,##0.000"},
-          {"QTDE_UN;QTDE_UN_TOTAL", "#,###,###,##0.##"},
-          {"PESO_TOTAL", ",0.0"},
-          {"VALOR_TOTAL_PEDIDO", "#,####0.00"}}},
-        {"CDS_TempItemPedido", {{"QTDE_ULTIMA_COMPRA", ",0.00"}}},
-    };
-    return t;
-}
-
-bool contem(const char* lista, const QString& nome)
-{
-    const QStringList l = QString::fromUtf8(lista).split(u';');
-    return std::any_of(l.cbegin(), l.cend(), [&](const QString& s) { return s.compare(nome, Qt::CaseInsensitive) == 0; });
-}
-
 } // namespace
 
 TDMTelemarketing* DMTelemarketing()
@@ -140,7 +87,7 @@ DMChain& TDMTelemarketing::adicionar(const StatementDef& def)
     const QString chave = chaveDe(def.name);
     auto it = m_chains.find(chave);
     if (it != m_chains.end()) {
-        it->second->setSql(def.sql, def.optional);
+        it->second->setStatement(def);
         return *it->second;
     }
     auto c = std::make_unique<DMChain>(m_conn, def);
@@ -186,16 +133,11 @@ void TDMTelemarketing::forward(DMOwner destino, const DMEventosJanela::Handler& 
         h(ds);
 }
 
-void TDMTelemarketing::aplicaFormatos(db::ClientDataSet& ds)
+void TDMTelemarketing::aplicaFormatos(db::ClientDataSet& ds, const QList<FieldFormat>& formatos)
 {
-    for (const FormatosDataSet& f : tabelaFormatos()) {
-        if (!contem(f.dataSets, ds.name()))
-            continue;
-        for (const Formato& fmt : f.formatos)
-            for (const QString& campo : QString::fromUtf8(fmt.campos).split(u';'))
-                if (db::Field* fld = ds.findField(campo))
-                    fld->setDisplayFormat(QString::fromUtf8(fmt.mascara));
-    }
+    for (const FieldFormat& f : formatos)
+        if (db::Field* fld = ds.findField(f.field))
+            fld->setDisplayFormat(f.format);
 }
 
 void TDMTelemarketing::novoItem(db::ClientDataSet& ds)
@@ -222,10 +164,10 @@ void TDMTelemarketing::montaEventos(DMChain& c)
         c.cds().setReconcileHandler([this](db::ClientDataSet& ds, const db::ReconcileError& e) {
             return m_prompts.refusedApply(ds, e);
         });
-        return [r](db::ClientDataSet& ds) {
+        return [r, &c](db::ClientDataSet& ds) {
             SetFlagKey(ds, {r.chave});
             SetFlagField(ds, r.nuncaGravados, {});
-            aplicaFormatos(ds);
+            aplicaFormatos(ds, c.formats());
         };
     };
 
@@ -283,8 +225,8 @@ void TDMTelemarketing::montaEventos(DMChain& c)
             aposAbrir = &DMEventosJanela::CDS_ConsultaPrecosAfterOpen;
             destino = DMOwner::Atendimento;
         }
-        ev.afterOpen = [this, aposAbrir, destino](db::ClientDataSet& ds) {
-            aplicaFormatos(ds);
+        ev.afterOpen = [this, aposAbrir, destino, &c](db::ClientDataSet& ds) {
+            aplicaFormatos(ds, c.formats());
             if (aposAbrir)
                 forward(destino, eventosJanela.*aposAbrir, ds);
         };

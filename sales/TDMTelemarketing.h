@@ -100,8 +100,9 @@ public:
     static void SetFlagKey(db::ClientDataSet& DataSet, const QStringList& Keys);
     static void SetFlagField(db::ClientDataSet& DataSet, const QStringList& Field, db::ProviderFlags Flags);
 
-    // Display formats of a client dataset, as set each time it opens.
-    static void aplicaFormatos(db::ClientDataSet& ds);
+    // Sets the display formats of a client dataset (its statement's), as
+    // each time it opens.
+    static void aplicaFormatos(db::ClientDataSet& ds, const QList<FieldFormat>& formatos);
 
     // Message shown when no category is found for a filter mode.
     static QString mensagemCategoriaNaoLocalizada(int modo);
