@@ -13,6 +13,16 @@ class TValdorinCheckoutConn;
 //
 // Every operation takes the order id as text, gives the service's answer in
 // AJsonRetorno and returns "OK" or the failure text; it never throws.
+//
+// One payable link per order: CriarLinkPagamento claims the order (columns
+// LINK_RESERVA* of VELNO_VEN.PEDIDO) with one conditional update, committed
+// before the request, and refuses while the order has a live link
+// (CARTAO_SITUACAO 'P', 'A' or 'R') or another creation holds the claim. The
+// recording of the new link clears the claim in its own transaction; a
+// creation that surely made nothing releases it; one that may have made a link
+// the order does not know of (no answer, an unreadable answer, a link that
+// could not be deleted again) leaves it marked 'I', and every later creation
+// is refused until someone checked the service and cleared it.
 // Money travels as whole cents; the service's time stamps are stored in the
 // database server's local time.
 class TCieloCheckout {

@@ -472,19 +472,23 @@ QString TValdorinCheckoutConn::RequestJsonTexto(const QString& AIdAPI, const QSt
             const QDeadlineTimer prazo(m_timeoutMs);
             QByteArray verbo = metodoHttp(AOperacao).toLatin1();
             QByteArray corpoEnvio = envio.toUtf8();
+            const QString destino = url.host() + QLatin1Char(':') + QString::number(portaDe(url));
             Resposta r;
-            QString redirecionamentoRecusado;
+            QString redirecionamentoRecusado; // the failure, when a redirect is not followed
             for (int redirecionamentos = 0;; ++redirecionamentos) {
                 r = executaUma(req, verbo, corpoEnvio, m_limiteResposta, prazo);
                 if (!r.redireciona.isValid())
                     break;
                 if (!mesmaOrigem(url, r.redireciona)) {
-                    redirecionamentoRecusado = enderecoVisivel(r.redireciona);
+                    redirecionamentoRecusado =
+                        QStringLiteral("Erro ao executar (redirecionamento recusado: %1 não é a origem da API, %2)")
+                            .arg(enderecoVisivel(r.redireciona), url.scheme() + QStringLiteral("://") + destino);
                     break;
                 }
                 if (redirecionamentos == 5) {
-                    redirecionamentoRecusado = QStringLiteral("%1 (mais de 5 redirecionamentos)")
-                                                   .arg(enderecoVisivel(r.redireciona));
+                    redirecionamentoRecusado =
+                        QStringLiteral("Erro ao executar (mais de 5 redirecionamentos; o último para %1)")
+                            .arg(enderecoVisivel(r.redireciona));
                     break;
                 }
                 // 303, and 301 or 302 after a POST, continue as a GET without body.
@@ -498,13 +502,11 @@ QString TValdorinCheckoutConn::RequestJsonTexto(const QString& AIdAPI, const QSt
 
             const QString corpo = QString::fromUtf8(r.corpo);
             AJsonRetorno = corpo;
-            const QString destino = url.host() + QLatin1Char(':') + QString::number(portaDe(url));
             if (!redirecionamentoRecusado.isEmpty()) {
-                // The service answered, with an address the credentials must not follow.
+                // The service answered, with an address not to follow.
                 m_entrega = Entrega::Respondida;
                 AJsonRetorno.clear();
-                falha = QStringLiteral("Erro ao executar (redirecionamento recusado: %1 não é a origem da API, %2)")
-                            .arg(redirecionamentoRecusado, url.scheme() + QStringLiteral("://") + destino);
+                falha = redirecionamentoRecusado;
                 causa = falha;
                 falhou = true;
             } else if (r.excedeu) {

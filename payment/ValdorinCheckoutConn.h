@@ -24,15 +24,18 @@ struct SituacaoIntegracao {
 // the API configuration and resources, sends one JSON request over HTTP and
 // records it in the integration log.
 //
-// HTTP: synchronous for the caller (a local event loop under a busy cursor),
-// with a time-out (setting "checkout/timeoutSeconds", default 30 s), TLS
-// verified; plain http only to the loopback address. A redirect is followed
-// only to the request's own origin (scheme, host and port): the network layer
-// copies every header, credentials included, to the new address, so any other
-// target is refused and named in the failure. An answer longer than the cap
-// (setting "checkout/maxRespostaBytes", default 1 MiB) is cut off and is a
-// failure. SENHA, TOKEN and Authorization headers never reach the log, the
-// debug output or an error text.
+// HTTP: synchronous for the caller (a local event loop under a busy cursor
+// on the user-interface thread), with one time-out for the whole exchange
+// (setting "checkout/timeoutSeconds", default 30 s), TLS verified; plain http
+// only to the loopback address. Redirects are followed by this class, not by
+// the network layer (which would copy the Authorization header to any
+// address): at most five, and only within the API's own origin (scheme, host
+// and port); any other target is refused and named in the failure. A request
+// goes out once: the network layer's own resend after a dropped connection is
+// refused (see ultimaEntrega). An answer longer than the cap (setting
+// "checkout/maxRespostaBytes", default 1 MiB) is cut off and is a failure.
+// SENHA, TOKEN and Authorization headers never reach the log, the debug
+// output or an error text.
 class TValdorinCheckoutConn {
 public:
     // What became of the last request, for callers that must know whether

@@ -493,6 +493,22 @@ TEST_F(CheckoutConn, RedirectsAreFollowedOnlyWithinTheOrigin)
         }
         server.clearFaults();
     }
+    // A service that redirects to itself for ever: five are followed, then it fails.
+    {
+        server.clearJournal();
+        Fault circulo;
+        circulo.status = 307;
+        circulo.location = (origem + produtos).toUtf8();
+        server.setFault(QStringLiteral("create"), circulo);
+        int st = 0;
+        QString ret;
+        EXPECT_EQ(conn->RequestJson("1", "I", "api/public/v1/products", "CriarLinkPagamento", "8", {}, "", st, ret,
+                                    "I", TAutenticacao::OAUTH2, false, false),
+                  TValdorinCheckoutConn::JsonErro(
+                      QStringLiteral("Erro ao executar (mais de 5 redirecionamentos; o último para %1)").arg(origem + produtos)));
+        EXPECT_EQ(server.journal().size(), 6);
+        server.clearFaults();
+    }
     // The third party never received a request, let alone an Authorization header.
     EXPECT_TRUE(outro.journal().isEmpty());
     for (const auto& e : outro.journal())

@@ -121,6 +121,12 @@ protected:
                                 "  FROM velno_ven.pedido WHERE sequencial_pedido = %1").arg(id));
     }
     QString agente() const { return tdb->agents().value(0); }
+    // When the order was claimed, as the refusals write it.
+    QString reservadoEm(int id)
+    {
+        return q(QStringLiteral("SELECT to_char(link_reserva, 'DD/MM/YYYY HH24:MI') FROM velno_ven.pedido"
+                                " WHERE sequencial_pedido = %1").arg(id));
+    }
     QString idLink(int id)
     {
         return q(QStringLiteral("SELECT id_link FROM velno_ven.pedido WHERE sequencial_pedido = %1").arg(id));
@@ -631,6 +637,7 @@ TEST_F(Cielo, SecondClickWhileTheFirstRequestIsOutIsRefused)
     server.setFault(QStringLiteral("create"), lento);
     cielo.setTimeoutMs(30000);
     QString segundo = QStringLiteral("não executado");
+    QString desde;
     QTimer clique;
     clique.setInterval(5);
     QObject::connect(&clique, &QTimer::timeout, [&] {
@@ -638,6 +645,7 @@ TEST_F(Cielo, SecondClickWhileTheFirstRequestIsOutIsRefused)
             return;
         clique.stop();
         EXPECT_EQ(reserva(101), QStringLiteral("E|") + agente());
+        desde = reservadoEm(101);
         TCieloCheckout outra;
         QString ret;
         segundo = outra.CriarLinkPagamento(QStringLiteral("101"), ret);
@@ -646,10 +654,8 @@ TEST_F(Cielo, SecondClickWhileTheFirstRequestIsOutIsRefused)
     QString ret;
     EXPECT_EQ(cielo.CriarLinkPagamento(QStringLiteral("101"), ret), QStringLiteral("OK")) << ret.toStdString();
     clique.stop();
-    const QString esperado = QStringLiteral("O link de pagamento Checkout Cielo deste pedido já está sendo gerado por %1 desde ")
-                                 .arg(agente());
-    EXPECT_TRUE(segundo.startsWith(esperado) && segundo.endsWith(QStringLiteral(", Verifique.")))
-        << segundo.toStdString();
+    EXPECT_EQ(segundo, QStringLiteral("O link de pagamento Checkout Cielo deste pedido já está sendo gerado por %1 "
+                                      "desde %2, Verifique.").arg(agente(), desde));
     EXPECT_EQ(requests(QStringLiteral("create")), 1);
     EXPECT_EQ(server.linkIds(), QStringList{idLink(101)});
     EXPECT_EQ(reserva(101), QStringLiteral("-")); // cleared with the recording
@@ -687,13 +693,11 @@ TEST_F(Cielo, RetryAfterALostReplyIsRefusedUntilTheOrderIsChecked)
         EXPECT_EQ(server.linkIds().size(), ++criados); // the service made it; the answer got lost
         server.clearFaults();
         EXPECT_EQ(reserva(101), QStringLiteral("I|") + agente());
-        const QString r = cielo.CriarLinkPagamento(QStringLiteral("101"), ret);
-        EXPECT_TRUE(r.startsWith(QStringLiteral("A geração do link de pagamento Checkout Cielo deste pedido por %1 em ")
-                                     .arg(agente())))
-            << r.toStdString();
-        EXPECT_TRUE(r.endsWith(QStringLiteral("ficou sem resposta da Cielo e o link pode ter sido criado. Confira na "
-                                              "Cielo e peça a liberação do pedido antes de gerar outro link, Verifique.")))
-            << r.toStdString();
+        EXPECT_EQ(cielo.CriarLinkPagamento(QStringLiteral("101"), ret),
+                  QStringLiteral("A geração do link de pagamento Checkout Cielo deste pedido por %1 em %2 ficou sem "
+                                 "resposta da Cielo e o link pode ter sido criado. Confira na Cielo e peça a liberação "
+                                 "do pedido antes de gerar outro link, Verifique.")
+                      .arg(agente(), reservadoEm(101)));
         EXPECT_EQ(requests(QStringLiteral("create")), 1);
         EXPECT_EQ(pedido(101), QStringLiteral("false|-|-|E|-|false"));
         // Cleared by hand once the service was checked.
