@@ -231,7 +231,7 @@ void Connection::checkUsable()
         throw DbError(QStringLiteral("Conexão com o banco de dados não está aberta."), QStringLiteral("08003"));
     if (PQstatus(m_conn) != CONNECTION_OK) {
         endAllLevels();
-        throw DbError(QStringLiteral("A conexão com o banco de dados foi perdida; nada do que estava em andamento foi gravado."),
+        throw DbError(QStringLiteral("A conexão com o banco de dados foi perdida; a transação em andamento, se havia uma, foi desfeita."),
                       QStringLiteral("08003"));
     }
 }

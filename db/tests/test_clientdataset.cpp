@@ -715,6 +715,9 @@ TYPED_TEST(DataSetConformance, AFailedApplyLeavesEveryChangePendingAndTheTableUn
         outer.rollback();
     }
     EXPECT_EQ(this->tableRow(5), QStringLiteral("C|ELISA|5.25|2026-12-16|<null>"));
+    EXPECT_EQ(ds.changeCount(), 1) << "the rolled-back row is pending again";
+    ASSERT_TRUE(this->go(5));
+    EXPECT_EQ(ds.updateStatus(), UpdateStatus::Modified);
 }
 
 // ------------------------------------------------------------ in-memory specifics
