@@ -69,9 +69,19 @@ void adminRun(const QString& dbname, const QString& sql, QString* scalar = nullp
 
 } // namespace
 
+bool databaseRequired()
+{
+    const QString ci = env("CI").toLower();
+    return !ci.isEmpty() && ci != u"false" && ci != u"0";
+}
+
 bool databaseAvailable()
 {
-    return !env("VELNO_TEST_PGHOST").isEmpty() && !env("VELNO_DB_DIR").isEmpty();
+    const bool available = !env("VELNO_TEST_PGHOST").isEmpty() && !env("VELNO_DB_DIR").isEmpty();
+    if (!available && databaseRequired())
+        ADD_FAILURE() << "CI is set but no test cluster is: VELNO_TEST_PGHOST and VELNO_DB_DIR are missing "
+                         "(run through ./test.sh); database tests must not be skipped here";
+    return available;
 }
 
 TestDatabase::TestDatabase()

@@ -10,7 +10,9 @@ namespace testsupport {
 // True when test.sh (or a developer) pointed the tests at a private cluster:
 // VELNO_TEST_PGHOST (socket folder), VELNO_TEST_TEMPLATE (template database),
 // VELNO_DB_DIR (the cluster folder made by erpdb/velno-db).
+// Under CI (CI=true) a missing cluster is a failure, never a skip.
 bool databaseAvailable();
+bool databaseRequired();
 
 // One fresh database per fixture, copied from the run's template and dropped
 // again at the end, so test files never see each other's rows.

@@ -1,0 +1,26 @@
+#include "TestProcess.h"
+
+#include <QFile>
+#include <QLocale>
+#include <ctime>
+
+namespace testsupport {
+
+std::unique_ptr<QTemporaryDir> prepareTestProcess()
+{
+    if (qEnvironmentVariableIsEmpty("TZ")) {
+        qputenv("TZ", "America/Sao_Paulo");
+        tzset();
+    }
+    auto configHome = std::make_unique<QTemporaryDir>();
+    if (configHome->isValid())
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(configHome->path()));
+    return configHome;
+}
+
+void setModuleLocale()
+{
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+}
+
+} // namespace testsupport
