@@ -34,6 +34,10 @@ struct Dialect {
     // Name of the "current user" expression inside the module's SQL.
     static QString currentUser() { return QStringLiteral("SESSION_USER"); }
     static QString sysdate() { return QStringLiteral("velno.sysdate()"); }
+    // The server clock's day, at midnight.
+    static QString today() { return QStringLiteral("date_trunc('day', velno.sysdate())"); }
+    // The session's company, as set at session set-up.
+    static QString currentCompany() { return QStringLiteral("pkg_velno.get_empresa()"); }
 };
 
 } // namespace db
