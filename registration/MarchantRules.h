@@ -12,7 +12,7 @@ class ClientDataSet;
 // Rules of the multi-customer registration consult ("Marchant") that need no
 // window: which selected rows are looked up, what each outcome does to a row,
 // and the counts the order header reads afterwards.
-namespace attendance {
+namespace registration {
 
 // Text of the attachment's OBSERVACAO for an order; the customer list finds
 // an order's attachment by comparing this text whole.
@@ -86,4 +86,4 @@ private:
     QSet<qint64> m_habilitados;
 };
 
-} // namespace attendance
+} // namespace registration

@@ -1,11 +1,13 @@
 #pragma once
 // Shared by the multi-customer consult tests.
+#include "ClientDataSet.h"
 #include "ModuleDatabaseTest.h"
 
 #include <QByteArray>
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -28,6 +30,17 @@ inline int respondeConsulta(const QMap<QString, int>& respostas, QStringList& co
                .arg(situacao)
                .toUtf8();
     return r;
+}
+
+// The value of `campo` in the row of `cliente` (a failure when absent).
+inline QVariant celula(const db::ClientDataSet& ds, qint64 cliente, const char* campo)
+{
+    const int c = ds.fieldIndex(QStringLiteral("CODIGO_CLIENTE"));
+    for (int r = 0; r < ds.recordCount(); ++r)
+        if (ds.text(r, c).toLongLong() == cliente)
+            return ds.value(r, ds.fieldIndex(QString::fromLatin1(campo)));
+    ADD_FAILURE() << "customer " << cliente << " not in the list";
+    return {};
 }
 
 // A database copied from the template, the module's connection on it as

@@ -189,11 +189,11 @@ TF_TelemarketingSintegraMarchant::TF_TelemarketingSintegraMarchant(QWidget* pare
         const int habilitado = ds.value(row, ds.fieldIndex(QStringLiteral("HABILITADO"))).toInt();
         if (bloqueado)
             c.text = kVerde;
-        else if (habilitado == attendance::Habilitado)
+        else if (habilitado == registration::Habilitado)
             c.text = kAzul;
-        else if (habilitado == attendance::NaoHabilitado)
+        else if (habilitado == registration::NaoHabilitado)
             c.text = kVermelho;
-        else if (habilitado == attendance::ConsultaDispensada)
+        else if (habilitado == registration::ConsultaDispensada)
             c.text = kRoxo;
         return c;
     });
@@ -287,7 +287,7 @@ void TF_TelemarketingSintegraMarchant::abreClientes()
 {
     const QVariant representante = DBLookupComboBox1->keyValue();
     m_cdsClientes->close();
-    m_cdsClientes->setParam(QStringLiteral("OBSERVACAO_PEDIDO"), attendance::observacaoPedido(m_pedido.sequencialPedido));
+    m_cdsClientes->setParam(QStringLiteral("OBSERVACAO_PEDIDO"), registration::observacaoPedido(m_pedido.sequencialPedido));
     m_cdsClientes->setParam(QStringLiteral("CODIGO_REPRESENTANTE"),
                             representante.isValid() ? representante.toLongLong() : QVariant());
     m_cdsClientes->open();
@@ -299,13 +299,13 @@ void TF_TelemarketingSintegraMarchant::abreClientes()
 void TF_TelemarketingSintegraMarchant::B_SelecionaTodosClick()
 {
     if (m_cdsClientes->isActive())
-        attendance::marcaTodos(*m_cdsClientes, true);
+        registration::marcaTodos(*m_cdsClientes, true);
 }
 
 void TF_TelemarketingSintegraMarchant::B_DesmarcaTodosClick()
 {
     if (m_cdsClientes->isActive())
-        attendance::marcaTodos(*m_cdsClientes, false);
+        registration::marcaTodos(*m_cdsClientes, false);
 }
 
 void TF_TelemarketingSintegraMarchant::B_ConsultarClick()
@@ -313,7 +313,7 @@ void TF_TelemarketingSintegraMarchant::B_ConsultarClick()
     if (!m_cdsClientes->isActive())
         return;
     pnlLegenda->setEnabled(true);
-    attendance::EfeitosConsulta ef;
+    registration::EfeitosConsulta ef;
     ef.tipoBloqueio = [this](qint64 c) { return tipoBloqueio(c); };
     ef.consultaIE = [this](const QString& uf, const QString& ie, QByteArray& html, QString& situacao) {
         return m_consultaIE(this, uf, ie, html, situacao);
@@ -321,11 +321,11 @@ void TF_TelemarketingSintegraMarchant::B_ConsultarClick()
     ef.gravaAnexo = [this](qint64 c, const QByteArray& html) { gravaAnexo(c, html); };
     ef.bloqueia = [this](qint64 c, const QString& s) { bloqueia(c, s); };
 
-    attendance::ResultadoConsulta r;
+    registration::ResultadoConsulta r;
     // Whatever ends the walk, the rows already done are counted.
     struct AoFinal {
         TF_TelemarketingSintegraMarchant* f;
-        const attendance::ResultadoConsulta& r;
+        const registration::ResultadoConsulta& r;
         ~AoFinal()
         {
             f->m_contagem.conta(*f->m_cdsClientes);
@@ -333,7 +333,7 @@ void TF_TelemarketingSintegraMarchant::B_ConsultarClick()
             f->m_cdsClientes->first();
         }
     } aoFinal{this, r};
-    r = attendance::consultaSelecionados(*m_cdsClientes, ef);
+    r = registration::consultaSelecionados(*m_cdsClientes, ef);
     if (r.interrompida)
         fw::Dialogs::warning(QString(), QStringLiteral("Não foi possível consultar!"));
 }
@@ -375,7 +375,7 @@ void TF_TelemarketingSintegraMarchant::gravaAnexo(qint64 codigoCliente, const QB
     q.setParam(QStringLiteral("CODIGO_CLIENTE"), codigoCliente);
     q.setParam(QStringLiteral("ANEXO"), html);
     q.setParam(QStringLiteral("NOME_ANEXO"), QStringLiteral("result.html"));
-    q.setParam(QStringLiteral("OBSERVACAO"), attendance::observacaoPedido(m_pedido.sequencialPedido));
+    q.setParam(QStringLiteral("OBSERVACAO"), registration::observacaoPedido(m_pedido.sequencialPedido));
     q.setParam(QStringLiteral("SITUACAO_SINTEGRA"), QStringLiteral("HABILITADO"));
     q.exec();
     t.commit();

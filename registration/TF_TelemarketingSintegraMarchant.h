@@ -77,7 +77,7 @@ private:
 
     Pedido m_pedido;
     ConsultaIE m_consultaIE;
-    attendance::ContagemMarchant m_contagem;
+    registration::ContagemMarchant m_contagem;
     std::unique_ptr<db::Query> Q_Marchant;
     std::unique_ptr<db::Provider> m_provMarchant;
     std::unique_ptr<db::ClientDataSet> m_cdsMarchant;

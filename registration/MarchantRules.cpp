@@ -2,7 +2,7 @@
 
 #include "ClientDataSet.h"
 
-namespace attendance {
+namespace registration {
 
 namespace {
 const QString kConsultar = QStringLiteral("CONSULTAR");
@@ -134,4 +134,4 @@ void ContagemMarchant::conta(const db::ClientDataSet& ds)
     }
 }
 
-} // namespace attendance
+} // namespace registration
