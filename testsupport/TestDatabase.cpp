@@ -78,9 +78,13 @@ bool databaseRequired()
 bool databaseAvailable()
 {
     const bool available = !env("VELNO_TEST_PGHOST").isEmpty() && !env("VELNO_DB_DIR").isEmpty();
+    // A fatal failure, so that a fixture's set-up that then skips never runs
+    // the test's body (a failed test is not a skipped one).
     if (!available && databaseRequired())
-        ADD_FAILURE() << "CI is set but no test cluster is: VELNO_TEST_PGHOST and VELNO_DB_DIR are missing "
-                         "(run through ./test.sh); database tests must not be skipped here";
+        GTEST_MESSAGE_AT_(__FILE__, __LINE__,
+                          "CI is set but no test cluster is: VELNO_TEST_PGHOST and VELNO_DB_DIR are missing "
+                          "(run through ./test.sh); database tests must not be skipped here",
+                          ::testing::TestPartResult::kFatalFailure);
     return available;
 }
 
