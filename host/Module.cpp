@@ -2,6 +2,7 @@
 #include "ClockCheck.h"
 #include "ParamText.h"
 
+#include "Dialect.h"
 #include "Dialogs.h"
 #include "ModalRunner.h"
 #include "PesquisaGlobal.h"
@@ -79,7 +80,7 @@ void Module::DBSyncXE(const QByteArray& paramText)
 void Module::SetEmpresa(double empresa)
 {
     db::Connection& c = db::sharedConnection();
-    db::Query q(c, QStringLiteral("CALL pkg_velno.set_empresa(:empresa)"));
+    db::Query q(c, db::Dialect::setEmpresa());
     q.setParam(QStringLiteral("empresa"), empresa);
     q.exec();
 }

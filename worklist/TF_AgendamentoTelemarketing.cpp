@@ -2,6 +2,7 @@
 
 #include "Abort.h"
 #include "ClientDataSet.h"
+#include "Dialect.h"
 #include "Dialogs.h"
 #include "GlobalLibrary.h"
 #include "Provider.h"
@@ -276,12 +277,12 @@ TF_AgendamentoTelemarketing::TF_AgendamentoTelemarketing(QWidget* parent) : TCF_
     m_qAgenda = std::make_unique<db::Query>(conn(), QStringLiteral(
         "SELECT A.*, C.RAZAO_SOCIAL AS RAZAO_SOCIAL_CLIENTE, R.RAZAO_SOCIAL AS RAZAO_SOCIAL_AGENTE,\n"
         "       T.DESCRICAO AS TIPO_OCORRENCIA,\n"
-        "       CASE WHEN A.DATA_AGENDA >= velno.sysdate() THEN 1 ELSE 0 END AS ALTERAR\n"
+        "       CASE WHEN A.DATA_AGENDA >= %1 THEN 1 ELSE 0 END AS ALTERAR\n"
         "  FROM VELNO_CRM.AGENDA_CALLCENTER A\n"
         "  JOIN VELNO_FIN.CLIENTE C ON C.CODIGO_CLIENTE = A.CODIGO_CLIENTE\n"
         "  LEFT JOIN VELNO_FIN.REPRESENTANTE R ON R.CODIGO_REPRESENTANTE = A.ID_AGENTE_VENDAS\n"
         "  LEFT JOIN VELNO_CRM.TIPO_OCORRENCIA T ON T.ID_TIPO_OCORRENCIA = A.ID_TIPO_OCORRENCIA\n"
-        " WHERE A.ID_AGENDA_CALLCENTER = :ID_AGENDA_CALLCENTER"));
+        " WHERE A.ID_AGENDA_CALLCENTER = :ID_AGENDA_CALLCENTER").arg(db::Dialect::sysdate()));
     m_provider = std::make_unique<db::Provider>(*m_qAgenda);
     m_provider->setUpdateTable(QStringLiteral("VELNO_CRM.AGENDA_CALLCENTER"));
     m_cdsAgenda = std::make_unique<db::ClientDataSet>(QStringLiteral("CDS_Agenda"));

@@ -2,6 +2,7 @@
 
 #include "BandedGrid.h"
 #include "ClientDataSet.h"
+#include "Dialect.h"
 #include "GlobalLibrary.h"
 #include "GridStyles.h"
 #include "Provider.h"
@@ -35,7 +36,7 @@ TF_TelemarketingAgendamentos::TF_TelemarketingAgendamentos(QWidget* parent) : TC
         "  FROM VELNO_CRM.AGENDA_CALLCENTER A\n"
         "  JOIN VELNO_FIN.CLIENTE C ON C.CODIGO_CLIENTE = A.CODIGO_CLIENTE\n"
         "  LEFT JOIN VELNO_FIN.REPRESENTANTE R ON R.CODIGO_REPRESENTANTE = A.ID_AGENTE_VENDAS\n"
-        " WHERE A.DATA_AGENDA >= velno.sysdate()\n"
+        " WHERE A.DATA_AGENDA >= %1\n"
         "   AND NOT EXISTS (SELECT 1 FROM VELNO_CRM.ATENDIMENTO_CALLCENTER T\n"
         "                    WHERE T.ID_AGENDA_CALLCENTER = A.ID_AGENDA_CALLCENTER)\n"
         "   AND (CAST(:CODIGO_EMPRESA AS numeric) = 0 OR A.CODIGO_EMPRESA = CAST(:CODIGO_EMPRESA AS numeric))\n"
@@ -44,7 +45,7 @@ TF_TelemarketingAgendamentos::TF_TelemarketingAgendamentos(QWidget* parent) : TC
         "                    WHERE CR.CODIGO_CLIENTE = A.CODIGO_CLIENTE\n"
         "                      AND CR.CODIGO_REPRESENTANTE = CAST(:CODIGO_REPRESENTANTE AS numeric)\n"
         "                      AND CR.DATA_EXCLUSAO IS NULL))\n"
-        " ORDER BY DATA_AGENDA_ORDENACAO, A.CODIGO_CLIENTE"));
+        " ORDER BY DATA_AGENDA_ORDENACAO, A.CODIGO_CLIENTE").arg(db::Dialect::sysdate()));
     m_provider = std::make_unique<db::Provider>(*m_query);
     m_cds = std::make_unique<db::ClientDataSet>(QStringLiteral("CDS_Agentamentos"));
     m_cds->setProvider(m_provider.get());
