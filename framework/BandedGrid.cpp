@@ -1,6 +1,7 @@
 #include "BandedGrid.h"
 
 #include "DisplayMask.h"
+#include "FieldStorage.h"
 
 #include <QDebug>
 #include <QPainter>
@@ -34,6 +35,37 @@ void drawSunken(QPainter* p, const QRect& r)
     p->setPen(BorderLight);
     p->drawLine(r.bottomLeft(), r.bottomRight());
     p->drawLine(r.topRight(), r.bottomRight());
+}
+
+// "%needle%" without regard to letter case, for an ASCII needle already in
+// lower case; the stored text is UTF-8 (its non-ASCII bytes never match an
+// ASCII needle byte).
+bool containsAsciiFold(std::string_view hay, const QByteArray& needle)
+{
+    const std::size_t n = std::size_t(needle.size());
+    if (n == 0)
+        return true;
+    if (hay.size() < n)
+        return false;
+    const char first = needle[0];
+    for (std::size_t i = 0; i + n <= hay.size(); ++i) {
+        char c = hay[i];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c + 32);
+        if (c != first)
+            continue;
+        std::size_t k = 1;
+        for (; k < n; ++k) {
+            char d = hay[i + k];
+            if (d >= 'A' && d <= 'Z')
+                d = char(d + 32);
+            if (d != needle[int(k)])
+                break;
+        }
+        if (k == n)
+            return true;
+    }
+    return false;
 }
 
 // Row indicator: the current row gets a small arrow.
@@ -497,6 +529,41 @@ void BandedGrid::setTextFilter(const QStringList& fields, const QString& text)
         }
         return false;
     });
+}
+
+void BandedGrid::setFieldFilter(const QString& fieldName, FieldMatch match, const QString& text)
+{
+    db::ClientDataSet* ds = dataSet();
+    const QString v = text.trimmed();
+    if (!ds || v.isEmpty()) {
+        setGridFilter(nullptr);
+        return;
+    }
+    const db::Field& field = ds->fieldByName(fieldName);
+    const int col = field.index();
+    if (match == FieldMatch::Equal) {
+        setGridFilter([col, v](const db::ClientDataSet& d, db::RowId id) {
+            const QVariant x = d.rowValue(id, col);
+            if (x.metaType() == QMetaType::fromType<db::Decimal>()) {
+                const auto n = db::Decimal::tryParse(v);
+                return n && x.value<db::Decimal>() == *n;
+            }
+            return x.toString() == v;
+        });
+        return;
+    }
+    const QByteArray needle = v.toUtf8().toLower();
+    const bool ascii = needle.size() == v.size(); // UTF-8 is longer for any other character
+    if (field.type() == db::FieldType::Text && ascii) {
+        setGridFilter([col, needle](const db::ClientDataSet& d, db::RowId id) {
+            const db::ColumnStore& st = d.storage();
+            return !st.isNull(id, col) && containsAsciiFold(st.textAt(id, col), needle);
+        });
+    } else {
+        setGridFilter([col, v](const db::ClientDataSet& d, db::RowId id) {
+            return d.rowValue(id, col).toString().contains(v, Qt::CaseInsensitive);
+        });
+    }
 }
 
 } // namespace fw

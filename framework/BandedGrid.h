@@ -116,6 +116,17 @@ public:
     // Convenience: rows where any of `fields` contains `text` as it is shown
     // (display format applied), letter case ignored. Empty text clears.
     void setTextFilter(const QStringList& fields, const QString& text);
+    // How setFieldFilter compares the stored value (not its display format)
+    // with the text: Contains -- the text anywhere in it, letter case ignored
+    // ("%text%"); Equal -- the whole value, a number as a number, anything
+    // else by its text as it is.
+    enum class FieldMatch { Contains, Equal };
+    // Rows whose `fieldName` matches the trimmed `text`; empty text clears.
+    // A search typed key by key: Contains on a text field with a plain-ASCII
+    // text reads the stored text without building a value per row, so one
+    // keystroke over 100,000 rows stays quick. Throws when the field is not
+    // in the dataset.
+    void setFieldFilter(const QString& fieldName, FieldMatch match, const QString& text);
 
 protected:
     void updateGeometries() override;

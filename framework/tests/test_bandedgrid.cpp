@@ -211,6 +211,66 @@ TEST(BandedGrid, GridFilterSitsOnTopOfTheDataSetFilterAndKeepsTheCurrentRow)
     EXPECT_EQ(f.grid->model()->rowCount(), 12);
 }
 
+// The search typed into a work list: one field, the stored value, a text
+// with or without accents, a number compared as a number.
+TEST(BandedGrid, FieldFilterMatchesTheStoredValueOfOneField)
+{
+    db::ClientDataSet ds(QStringLiteral("CDS_Clientes"));
+    ds.createDataSet({
+        FieldDef{.name = "CODIGO", .type = FieldType::Decimal, .precision = 10, .scale = 0},
+        FieldDef{.name = "NOME", .type = FieldType::Text},
+        FieldDef{.name = "CIDADE", .type = FieldType::Text},
+        FieldDef{.name = "LIMITE", .type = FieldType::Decimal, .precision = 15, .scale = 2,
+                 .displayFormat = "#,###,###,##0.00"},
+    });
+    const auto dec = [](qint64 mantissa, int scale) { return QVariant::fromValue(Decimal(mantissa, scale)); };
+    ds.appendRecord({dec(1, 0), QStringLiteral("Padaria São João"), QStringLiteral("São Paulo"), dec(150000, 2)});
+    ds.appendRecord({dec(2, 0), QStringLiteral("PADARIA AURORA"), QStringLiteral("Curitiba"), dec(2000000, 2)});
+    ds.appendRecord({dec(3, 0), QStringLiteral("Açougue Estrela"), QVariant(), dec(30050, 2)});
+    ds.appendRecord({dec(12, 0), QStringLiteral("Mercearia do José"), QStringLiteral("JOÃO PESSOA"), dec(0, 2)});
+    ds.first();
+    BandedGrid grid;
+    grid.setColumns({}, {{.fieldName = "CODIGO"}, {.fieldName = "NOME"}, {.fieldName = "CIDADE"}, {.fieldName = "LIMITE"}});
+    grid.setDataSet(&ds);
+
+    using M = BandedGrid::FieldMatch;
+    struct Case {
+        const char* field;
+        M match;
+        const char* text;
+        const char* codes; // the rows left, by CODIGO
+    } cases[] = {
+        {"NOME", M::Contains, "padaria", "1 2"},         // letter case ignored both ways
+        {"NOME", M::Contains, "  ARIA ", "1 2 12"},      // trimmed
+        {"NOME", M::Contains, "são", "1"},               // accented text
+        {"NOME", M::Contains, "SÃO", "1"},               // accented capitals
+        {"CIDADE", M::Contains, "joão", "12"},
+        {"CIDADE", M::Contains, "o", "1 12"},            // a null value never matches
+        {"NOME", M::Contains, "x' OR '1'='1", ""},      // only text
+        {"LIMITE", M::Contains, "1500", "1"},            // the stored value ...
+        {"LIMITE", M::Contains, "1.500", ""},            // ... not the shown one
+        {"CODIGO", M::Equal, "12", "12"},                // the whole value
+        {"CODIGO", M::Equal, "012", "12"},               // a number as a number
+        {"CODIGO", M::Equal, "1", "1"},
+        {"CODIGO", M::Equal, "abc", ""},
+        {"NOME", M::Equal, "PADARIA AURORA", "2"},
+        {"NOME", M::Equal, "padaria aurora", ""},        // equal is exact
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " " + c.text);
+        grid.setFieldFilter(QString::fromLatin1(c.field), c.match, QString::fromUtf8(c.text));
+        EXPECT_TRUE(grid.hasGridFilter());
+        QStringList codes;
+        for (int r = 0; r < ds.recordCount(); ++r)
+            codes << ds.text(r, 0);
+        EXPECT_EQ(codes.join(u' ').toStdString(), c.codes);
+    }
+    grid.setFieldFilter(QStringLiteral("NOME"), M::Contains, QStringLiteral("  "));
+    EXPECT_FALSE(grid.hasGridFilter());
+    EXPECT_EQ(ds.recordCount(), 4);
+    EXPECT_THROW(grid.setFieldFilter(QStringLiteral("NOMEX"), M::Contains, QStringLiteral("a")), db::DbError);
+}
+
 // A click on a title sorts by that column (then descending, then the order
 // the rows came in); the current row stays current throughout.
 TEST(BandedGrid, TitleClicksSortByTheColumnKeepingTheCurrentRow)
