@@ -1,4 +1,6 @@
 #include "GlobalLibrary.h"
+
+#include "CallContext.h"
 #include "Dialect.h"
 #include "Query.h"
 
@@ -7,10 +9,6 @@
 #include <QSettings>
 
 namespace db {
-
-namespace {
-TGlobal_Library* g_instance = nullptr;
-}
 
 QString rolePasswordFromSettings()
 {
@@ -99,8 +97,8 @@ TGlobal_Library::TGlobal_Library()
 TGlobal_Library::~TGlobal_Library()
 {
     m_conn.close();
-    if (g_instance == this)
-        g_instance = nullptr;
+    if (CallContext::module().library() == this)
+        CallContext::module().setLibrary(nullptr);
 }
 
 void TGlobal_Library::DBXConnectionAfterConnect(Connection& c)
@@ -119,19 +117,17 @@ void TGlobal_Library::DBXConnectionAfterConnect(Connection& c)
 
 TGlobal_Library* TGlobal_Library::instance()
 {
-    return g_instance;
+    return CallContext::module().library();
 }
 
 void TGlobal_Library::setInstance(TGlobal_Library* lib)
 {
-    g_instance = lib;
+    CallContext::module().setLibrary(lib);
 }
 
 Connection& sharedConnection()
 {
-    if (!g_instance)
-        throw DbError(QStringLiteral("Biblioteca global não carregada."));
-    return g_instance->DBXConnection();
+    return CallContext::module().connection();
 }
 
 } // namespace db

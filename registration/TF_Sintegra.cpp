@@ -1,6 +1,7 @@
 #include "TF_Sintegra.h"
 
 #include "Abort.h"
+#include "CallContext.h"
 #include "Dialogs.h"
 #include "GlobalLibrary.h"
 #include "Query.h"
@@ -165,8 +166,6 @@ const char kRetornoRJ[] = R"JS(function (v) {
   return 'ok';
 })JS";
 
-TF_Sintegra* g_current = nullptr;
-
 QStringList palavras(const QString& texto)
 {
     QStringList out;
@@ -224,7 +223,7 @@ bool EstadoComCodigo(const QString& estado)
 
 TF_Sintegra* TF_Sintegra::current()
 {
-    return g_current;
+    return db::CallContext::module().current<TF_Sintegra>();
 }
 
 TF_Sintegra::TF_Sintegra(QWidget* parent, db::Connection* connection)
@@ -323,13 +322,12 @@ TF_Sintegra::TF_Sintegra(QWidget* parent, db::Connection* connection)
             }));
 
     setFormShow([this] { ED_Codigo->clear(); });
-    g_current = this;
+    db::CallContext::module().enter(this);
 }
 
 TF_Sintegra::~TF_Sintegra()
 {
-    if (g_current == this)
-        g_current = nullptr;
+    db::CallContext::module().leave(this);
     // The page must go before its profile.
     delete WB_Sintegra;
     delete m_profile;
