@@ -1,5 +1,8 @@
 #include "DMStatements.h"
 
+#include "Dialect.h"
+#include "SqlFragments.h"
+
 namespace sales::dm {
 
 namespace {
@@ -47,10 +50,21 @@ const char* const kColunasPedido =
     "       P.ID_TIPO_FATURAMENTO, P.QUANTIDADE_ITENS, P.ENTREGA_IMEDIATA, P.VALOR_NEGOCIADO,\n"
     "       P.CODIGO_EMPRESA_TRANSFERENCIA, P.PERCENTUAL_FRETE, P.MARGEM_PEDIDO, P.ID_CONTRATO";
 
-// Weight unit of a product: CODIGO_UNIDADE_PESO, else CODIGO_UNIDADE_MEDIDA.
+// The product is weighed in kilograms: its weight unit (CODIGO_UNIDADE_PESO,
+// else CODIGO_UNIDADE_MEDIDA) upper-cased is 'KG'. The order datasets compare
+// upper-cased; the customer's purchase lists compare the unit as stored.
 QString unidadeKg(const QString& produto)
 {
-    return QStringLiteral("UPPER(COALESCE(%1.CODIGO_UNIDADE_PESO, %1.CODIGO_UNIDADE_MEDIDA)) = 'KG'").arg(produto);
+    return QStringLiteral("UPPER(%1) = 'KG'").arg(fragments::weightUnit(produto));
+}
+
+// Units of an order item for the price factor and the planned mix: what was
+// shipped once the item is expedited, else its quantity in units through
+// `pesoUnidade`.
+QString unidadesItemPedido(const QString& item, const QString& pesoUnidade)
+{
+    return QStringLiteral("CASE WHEN %1.EXPEDIDO = 1 THEN %2 ELSE %3 END")
+        .arg(item, fragments::shippedQuantity(item), fragments::quantityInUnits(item, pesoUnidade));
 }
 
 // The columns that the two item datasets share, read from the row alias T
@@ -73,14 +87,16 @@ QString colunasItem(const QString& valorTabela, const QString& ultimaCompra, con
                "            ELSE '-$' END AS DESC_TIPO_ACRESCIMO_DESCONTO,\n"
                "       PF.CODIGO_PRODUTO AS CODIGO_PRODUTO_FATURAMENTO, PF.DESCRICAO AS NOME_PRODUTO_FATURAMENTO,\n"
                "       S.QTDE_DISPONIVEL_PRODUCAO, S.PESO_DISPONIVEL_PRODUCAO,\n"
-               "       CASE WHEN T.TIPO_UNIDADE_MEDIDA = 'U' THEN ROUND(T.QUANTIDADE * PR.PESO_LIQUIDO, 3)\n"
-               "            ELSE T.QUANTIDADE END AS PESO,\n"
+               "       ROUND(%6, 3) AS PESO,\n"
                "       ROUND(CASE WHEN T.TIPO_UNIDADE_MEDIDA = 'U' THEN T.QUANTIDADE\n"
                "                  ELSE ROUND(T.QUANTIDADE / NULLIF(PR.PESO_LIQUIDO, 0), 3) END, 2) AS QTDE_UN,\n"
                "       T.PESO_MINIMO_NEGOCIADO, T.VALOR_UNITARIO_MINIMO, T.OBSERVACAO_ITEM,\n"
                "       %4 AS QUANTIDADE_ITEM_FATOR,\n"
                "       T.SEQUENCIAL_ITEM_PEDIDO, TO_CHAR(0, 'FM9999990D0000') AS PRECO_MINIMO, %5 AS ID_CAMPANHA_FIFO")
-        .arg(valorTabela, ultimaCompra, valorTotal, fator, campanha);
+        .arg(valorTabela, ultimaCompra, valorTotal, fator, campanha,
+             // QUANTIDADE has 3 decimals: rounding a weight item's changes nothing.
+             fragments::itemWeight(QStringLiteral("T.TIPO_UNIDADE_MEDIDA"), QStringLiteral("T.QUANTIDADE"),
+                                   QStringLiteral("PR.PESO_LIQUIDO")));
 }
 
 // Totals over every row, as the item grid's footer and labels show them.
@@ -119,20 +135,19 @@ QString categoriasDoVinculo(const char* tabela, const char* coluna, const char* 
 
 } // namespace
 
-QString enderecoComposto(const QString& a, bool cobranca)
+StatementDef qPedido()
 {
-    const QString s = cobranca ? QStringLiteral("_COBRANCA") : QString();
-    return QStringLiteral("CONCAT(CASE WHEN %1.ENDERECO%2 IS NOT NULL THEN CONCAT('Endereço: ', %1.ENDERECO%2, ' ', %1.NUMERO%2) END,\n"
-                          "              CASE WHEN %1.BAIRRO%2 IS NOT NULL THEN CONCAT(' Bairro: ', %1.BAIRRO%2) END,\n"
-                          "              CASE WHEN %1.CIDADE%2 IS NOT NULL THEN CONCAT(' Cidade: ', %1.CIDADE%2) END,\n"
-                          "              CASE WHEN %1.UF%2 IS NOT NULL THEN CONCAT(' UF: ', %1.UF%2) END)")
-        .arg(a, s);
-}
-
-StatementDef Q_Pedido()
-{
-    // Per item: E = expedited; weight per unit = average stock weight, else
-    // net weight, else 0. Divisions by a weight guard against 0.
+    // Per item I: E = expedited; weight per unit (PESO_UNIDADE) = average stock
+    // weight, else net weight, else 0. Divisions by a weight guard against 0.
+    const QString item = QStringLiteral("I");
+    const QString emKg = unidadeKg(item);
+    const QString pesoUnidade = QStringLiteral("I.PESO_UNIDADE");
+    // An expedited item's value counts what was invoiced.
+    const QString faturado = fragments::invoicedQuantity(item, emKg, pesoUnidade);
+    const QString peso = fragments::itemWeight(QStringLiteral("I.TIPO_UNIDADE_MEDIDA"), QStringLiteral("I.QUANTIDADE"),
+                                               pesoUnidade);
+    // The planned mix counts units through the net weight alone.
+    const QString unidadesMix = unidadesItemPedido(item, QStringLiteral("I.PESO_LIQUIDO"));
     const QString sql =
         QStringLiteral(
             "SELECT %1,\n"
@@ -164,30 +179,16 @@ StatementDef Q_Pedido()
             "  LEFT JOIN VELNO_VEN.CONDICAO_PAGAMENTO CO ON CO.SEQUENCIAL_CONDICAO_PAGAMENTO = P.SEQUENCIAL_CONDICAO_PAGAMENTO\n"
             "  LEFT JOIN VELNO_FIN.CLIENTE CR ON CR.CODIGO_CLIENTE = P.CODIGO_CLIENTE_REMESSA\n"
             "  LEFT JOIN LATERAL (\n"
-            "       SELECT ROUND(SUM(ROUND(CASE WHEN I.EXPEDIDO = 1 THEN\n"
-            "                                  CASE WHEN I.TIPO_UNIDADE_MEDIDA = 'U' AND %4 THEN\n"
-            "                                            CASE WHEN COALESCE(I.QUANTIDADE_PESO, 0) <> 0 THEN I.QUANTIDADE_PESO\n"
-            "                                                 ELSE I.QUANTIDADE * I.PESO_UNIDADE END\n"
-            "                                       WHEN I.TIPO_UNIDADE_MEDIDA = 'U' THEN\n"
-            "                                            CASE WHEN COALESCE(I.QUANTIDADE_EXPEDIDO, 0) <> 0 THEN I.QUANTIDADE_EXPEDIDO\n"
-            "                                                 ELSE I.QUANTIDADE END\n"
-            "                                       ELSE CASE WHEN COALESCE(I.QUANTIDADE_PESO, 0) <> 0 THEN I.QUANTIDADE_PESO\n"
-            "                                                 ELSE I.QUANTIDADE END END\n"
+            "       SELECT ROUND(SUM(ROUND(CASE WHEN I.EXPEDIDO = 1 THEN %5\n"
             "                             WHEN I.TIPO_UNIDADE_MEDIDA = 'U' AND %4 THEN I.QUANTIDADE * I.PESO_UNIDADE\n"
             "                             ELSE I.QUANTIDADE END * I.VALOR_UNITARIO, 2)), 2) AS VALOR_TOTAL,\n"
-            "              ROUND(SUM(CASE WHEN I.EXPEDIDO = 1 THEN\n"
-            "                                  CASE WHEN COALESCE(I.QUANTIDADE_PESO, 0) <> 0 THEN I.QUANTIDADE_PESO ELSE I.QUANTIDADE END\n"
-            "                             WHEN I.TIPO_UNIDADE_MEDIDA = 'U' THEN I.QUANTIDADE * I.PESO_UNIDADE\n"
-            "                             ELSE I.QUANTIDADE END), 3) AS PESO_TOTAL,\n"
-            "              ROUND(SUM(CASE WHEN I.EXPEDIDO = 1 THEN\n"
-            "                                  CASE WHEN COALESCE(I.QUANTIDADE_EXPEDIDO, 0) <> 0 THEN I.QUANTIDADE_EXPEDIDO ELSE I.QUANTIDADE END\n"
+            "              ROUND(SUM(CASE WHEN I.EXPEDIDO = 1 THEN %6\n"
+            "                             ELSE %7 END), 3) AS PESO_TOTAL,\n"
+            "              ROUND(SUM(CASE WHEN I.EXPEDIDO = 1 THEN %8\n"
             "                             WHEN I.TIPO_UNIDADE_MEDIDA = 'U' THEN COALESCE(I.QUANTIDADE, 1)\n"
             "                             WHEN I.QUANTIDADE / NULLIF(I.PESO_UNIDADE, 0) >= 1 THEN I.QUANTIDADE / I.PESO_UNIDADE\n"
             "                             ELSE 1 END), 3) AS QTDE_TOTAL,\n"
-            "              ROUND(SUM(CASE WHEN I.EXPEDIDO = 1 THEN\n"
-            "                                  CASE WHEN COALESCE(I.QUANTIDADE_EXPEDIDO, 0) <> 0 THEN I.QUANTIDADE_EXPEDIDO ELSE I.QUANTIDADE END\n"
-            "                             WHEN I.TIPO_UNIDADE_MEDIDA = 'U' THEN I.QUANTIDADE\n"
-            "                             ELSE I.QUANTIDADE / NULLIF(I.PESO_LIQUIDO, 0) END), 3) AS QTDE_MIX\n"
+            "              ROUND(SUM(%9), 3) AS QTDE_MIX\n"
             "         FROM (SELECT IP.EXPEDIDO, IP.TIPO_UNIDADE_MEDIDA, IP.QUANTIDADE, IP.QUANTIDADE_PESO,\n"
             "                      IP.QUANTIDADE_EXPEDIDO, IP.VALOR_UNITARIO, PR.PESO_LIQUIDO,\n"
             "                      PR.CODIGO_UNIDADE_PESO, PR.CODIGO_UNIDADE_MEDIDA,\n"
@@ -199,8 +200,10 @@ StatementDef Q_Pedido()
             " WHERE P.CODIGO_CLIENTE = :CODIGO_CLIENTE\n"
             "   AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
             "   AND (CAST(:SEQUENCIAL_PEDIDO AS numeric) = 0 OR P.SEQUENCIAL_PEDIDO = CAST(:SEQUENCIAL_PEDIDO AS numeric))")
-            .arg(QLatin1String(kColunasPedido), enderecoComposto(QStringLiteral("C"), true),
-                 enderecoComposto(QStringLiteral("C"), false), unidadeKg(QStringLiteral("I")));
+            .arg(QLatin1String(kColunasPedido),
+                 fragments::composedAddress(QStringLiteral("C"), fragments::Address::Billing),
+                 fragments::composedAddress(QStringLiteral("C"), fragments::Address::Main), emKg, faturado,
+                 fragments::weighedQuantity(item), peso, fragments::shippedQuantity(item), unidadesMix);
     return {QStringLiteral("Q_Pedido"), sql, {},
             {{QStringLiteral("DESCONTO_PROMOCIONAL"), QStringLiteral(",0.00")},
              {QStringLiteral("DESCONTO_ESPECIAL"), QStringLiteral(",0.00")},
@@ -211,16 +214,16 @@ StatementDef Q_Pedido()
              {QStringLiteral("VALOR_TOTAL"), QStringLiteral("###,###0.00")}}};
 }
 
-StatementDef Q_TempItemPedido()
+StatementDef qTempItemPedido()
 {
     // The table holds only this session's rows (see the stand-in's view).
     const QString colunas = colunasItem(
         QStringLiteral("T.VALOR_UNITARIO"),
         QStringLiteral("T.DATA_ULTIMA_COMPRA, T.VALOR_ULTIMA_COMPRA, TRUNC(T.QTDE_ULTIMA_COMPRA) AS QTDE_ULTIMA_COMPRA"),
         QStringLiteral("T.VALOR_TOTAL"),
-        QStringLiteral("PKG_ITEM_PRECO.CALCULA_FATOR(:SEQUENCIAL_TABELA_PRECO, T.SEQUENCIAL_PRODUTO,\n"
-                       "           CASE WHEN T.TIPO_UNIDADE_MEDIDA = 'U' THEN COALESCE(T.QUANTIDADE, 0)\n"
-                       "                ELSE T.QUANTIDADE / NULLIF(COALESCE(CAST(:PESO_MEDIO AS numeric), PR.PESO_LIQUIDO, 0), 0) END)"),
+        QStringLiteral("PKG_ITEM_PRECO.CALCULA_FATOR(:SEQUENCIAL_TABELA_PRECO, T.SEQUENCIAL_PRODUTO, %1)")
+            .arg(fragments::quantityInUnits(QStringLiteral("T"),
+                                            QStringLiteral("COALESCE(CAST(:PESO_MEDIO AS numeric), PR.PESO_LIQUIDO, 0)"))),
         QStringLiteral("T.ID_CAMPANHA_FIFO"));
     const QString sql = QStringLiteral(
                             "SELECT X.*,\n"
@@ -229,33 +232,29 @@ StatementDef Q_TempItemPedido()
                             "          FROM VELNO_CRM.TEMP_ITEM_PEDIDO T\n"
                             "          JOIN VELNO_MAT.PRODUTO PR ON PR.SEQUENCIAL_PRODUTO = T.SEQUENCIAL_PRODUTO\n"
                             "          LEFT JOIN VELNO_MAT.PRODUTO PF ON PF.SEQUENCIAL_PRODUTO = T.SEQUENCIAL_PRODUTO_FATURAMENTO\n"
-                            "          LEFT JOIN LATERAL PKG_SALDO_ESTOQUE.PPL_SALDO_DISPONIVEL(PKG_VELNO.GET_EMPRESA(), 0,\n"
-                            "                      PR.CODIGO_MATERIAL, DATE_TRUNC('day', VELNO.SYSDATE())) S\n"
+                            "          LEFT JOIN LATERAL PKG_SALDO_ESTOQUE.PPL_SALDO_DISPONIVEL(%3, 0,\n"
+                            "                      PR.CODIGO_MATERIAL, %4) S\n"
                             "            ON S.SEQUENCIAL_PRODUTO = T.SEQUENCIAL_PRODUTO) X")
-                            .arg(colunas, totaisItens(QStringLiteral("X.QUANTIDADE_ITEM_FATOR")));
+                            .arg(colunas, totaisItens(QStringLiteral("X.QUANTIDADE_ITEM_FATOR")),
+                                 db::Dialect::currentCompany(), db::Dialect::today());
     QList<FieldFormat> formatos = formatosItem();
     formatos << FieldFormat{QStringLiteral("QTDE_ULTIMA_COMPRA"), QStringLiteral(",0.00")};
     return {QStringLiteral("Q_TempItemPedido"), sql, {QStringLiteral("PESO_MEDIO")}, formatos};
 }
 
-StatementDef Q_ItemPedidoEdicao()
+StatementDef qItemPedidoEdicao()
 {
     // Last purchase: the customer's other order of the company that has the
     // product, the one with the highest number; the order itself when none.
     const QString ultimaCompra = QStringLiteral("UC.DATA_ULTIMA_COMPRA, UC.VALOR_ULTIMA_COMPRA, UC.QTDE_ULTIMA_COMPRA");
     const QString valorTotal =
         QStringLiteral("ROUND(CASE WHEN T.TIPO_UNIDADE_MEDIDA = 'U' AND %1 THEN T.QUANTIDADE * PR.PESO_LIQUIDO * T.VALOR_UNITARIO\n"
-                       "                  WHEN T.TIPO_UNIDADE_MEDIDA = 'U' THEN\n"
-                       "                       CASE WHEN COALESCE(T.QUANTIDADE_EXPEDIDO, 0) <> 0 THEN T.QUANTIDADE_EXPEDIDO\n"
-                       "                            ELSE T.QUANTIDADE END * T.VALOR_UNITARIO\n"
+                       "                  WHEN T.TIPO_UNIDADE_MEDIDA = 'U' THEN %2 * T.VALOR_UNITARIO\n"
                        "                  ELSE T.QUANTIDADE * T.VALOR_UNITARIO END, 2)")
-            .arg(unidadeKg(QStringLiteral("PR")));
+            .arg(unidadeKg(QStringLiteral("PR")), fragments::shippedQuantity(QStringLiteral("T")));
     const QString fator =
-        QStringLiteral("PKG_ITEM_PRECO.CALCULA_FATOR(P.SEQUENCIAL_TABELA_PRECO, T.SEQUENCIAL_PRODUTO,\n"
-                       "           CASE WHEN T.EXPEDIDO = 1 THEN\n"
-                       "                     CASE WHEN COALESCE(T.QUANTIDADE_EXPEDIDO, 0) <> 0 THEN T.QUANTIDADE_EXPEDIDO ELSE T.QUANTIDADE END\n"
-                       "                WHEN T.TIPO_UNIDADE_MEDIDA = 'U' THEN COALESCE(T.QUANTIDADE, 0)\n"
-                       "                ELSE T.QUANTIDADE / NULLIF(COALESCE(T.PESO_MEDIO_ESTOQUE, PR.PESO_LIQUIDO), 0) END)");
+        QStringLiteral("PKG_ITEM_PRECO.CALCULA_FATOR(P.SEQUENCIAL_TABELA_PRECO, T.SEQUENCIAL_PRODUTO, %1)")
+            .arg(unidadesItemPedido(QStringLiteral("T"), QStringLiteral("COALESCE(T.PESO_MEDIO_ESTOQUE, PR.PESO_LIQUIDO)")));
     const QString colunas = colunasItem(QStringLiteral("T.VALOR_UNITARIO_TABELA"), ultimaCompra, valorTotal, fator,
                                         QStringLiteral("COALESCE(T.ID_CAMPANHA_FIFO, 0)"));
     const QString sql =
@@ -269,7 +268,7 @@ StatementDef Q_ItemPedidoEdicao()
             "          JOIN VELNO_MAT.PRODUTO PR ON PR.SEQUENCIAL_PRODUTO = T.SEQUENCIAL_PRODUTO\n"
             "          LEFT JOIN VELNO_MAT.PRODUTO PF ON PF.SEQUENCIAL_PRODUTO = T.SEQUENCIAL_PRODUTO_FATURAMENTO\n"
             "          LEFT JOIN LATERAL PKG_SALDO_ESTOQUE.PPL_SALDO_DISPONIVEL(P.CODIGO_EMPRESA, 0,\n"
-            "                      PR.CODIGO_MATERIAL, DATE_TRUNC('day', VELNO.SYSDATE())) S\n"
+            "                      PR.CODIGO_MATERIAL, %3) S\n"
             "            ON S.SEQUENCIAL_PRODUTO = T.SEQUENCIAL_PRODUTO\n"
             "          LEFT JOIN LATERAL (\n"
             "               SELECT MAX(PA.DATA_EMISSAO) AS DATA_ULTIMA_COMPRA, MAX(IA.VALOR_UNITARIO) AS VALOR_ULTIMA_COMPRA,\n"
@@ -290,9 +289,12 @@ StatementDef Q_ItemPedidoEdicao()
             "         WHERE T.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO) X\n"
             " ORDER BY X.SEQUENCIAL_ITEM_PEDIDO")
             .arg(colunas,
-                 totaisItens(QStringLiteral("CASE WHEN COALESCE(X.ROTULO, ' ') = 'CANCELADO' THEN 0 ELSE X.QUANTIDADE_ITEM_FATOR END")));
+                 totaisItens(QStringLiteral("CASE WHEN COALESCE(X.ROTULO, ' ') = 'CANCELADO' THEN 0 ELSE X.QUANTIDADE_ITEM_FATOR END")),
+                 db::Dialect::today());
     return {QStringLiteral("Q_ItemPedidoEdicao"), sql, {}, formatosItem()};
 }
+
+QList<StatementDef> orderStatements() { return {qPedido(), qTempItemPedido(), qItemPedidoEdicao()}; }
 
 QString categoriaSql(int modo)
 {

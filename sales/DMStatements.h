@@ -1,6 +1,7 @@
 #pragma once
 #include "StatementDef.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -9,14 +10,12 @@
 // time (order categories, the agent's price tables).
 namespace sales::dm {
 
-// "Endereço: " street " " number, " Bairro: ", " Cidade: ", " UF: ", each part
-// only when present. `alias` is the customer's alias in the statement;
-// cobranca = the billing columns (ENDERECO_COBRANCA, ...).
-QString enderecoComposto(const QString& alias, bool cobranca);
+StatementDef qPedido();            // :CODIGO_CLIENTE, :CODIGO_EMPRESA, :SEQUENCIAL_PEDIDO (0 = all)
+StatementDef qTempItemPedido();    // :SEQUENCIAL_TABELA_PRECO; :PESO_MEDIO optional
+StatementDef qItemPedidoEdicao();  // :SEQUENCIAL_PEDIDO
 
-StatementDef Q_Pedido();
-StatementDef Q_TempItemPedido();
-StatementDef Q_ItemPedidoEdicao();
+// Every statement above, in the order listed.
+QList<StatementDef> orderStatements();
 
 // Filter modes of VELNO_VEN.PARAMETROS.FILTRO_CATEGORIA_PEDIDO.
 constexpr int kFiltroCategoriaMinimo = 0;

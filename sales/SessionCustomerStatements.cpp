@@ -1,57 +1,42 @@
 #include "SessionCustomerStatements.h"
 
 #include "DMChain.h"
+#include "Dialect.h"
+#include "SqlFragments.h"
 
 #include <QHash>
 
 namespace sales::session {
 namespace {
 
-// "Endereço: street number Bairro: … Cidade: … UF: …" from one set of address
-// columns; each part only when present, so a missing piece leaves no label.
-QString composedAddress(const QString& a, const QString& suffix)
+QString billingAddress(const QString& alias) { return fragments::composedAddress(alias, fragments::Address::Billing); }
+QString mainAddress(const QString& alias) { return fragments::composedAddress(alias, fragments::Address::Main); }
+
+const QString kWeightUnit = fragments::weightUnit(QStringLiteral("PR"));
+
+// Quantity invoiced for an order item I of product PR (net weight per unit).
+// The purchase lists compare the weight unit as stored, as their display
+// columns (PESO_EXIBICAO) do; the order's totals upper-case it (DMStatements).
+QString invoicedQuantity()
 {
-    auto col = [&](const char* name) { return a + QLatin1Char('.') + QLatin1String(name) + suffix; };
-    return QStringLiteral("NULLIF(CASE WHEN %1 IS NOT NULL THEN 'Endereço: ' || %1 ELSE '' END"
-                          " || CASE WHEN %2 IS NOT NULL THEN ' ' || %2 ELSE '' END"
-                          " || CASE WHEN %3 IS NOT NULL THEN ' Bairro: ' || %3 ELSE '' END"
-                          " || CASE WHEN %4 IS NOT NULL THEN ' Cidade: ' || %4 ELSE '' END"
-                          " || CASE WHEN %5 IS NOT NULL THEN ' UF: ' || %5 ELSE '' END, '')")
-        .arg(col("ENDERECO"), col("NUMERO"), col("BAIRRO"), col("CIDADE"), col("UF"));
+    return fragments::invoicedQuantity(QStringLiteral("I"), kWeightUnit + QStringLiteral(" = 'KG'"),
+                                 QStringLiteral("PR.PESO_LIQUIDO"));
 }
-
-QString billingAddress(const QString& alias) { return composedAddress(alias, QStringLiteral("_COBRANCA")); }
-QString mainAddress(const QString& alias) { return composedAddress(alias, QString()); }
-
-// Quantity invoiced for an order item I of product PR. `weightUnit` is the
-// expression that names the product's weight unit.
-QString invoicedQuantity(const QString& weightUnit)
-{
-    return QStringLiteral(
-               "CASE WHEN I.TIPO_UNIDADE_MEDIDA = 'U' THEN"
-               "  CASE WHEN %1 = 'KG' THEN"
-               "    CASE WHEN COALESCE(I.QUANTIDADE_PESO, 0) <> 0 THEN I.QUANTIDADE_PESO"
-               "         ELSE I.QUANTIDADE * PR.PESO_LIQUIDO END"
-               "  ELSE CASE WHEN COALESCE(I.QUANTIDADE_EXPEDIDO, 0) <> 0 THEN I.QUANTIDADE_EXPEDIDO"
-               "            ELSE I.QUANTIDADE END END"
-               " ELSE CASE WHEN COALESCE(I.QUANTIDADE_PESO, 0) <> 0 THEN I.QUANTIDADE_PESO"
-               "           ELSE I.QUANTIDADE END END")
-        .arg(weightUnit);
-}
-
-const QString kWeightUnit = QStringLiteral("COALESCE(PR.CODIGO_UNIDADE_PESO, PR.CODIGO_UNIDADE_MEDIDA)");
 
 // Weight of an item for the graphs: kilograms as invoiced, units through the
-// product's net weight. The graphs read the sales unit alone.
+// product's net weight. The graphs read the sales unit alone, not the weight
+// unit, both to tell a kilogram item and to convert.
 QString graphWeight()
 {
     return QStringLiteral("CASE WHEN I.TIPO_UNIDADE_MEDIDA <> 'U' OR PR.CODIGO_UNIDADE_MEDIDA = 'KG' THEN %1"
                           " ELSE (%1) * PR.PESO_LIQUIDO END")
-        .arg(invoicedQuantity(QStringLiteral("PR.CODIGO_UNIDADE_MEDIDA")));
+        .arg(fragments::invoicedQuantity(QStringLiteral("I"), QStringLiteral("PR.CODIGO_UNIDADE_MEDIDA = 'KG'"),
+                                   QStringLiteral("PR.PESO_LIQUIDO")));
 }
 
 const QString kChainCustomers = QStringLiteral("(SELECT CI.NUMERO FROM VELNO.CLAUSULA_IN CI WHERE CI.CHAVE = 19)");
-const QString kToday = QStringLiteral("date_trunc('day', velno.sysdate())");
+const QString kToday = db::Dialect::today();
+const QString kNow = db::Dialect::sysdate();
 
 // The date of the customer's latest block.
 QString lastBlock(const QString& customer)
@@ -74,7 +59,7 @@ QString headOfficeOrderLimit(const QString& c)
 // ORDEM_PEDIDO (1 = latest delivery) before the items join.
 QString purchaseRows(const QString& orderFilter, const QString& orderCut)
 {
-    const QString q = invoicedQuantity(kWeightUnit);
+    const QString q = invoicedQuantity();
     return QStringLiteral(
                "SELECT T.*,"
                "       SUM(T.VALOR_TOTAL) OVER (PARTITION BY T.SEQUENCIAL_PEDIDO) AS VALOR_TOTAL_PEDIDO"
@@ -130,19 +115,25 @@ QString purchaseRows(const QString& orderFilter, const QString& orderCut)
              orderCut);
 }
 
+// Net weight over the package size, for products weighed in boxes (columns
+// of purchaseRows).
+const QString kPesoPecaCaixa = QStringLiteral("X.PESO_LIQUIDO / NULLIF(X.QUANTIDADE_EMBALAGEM, 0)");
+
 // Weight and quantity shown for a purchased item (columns of purchaseRows).
-const QString kPesoExibicao = QStringLiteral(
-    "CASE WHEN X.TIPO_UNIDADE_MEDIDA = 'Peso' OR X.UNIDADE_PESO = 'KG' THEN X.QUANTIDADE_FATURADA"
-    " ELSE ROUND(X.QUANTIDADE_FATURADA * CASE WHEN UPPER(X.UNIDADE_PESO) = 'CX'"
-    "                                         THEN X.PESO_LIQUIDO / NULLIF(X.QUANTIDADE_EMBALAGEM, 0)"
-    "                                         ELSE X.PESO_LIQUIDO END, 3) END");
-const QString kQuantidadeExibicao = QStringLiteral(
-    "CASE WHEN X.TIPO_UNIDADE_MEDIDA = 'Peso' THEN"
-    "       CASE WHEN UPPER(X.UNIDADE_PESO) = 'CX'"
-    "            THEN ROUND(X.QUANTIDADE_FATURADA"
-    "                       / NULLIF(X.PESO_LIQUIDO / NULLIF(X.QUANTIDADE_EMBALAGEM, 0), 0) + 0.499) END"
-    "     WHEN X.UNIDADE_PESO = 'KG' THEN ROUND(X.QUANTIDADE_FATURADA / NULLIF(X.PESO_LIQUIDO, 0) + 0.499)"
-    "     ELSE X.QUANTIDADE_FATURADA END");
+// Unlike the graphs' weight, these read the weight unit and treat boxes
+// ('CX', compared upper-cased) through the package size.
+const QString kPesoExibicao =
+    QStringLiteral("CASE WHEN X.TIPO_UNIDADE_MEDIDA = 'Peso' OR X.UNIDADE_PESO = 'KG' THEN X.QUANTIDADE_FATURADA"
+                   " ELSE ROUND(X.QUANTIDADE_FATURADA * CASE WHEN UPPER(X.UNIDADE_PESO) = 'CX' THEN %1"
+                   "                                         ELSE X.PESO_LIQUIDO END, 3) END")
+        .arg(kPesoPecaCaixa);
+const QString kQuantidadeExibicao =
+    QStringLiteral("CASE WHEN X.TIPO_UNIDADE_MEDIDA = 'Peso' THEN"
+                   "       CASE WHEN UPPER(X.UNIDADE_PESO) = 'CX'"
+                   "            THEN ROUND(X.QUANTIDADE_FATURADA / NULLIF(%1, 0) + 0.499) END"
+                   "     WHEN X.UNIDADE_PESO = 'KG' THEN ROUND(X.QUANTIDADE_FATURADA / NULLIF(X.PESO_LIQUIDO, 0) + 0.499)"
+                   "     ELSE X.QUANTIDADE_FATURADA END")
+        .arg(kPesoPecaCaixa);
 
 } // namespace
 
@@ -228,20 +219,21 @@ StatementDef qUltimasCompras()
         QStringLiteral("AND (COALESCE(CAST(:SEQUENCIAL_PEDIDO AS numeric), 0) = 0"
                        "      OR P.SEQUENCIAL_PEDIDO = CAST(:SEQUENCIAL_PEDIDO AS numeric))"),
         QStringLiteral("COALESCE(CAST(:QTD AS numeric), 0) = 0 OR O0.ORDEM_PEDIDO <= CAST(:QTD AS numeric)"));
+    // The cut in kilograms and in units (rounded up), through the item's
+    // average stock weight; the _NULO copies are null unless positive.
+    const QString pesoCorte = QStringLiteral(
+        "CASE WHEN X.TIPO_UNIDADE_MEDIDA = 'Peso' THEN X.QUANTIDADE_CORTE"
+        " ELSE ROUND(X.QUANTIDADE_CORTE * X.PESO_MEDIO_ESTOQUE, 3) END");
+    const QString qtdeCorte = QStringLiteral(
+        "CASE WHEN X.TIPO_UNIDADE_MEDIDA = 'Unidade' THEN X.QUANTIDADE_CORTE"
+        " ELSE ROUND(X.QUANTIDADE_CORTE / NULLIF(X.PESO_MEDIO_ESTOQUE, 0) + 0.499) END");
     return {QStringLiteral("Q_UltimasCompras"),
             QStringLiteral(
                 "SELECT X.*,"
-                "       CASE WHEN X.TIPO_UNIDADE_MEDIDA = 'Peso' THEN X.QUANTIDADE_CORTE"
-                "            ELSE ROUND(X.QUANTIDADE_CORTE * X.PESO_MEDIO_ESTOQUE, 3) END AS PESO_CORTE,"
-                "       CASE WHEN X.TIPO_UNIDADE_MEDIDA = 'Unidade' THEN X.QUANTIDADE_CORTE"
-                "            ELSE ROUND(X.QUANTIDADE_CORTE / NULLIF(X.PESO_MEDIO_ESTOQUE, 0) + 0.499) END AS QTDE_CORTE,"
-                "       CASE WHEN X.TIPO_UNIDADE_MEDIDA = 'Peso' THEN NULLIF(GREATEST(X.QUANTIDADE_CORTE, 0), 0)"
-                "            ELSE NULLIF(GREATEST(ROUND(X.QUANTIDADE_CORTE * X.PESO_MEDIO_ESTOQUE, 3), 0), 0)"
-                "       END AS PESO_CORTE_NULO,"
-                "       CASE WHEN X.TIPO_UNIDADE_MEDIDA = 'Unidade' THEN NULLIF(GREATEST(X.QUANTIDADE_CORTE, 0), 0)"
-                "            ELSE NULLIF(GREATEST(ROUND(X.QUANTIDADE_CORTE / NULLIF(X.PESO_MEDIO_ESTOQUE, 0)"
-                "                                       + 0.499), 0), 0)"
-                "       END AS QTDE_CORTE_NULO,"
+                "       %4 AS PESO_CORTE,"
+                "       %5 AS QTDE_CORTE,"
+                "       NULLIF(GREATEST(%4, 0), 0) AS PESO_CORTE_NULO,"
+                "       NULLIF(GREATEST(%5, 0), 0) AS QTDE_CORTE_NULO,"
                 "       CASE WHEN X.SITUACAO = 'E' AND X.QUANTIA_ITENS > 0 AND X.VALOR_TOTAL_PEDIDO >= X.PEDIDO_MINIMO"
                 "            THEN 'Pendente'"
                 "            WHEN X.SITUACAO <> 'C' AND (X.QUANTIA_ITENS = 0 OR X.VALOR_TOTAL_PEDIDO < X.PEDIDO_MINIMO)"
@@ -259,7 +251,7 @@ StatementDef qUltimasCompras()
                 "       %2 AS QUANTIDADE_EXIBICAO"
                 "  FROM (%3) X"
                 " ORDER BY X.DATA_EMISSAO DESC, X.DESCRICAO_PRODUTO, X.SEQUENCIAL_PEDIDO DESC")
-                .arg(kPesoExibicao, kQuantidadeExibicao, rows)};
+                .arg(kPesoExibicao, kQuantidadeExibicao, rows, pesoCorte, qtdeCorte)};
 }
 
 StatementDef qUltimasComprasProduto()
@@ -355,8 +347,8 @@ StatementDef qTitulosReceber()
                 "               CAST(CH.NUMERO_CHEQUE AS varchar), CAST('CHE' AS varchar), CH.DATA,"
                 "               CH.CODIGO_REPRESENTANTE, R.RAZAO_SOCIAL, CH.VALOR, CH.DATA_BAIXA, CH.VALOR_BAIXADO,"
                 "               CH.SEQUENCIAL_CHEQUE_PRE,"
-                "               PKG_CHEQUE_PRE.VALOR_ATUALIZADO(CH.SEQUENCIAL_CHEQUE_PRE, velno.sysdate()),"
-                "               PKG_CHEQUE_PRE.VALOR_ABERTO(CH.SEQUENCIAL_CHEQUE_PRE, velno.sysdate()),"
+                "               PKG_CHEQUE_PRE.VALOR_ATUALIZADO(CH.SEQUENCIAL_CHEQUE_PRE, %1),"
+                "               PKG_CHEQUE_PRE.VALOR_ABERTO(CH.SEQUENCIAL_CHEQUE_PRE, %1),"
                 "               DV.DATA, CAST(DV.DESCRICAO AS varchar), TB.DESCRICAO,"
                 "               VELNO_VEN.NOTA_SAIDA_CHEQUE(CH.SEQUENCIAL_CHEQUE_PRE)"
                 "          FROM VELNO_FIN.CHEQUE_PRE CH"
@@ -377,7 +369,8 @@ StatementDef qTitulosReceber()
                 "        OR Z.CODIGO_EMPRESA = CAST(:CODIGO_EMPRESA AS numeric))"
                 "   AND ((CAST(:LIQUIDADOS AS numeric) = 1 AND Z.DATA_BAIXA IS NOT NULL)"
                 "        OR (CAST(:ABERTOS AS numeric) = 1 AND Z.DATA_BAIXA IS NULL))"
-                " ORDER BY Z.DATA_VENCIMENTO DESC, Z.TIPO DESC, Z.CHAVE")};
+                " ORDER BY Z.DATA_VENCIMENTO DESC, Z.TIPO DESC, Z.CHAVE")
+                .arg(kNow)};
 }
 
 StatementDef qDadosCredito()
@@ -458,14 +451,14 @@ StatementDef qCreditoCliente()
                 "       COALESCE(C.LIMITE_PEDIDO, 0) AS LIMITE_PEDIDO,"
                 "       COALESCE((SELECT SUM(PKG_TITULO_RECEBER.VALOR_ABERTO(T.SEQUENCIAL_TITULO_RECEBER))"
                 "                   FROM VELNO_FIN.TITULO_RECEBER T WHERE T.CODIGO_CLIENTE = C.CODIGO_CLIENTE), 0)"
-                "     + COALESCE((SELECT SUM(PKG_CHEQUE_PRE.VALOR_ABERTO(CH.SEQUENCIAL_CHEQUE_PRE, velno.sysdate()))"
+                "     + COALESCE((SELECT SUM(PKG_CHEQUE_PRE.VALOR_ABERTO(CH.SEQUENCIAL_CHEQUE_PRE, %3))"
                 "                   FROM VELNO_FIN.CHEQUE_PRE CH WHERE CH.CODIGO_CLIENTE = C.CODIGO_CLIENTE), 0)"
                 "         AS LIMITE_DEBITO,"
                 "       PKG_CLIENTE.PEDIDOS_PENDENTES(C.CODIGO_CLIENTE, :CODIGO_EMPRESA, :SEQUENCIAL_PEDIDO)"
                 "         AS PEDIDOS_PENDENTES"
                 "%2"
                 " WHERE C.CODIGO_CLIENTE = :CODIGO_CLIENTE) Y")
-                .arg(kCreditoCadastro, kCreditoFrom)};
+                .arg(kCreditoCadastro, kCreditoFrom, kNow)};
 }
 
 StatementDef qCreditoRede()
@@ -521,9 +514,8 @@ QString validInvoiceSince(const QString& date, int days)
 {
     return QStringLiteral("EXISTS (SELECT 1 FROM VELNO_MAT.NOTA_SAIDA NS"
                           "         WHERE NS.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO AND NS.SITUACAO <> 'C'"
-                          "           AND %1 >= %2 - interval '%3 days' AND %1 <= velno.sysdate())")
-        .arg(date, kToday)
-        .arg(days);
+                          "           AND %1 >= %2 - interval '%3 days' AND %1 <= %4)")
+        .arg(date, kToday, QString::number(days), kNow);
 }
 } // namespace
 
@@ -537,11 +529,11 @@ StatementDef qGraficoFaturamento()
                            "%1"
                            "  JOIN VELNO_MAT.NOTA_SAIDA NS ON NS.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO"
                            " WHERE NS.SITUACAO <> 'C'"
-                           "   AND NS.DATA_EMISSAO >= %2 - interval '360 days' AND NS.DATA_EMISSAO <= velno.sysdate()"
+                           "   AND NS.DATA_EMISSAO >= %2 - interval '360 days' AND NS.DATA_EMISSAO <= %5"
                            "   AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA AND P.CODIGO_CLIENTE IN %3"
                            " UNION ALL %4) G"
                            " GROUP BY G.LABEL, G.ANO_MES ORDER BY G.ANO_MES")
-                .arg(kGraphOrders, kToday, kChainCustomers, kZeroMonths)};
+                .arg(kGraphOrders, kToday, kChainCustomers, kZeroMonths, kNow)};
 }
 
 StatementDef qGraficoProdutoMes()
@@ -571,12 +563,12 @@ StatementDef qGraficoProdutos()
                            "  JOIN VELNO_VEN.ITEM_PEDIDO I ON I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO"
                            "  JOIN VELNO_MAT.PRODUTO PR ON PR.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO"
                            " WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA AND P.CODIGO_CLIENTE IN %3"
-                           "   AND P.DATA_EMISSAO >= %4 - interval '365 days' AND P.DATA_EMISSAO <= velno.sysdate()"
+                           "   AND P.DATA_EMISSAO >= %4 - interval '365 days' AND P.DATA_EMISSAO <= %5"
                            "   AND EXISTS (SELECT 1 FROM VELNO_MAT.NOTA_SAIDA NS"
                            "                WHERE NS.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO AND NS.SITUACAO <> 'C')"
                            " GROUP BY PR.CODIGO_PRODUTO, PR.DESCRICAO"
                            " ORDER BY PESO_GRAFICO DESC, PR.CODIGO_PRODUTO")
-                .arg(graphWeight(), kGraphOrders, kChainCustomers, kToday)};
+                .arg(graphWeight(), kGraphOrders, kChainCustomers, kToday, kNow)};
 }
 
 namespace {

@@ -1,5 +1,8 @@
 #include "SessionLookupStatements.h"
 
+#include "Dialect.h"
+#include "SqlFragments.h"
+
 namespace sales::session {
 namespace {
 
@@ -248,7 +251,10 @@ StatementDef qLimiteCliente()
 {
     // Open orders: the approved orders other than this one (a null order, not
     // yet saved, excludes none), of the customer or of its whole chain.
-    // A null tolerance adds nothing.
+    // A null tolerance adds nothing. An item's value is its weight (net
+    // weight per unit) times its price, every null as 0.
+    const QString pesoItem = fragments::itemWeight(QStringLiteral("I.TIPO_UNIDADE_MEDIDA"), QStringLiteral("NVL(I.QUANTIDADE, 0)"),
+                                             QStringLiteral("NVL(PR.PESO_LIQUIDO, 0)"));
     return def("Q_LimiteCliente",
                QStringLiteral(
                    "SELECT C.BLOQUEIO_LIMITE,"
@@ -256,9 +262,7 @@ StatementDef qLimiteCliente()
                    " + NVL(PKG_CLIENTE.LIMITE_CREDITO(C.CODIGO_CLIENTE), 0)"
                    "   * NVL(CAST(:TOLERANCIA AS numeric), 0) / 100"
                    " - NVL(PKG_CLIENTE.VALOR_DEBITO(C.CODIGO_CLIENTE), 0)"
-                   " - NVL((SELECT SUM(CASE WHEN I.TIPO_UNIDADE_MEDIDA = 'U'"
-                   "                        THEN NVL(I.QUANTIDADE, 0) * NVL(PR.PESO_LIQUIDO, 0) * NVL(I.VALOR_UNITARIO, 0)"
-                   "                        ELSE NVL(I.QUANTIDADE, 0) * NVL(I.VALOR_UNITARIO, 0) END)"
+                   " - NVL((SELECT SUM(%1 * NVL(I.VALOR_UNITARIO, 0))"
                    "          FROM VELNO_VEN.PEDIDO P"
                    "          JOIN VELNO_VEN.ITEM_PEDIDO I ON I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO"
                    "          JOIN VELNO_MAT.PRODUTO PR ON PR.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO"
@@ -268,7 +272,8 @@ StatementDef qLimiteCliente()
                    "           AND (P.CODIGO_CLIENTE = C.CODIGO_CLIENTE"
                    "                OR (C.CGC_MATRIZ IS NOT NULL AND PC.CGC_MATRIZ = C.CGC_MATRIZ))), 0)"
                    " AS DISPONIVEL"
-                   " FROM VELNO_FIN.CLIENTE C WHERE C.CODIGO_CLIENTE = :CLIENTE"));
+                   " FROM VELNO_FIN.CLIENTE C WHERE C.CODIGO_CLIENTE = :CLIENTE")
+                   .arg(pesoItem));
 }
 
 StatementDef qLinha()
@@ -374,7 +379,7 @@ StatementDef qCampanha()
                               " SELECT CF.ID_FAIXA_FIFO, CF.ID_CAMPANHA_FIFO, CF.DESCRICAO, CF.DATA_VIGENCIA_INICIAL"
                               "   FROM VELNO_VEN.CAMPANHA_FIFO CF"
                               "  WHERE CF.CODIGO_EMPRESA = :CODIGO_EMPRESA"
-                              "    AND CAST(velno.sysdate() AS date)"
+                              "    AND CAST(%2 AS date)"
                               "        BETWEEN CAST(CF.DATA_VIGENCIA_INICIAL AS date) AND CAST(CF.DATA_VIGENCIA_FINAL AS date)"
                               "    AND EXISTS (SELECT 1 FROM VELNO_VEN.CAMPANHA_FIFO_REPRESENTANTE CR"
                               "                  JOIN VELNO_FIN.REPRESENTANTE R ON R.CODIGO_REPRESENTANTE = CR.CODIGO_REPRESENTANTE"
@@ -386,7 +391,7 @@ StatementDef qCampanha()
                               "                 WHERE CT.ID_CAMPANHA_FIFO = CF.ID_CAMPANHA_FIFO"
                               "                   AND T.NUMERO_TABELA = %1)) X"
                               " ORDER BY X.ID_FAIXA_FIFO, X.DATA_VIGENCIA_INICIAL")
-                   .arg(numeroTabela("NUMERO_TABELA")));
+                   .arg(numeroTabela("NUMERO_TABELA"), db::Dialect::sysdate()));
 }
 
 // ---------------------------------------------------------------- sales-agent checks

@@ -48,9 +48,7 @@ TDMTelemarketing::TDMTelemarketing(db::Connection& conn, SessionPrompts& prompts
     // lookups; then the order's own.
     adicionar(session::customerStatements());
     adicionar(session::lookupStatements());
-    adicionar(dm::Q_Pedido());
-    adicionar(dm::Q_TempItemPedido());
-    adicionar(dm::Q_ItemPedidoEdicao());
+    adicionar(dm::orderStatements());
     // Statements installed at run time by buscaCategoriasPedido and
     // ConsultaTabelaPreco.
     adicionar(StatementDef{QStringLiteral("Q_Categoria"), {}});

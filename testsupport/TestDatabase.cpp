@@ -149,4 +149,12 @@ QString TestDatabase::adminScalar(const QString& sql) const
     return out;
 }
 
+void TestDatabase::grantToAgents(const QString& privileges, const QString& table) const
+{
+    QStringList grantees{QStringLiteral("velno_user")};
+    for (const QString& a : agents())
+        grantees << QLatin1Char('"') + a + QLatin1Char('"');
+    adminExec(QStringLiteral("GRANT %1 ON %2 TO %3").arg(privileges, table, grantees.join(u',')));
+}
+
 } // namespace testsupport

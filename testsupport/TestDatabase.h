@@ -31,6 +31,9 @@ public:
     // (fixtures, clock shifts, checks behind the module's back).
     void adminExec(const QString& sql) const;
     QString adminScalar(const QString& sql) const;
+    // Grants the privileges ("SELECT, INSERT") on a test's own table to the
+    // module's role and every agent login, quoted.
+    void grantToAgents(const QString& privileges, const QString& table) const;
     // The cluster superuser's parameters for this database, for a test that
     // holds its own admin session (row locks, ending another session).
     db::ConnectionParams adminParams() const;

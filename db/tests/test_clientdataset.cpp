@@ -111,10 +111,7 @@ struct DatabaseBackend {
         tdb->adminExec(QStringLiteral(
             "CREATE TABLE public.ds_agenda (id_agenda_callcenter integer PRIMARY KEY, tipo varchar(1),"
             " nome varchar(60) NOT NULL, valor numeric(12,2), data_agenda date, observacao varchar(200))"));
-        QStringList grantees{QStringLiteral("velno_user")};
-        for (const QString& a : tdb->agents())
-            grantees << QLatin1Char('"') + a + QLatin1Char('"');
-        tdb->adminExec(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON public.ds_agenda TO %1").arg(grantees.join(u',')));
+        tdb->grantToAgents(QStringLiteral("SELECT, INSERT, UPDATE, DELETE"), QStringLiteral("public.ds_agenda"));
         tdb->adminExec(QStringLiteral(
             "INSERT INTO public.ds_agenda VALUES (1,'A','ANA',10.50,'2026-12-16',NULL), (2,'B','BRUNO',0.29,'2026-12-16','ligar cedo'),"
             " (3,'N','CARLA',100,'2026-12-17',NULL), (4,'A','DAVI',NULL,NULL,''), (5,'C','ELISA',5.25,'2026-12-16',NULL),"

@@ -35,9 +35,6 @@ protected:
     {
         VELNO_REQUIRE_DB();
         tdb = std::make_unique<testsupport::TestDatabase>();
-        QStringList grantees{QStringLiteral("velno_user")};
-        for (const QString& a : tdb->agents())
-            grantees << QLatin1Char('"') + a + QLatin1Char('"');
         tdb->adminExec(QStringLiteral(
             "CREATE TABLE public.tx_item (id integer PRIMARY KEY, nome varchar(10) NOT NULL, qtde integer CHECK (qtde >= 0));"
             "CREATE TABLE public.tx_outro (id integer);"
@@ -46,9 +43,8 @@ protected:
             " BEGIN IF NEW.nome = 'ADIADO' THEN RAISE EXCEPTION 'recusado no commit' USING ERRCODE = 'VL900'; END IF;"
             " RETURN NULL; END $$;"
             "CREATE CONSTRAINT TRIGGER tx_item_adiado AFTER INSERT OR UPDATE ON public.tx_item"
-            " DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION public.tx_item_adiado();"
-            "GRANT SELECT, INSERT, UPDATE, DELETE ON public.tx_item, public.tx_outro TO %1")
-                           .arg(grantees.join(u',')));
+            " DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION public.tx_item_adiado();"));
+        tdb->grantToAgents(QStringLiteral("SELECT, INSERT, UPDATE, DELETE"), QStringLiteral("public.tx_item, public.tx_outro"));
         resetTable();
         conn.setParams(tdb->params());
         conn.open();

@@ -25,12 +25,8 @@ protected:
     {
         VELNO_REQUIRE_DB();
         tdb = std::make_unique<testsupport::TestDatabase>();
-        QStringList grantees{QStringLiteral("velno_user")};
-        for (const QString& a : tdb->agents())
-            grantees << QLatin1Char('"') + a + QLatin1Char('"');
-        tdb->adminExec(QStringLiteral("CREATE TABLE public.tx_nota (id integer PRIMARY KEY, texto varchar(10) NOT NULL);"
-                                      "GRANT SELECT, INSERT, UPDATE, DELETE ON public.tx_nota TO %1")
-                           .arg(grantees.join(u',')));
+        tdb->adminExec(QStringLiteral("CREATE TABLE public.tx_nota (id integer PRIMARY KEY, texto varchar(10) NOT NULL)"));
+        tdb->grantToAgents(QStringLiteral("SELECT, INSERT, UPDATE, DELETE"), QStringLiteral("public.tx_nota"));
         conn.setParams(tdb->params());
         conn.open();
     }

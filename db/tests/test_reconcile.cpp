@@ -33,10 +33,7 @@ protected:
             "CREATE TABLE public.rc_uso (id integer REFERENCES public.rc_item);"
             "INSERT INTO public.rc_item VALUES (1, 'ANA', 1), (2, 'BIA', 2), (3, 'CAIO', 3);"
             "INSERT INTO public.rc_uso VALUES (3)"));
-        QStringList grantees{QStringLiteral("velno_user")};
-        for (const QString& a : tdb->agents())
-            grantees << QLatin1Char('"') + a + QLatin1Char('"');
-        tdb->adminExec(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON public.rc_item TO %1").arg(grantees.join(u',')));
+        tdb->grantToAgents(QStringLiteral("SELECT, INSERT, UPDATE, DELETE"), QStringLiteral("public.rc_item"));
         conn.setParams(tdb->params());
         conn.open();
         query = std::make_unique<db::Query>(conn, QStringLiteral("SELECT id, nome, qtde, upper(nome) AS rotulo FROM rc_item ORDER BY id"));

@@ -104,6 +104,46 @@ TEST_F(DMTest, OrderTotalsPerKindOfItem)
     EXPECT_EQ(ds.recordCount(), 1 + int(std::size(casos)) + 1); // test-set order 5 + ours
 }
 
+TEST_F(DMTest, OrderShowsTheCustomersAddressesComposedAsTheRegistrationDoes)
+{
+    // 2004 has a number but no street; 2003's billing address loses its number.
+    tdb->adminExec("UPDATE velno_fin.cliente SET numero_cobranca = NULL WHERE codigo_cliente = 2003");
+    struct Caso {
+        int cliente;
+        const char* cobranca;
+        const char* local;
+    };
+    const Caso casos[] = {
+        {2001, "Endereço: Rua Augusta 12 Bairro: Consolação Cidade: São Paulo UF: SP",
+         "Endereço: Avenida Paulista 1000 Bairro: Bela Vista Cidade: São Paulo UF: SP"},
+        {2003, "Endereço: Rua Barão de Jaguara Bairro: Centro Cidade: Campinas UF: SP",
+         "Endereço: Rua Conceição 77 Bairro: Cambuí Cidade: Campinas UF: SP"},
+        {2004, " 7 Cidade: Curitiba UF: PR", " Cidade: Curitiba UF: PR"},
+    };
+    auto dm = novoModulo();
+    int seq = 5250;
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.cliente);
+        pedido(++seq, QStringLiteral("NULL"), 'E', QStringLiteral("1"), 1, c.cliente);
+        sales::DMChain& p = dm->chain(u"Q_Pedido");
+        p.reopen({{QStringLiteral("CODIGO_CLIENTE"), double(c.cliente)},
+                  {QStringLiteral("CODIGO_EMPRESA"), 1.0},
+                  {QStringLiteral("SEQUENCIAL_PEDIDO"), double(seq)}});
+        ASSERT_EQ(p.cds().recordCount(), 1);
+        sales::DMChain& cli = dm->chain(u"Q_Cliente");
+        cli.reopen({{QStringLiteral("CODIGO_EMPRESA"), 1.0}, {QStringLiteral("CODIGO_CLIENTE"), double(c.cliente)}});
+        ASSERT_EQ(cli.cds().recordCount(), 1);
+        auto texto = [](const sales::DMChain& ch, const char16_t* campo) {
+            return ch.cds().fieldByName(QStringView(campo)).asString().toStdString();
+        };
+        EXPECT_EQ(texto(p, u"COBRANCA"), c.cobranca);
+        EXPECT_EQ(texto(p, u"LOCAL_ENTREGA"), c.local);
+        // The order's texts are the registration's, whatever is missing.
+        EXPECT_EQ(texto(p, u"COBRANCA"), texto(cli, u"COBRANCA"));
+        EXPECT_EQ(texto(p, u"LOCAL_ENTREGA"), texto(cli, u"LOCAL_ENTREGA"));
+    }
+}
+
 TEST_F(DMTest, UpdateRulesSendOnlyChangedWritableColumnsByKey)
 {
     pedido(5301, QStringLiteral("10"));
