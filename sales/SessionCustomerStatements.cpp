@@ -20,7 +20,7 @@ const QString kWeightUnit = fragments::weightUnit(QStringLiteral("PR"));
 QString invoicedQuantity()
 {
     return fragments::invoicedQuantity(QStringLiteral("I"), kWeightUnit + QStringLiteral(" = 'KG'"),
-                                 QStringLiteral("PR.PESO_LIQUIDO"));
+                                       QStringLiteral("PR.PESO_LIQUIDO"));
 }
 
 // Weight of an item for the graphs: kilograms as invoiced, units through the
@@ -31,7 +31,7 @@ QString graphWeight()
     return QStringLiteral("CASE WHEN I.TIPO_UNIDADE_MEDIDA <> 'U' OR PR.CODIGO_UNIDADE_MEDIDA = 'KG' THEN %1"
                           " ELSE (%1) * PR.PESO_LIQUIDO END")
         .arg(fragments::invoicedQuantity(QStringLiteral("I"), QStringLiteral("PR.CODIGO_UNIDADE_MEDIDA = 'KG'"),
-                                   QStringLiteral("PR.PESO_LIQUIDO")));
+                                         QStringLiteral("PR.PESO_LIQUIDO")));
 }
 
 const QString kChainCustomers = QStringLiteral("(SELECT CI.NUMERO FROM VELNO.CLAUSULA_IN CI WHERE CI.CHAVE = 19)");

@@ -253,8 +253,9 @@ StatementDef qLimiteCliente()
     // yet saved, excludes none), of the customer or of its whole chain.
     // A null tolerance adds nothing. An item's value is its weight (net
     // weight per unit) times its price, every null as 0.
-    const QString pesoItem = fragments::itemWeight(QStringLiteral("I.TIPO_UNIDADE_MEDIDA"), QStringLiteral("NVL(I.QUANTIDADE, 0)"),
-                                             QStringLiteral("NVL(PR.PESO_LIQUIDO, 0)"));
+    const QString pesoItem = fragments::itemWeight(QStringLiteral("I.TIPO_UNIDADE_MEDIDA"),
+                                                   QStringLiteral("NVL(I.QUANTIDADE, 0)"),
+                                                   QStringLiteral("NVL(PR.PESO_LIQUIDO, 0)"));
     return def("Q_LimiteCliente",
                QStringLiteral(
                    "SELECT C.BLOQUEIO_LIMITE,"
