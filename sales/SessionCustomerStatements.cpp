@@ -643,10 +643,7 @@ QList<StatementDef> customerStatements()
 
 StatementDef customerStatement(const QString& name)
 {
-    for (const StatementDef& s : customerStatements())
-        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
-            return s;
-    return {};
+    return findStatement(customerStatements(), name);
 }
 
 QList<FieldFormat> customerDisplayFormats(const QString& clientDataSet)

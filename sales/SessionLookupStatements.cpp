@@ -428,10 +428,7 @@ QList<StatementDef> lookupStatements()
 
 StatementDef lookupStatement(const QString& name)
 {
-    for (const StatementDef& s : lookupStatements())
-        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
-            return s;
-    return {};
+    return findStatement(lookupStatements(), name);
 }
 
 } // namespace sales::session

@@ -25,4 +25,14 @@ struct StatementDef {
     QList<FieldFormat> formats = {};
 };
 
+// The statement of that name in a catalogue (letter case ignored); an empty
+// definition when the catalogue has none.
+inline StatementDef findStatement(const QList<StatementDef>& catalogue, const QString& name)
+{
+    for (const StatementDef& s : catalogue)
+        if (s.name.compare(name, Qt::CaseInsensitive) == 0)
+            return s;
+    return {};
+}
+
 } // namespace sales

@@ -1,5 +1,6 @@
 #include "TDMTelemarketing.h"
 
+#include "CallContext.h"
 #include "ClientDataSet.h"
 #include "DMStatements.h"
 #include "DbError.h"
@@ -21,13 +22,6 @@ namespace sales {
 
 namespace {
 
-// Live instances, oldest first: the last one is DMTelemarketing().
-std::vector<TDMTelemarketing*>& instancias()
-{
-    static std::vector<TDMTelemarketing*> v;
-    return v;
-}
-
 QString chaveDe(QStringView name)
 {
     return DMChain::stemOf(name).toUpper();
@@ -37,8 +31,7 @@ QString chaveDe(QStringView name)
 
 TDMTelemarketing* DMTelemarketing()
 {
-    auto& v = instancias();
-    return v.empty() ? nullptr : v.back();
+    return db::CallContext::module().current<TDMTelemarketing>();
 }
 
 TDMTelemarketing::TDMTelemarketing(db::Connection& conn, SessionPrompts& prompts, DMOwner owner)
@@ -55,13 +48,12 @@ TDMTelemarketing::TDMTelemarketing(db::Connection& conn, SessionPrompts& prompts
     adicionar(StatementDef{QStringLiteral("Q_TabelaPreco"), {}});
     // A call starts with no temporary items.
     apagaTempItemPedido();
-    instancias().push_back(this);
+    db::CallContext::module().enter(this);
 }
 
 TDMTelemarketing::~TDMTelemarketing()
 {
-    auto& v = instancias();
-    v.erase(std::remove(v.begin(), v.end(), this), v.end());
+    db::CallContext::module().leave(this);
     // Items of an order that was not saved are discarded. A destructor cannot
     // report to anyone: the cause goes to the log.
     try {
