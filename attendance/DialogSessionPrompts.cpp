@@ -1,7 +1,7 @@
-#include "DialogSessionPrompts.h"
+#include "attendance/DialogSessionPrompts.h"
 
-#include "Dialogs.h"
-#include "ReconcileErrorForm.h"
+#include "framework/Dialogs.h"
+#include "framework/ReconcileErrorForm.h"
 
 namespace attendance {
 

@@ -10,10 +10,10 @@
 // cluster of VELNO_TEST_PGHOST as its superuser (VELNO_ADMIN_PASSWORD_FILE).
 // The rows come from generate_series: no table is needed.
 
-#include "ClientDataSet.h"
-#include "Connection.h"
-#include "Provider.h"
-#include "Query.h"
+#include "db/ClientDataSet.h"
+#include "db/Connection.h"
+#include "db/Provider.h"
+#include "db/Query.h"
 
 #include <QFile>
 #include <QStringList>

@@ -6,13 +6,13 @@
 //   worklist_search_ms        one keystroke in the search box, grid repainted
 //   worklist_load_statements  statements sent by one CarregaClientes
 // Needs VELNO_DB_DIR / VELNO_TEST_PGHOST of a bench-scale cluster (bench/run.sh).
-#include "ClientDataSet.h"
-#include "DebounceTimer.h"
-#include "GlobalLibrary.h"
-#include "Query.h"
-#include "SharedRoutines.h"
-#include "TF_Telemarketing.h"
-#include "WorkListRules.h"
+#include "db/ClientDataSet.h"
+#include "framework/DebounceTimer.h"
+#include "db/GlobalLibrary.h"
+#include "db/Query.h"
+#include "db/SharedRoutines.h"
+#include "worklist/TF_Telemarketing.h"
+#include "worklist/WorkListRules.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
-#include "CallContext.h"
+#include "db/CallContext.h"
 
-#include "DbError.h"
-#include "GlobalLibrary.h"
+#include "db/DbError.h"
+#include "db/GlobalLibrary.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
-#include "ClientDataSet.h"
-#include "Connection.h"
-#include "Provider.h"
-#include "ProviderFlags.h"
-#include "Query.h"
-#include "Result.h"
+#include "db/ClientDataSet.h"
+#include "db/Connection.h"
+#include "db/Provider.h"
+#include "db/ProviderFlags.h"
+#include "db/Query.h"
+#include "db/Result.h"
 
 #include <QRegularExpression>
 

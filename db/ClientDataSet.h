@@ -1,9 +1,9 @@
 #pragma once
-#include "DbError.h"
-#include "Decimal.h"
-#include "Field.h"
-#include "FieldStorage.h"
-#include "FilterExpression.h"
+#include "db/DbError.h"
+#include "db/Decimal.h"
+#include "db/Field.h"
+#include "db/FieldStorage.h"
+#include "db/FilterExpression.h"
 
 #include <QFlags>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "Connection.h"
-#include "GlobalLibrary.h"
-#include "Result.h"
+#include "db/Connection.h"
+#include "db/GlobalLibrary.h"
+#include "db/Result.h"
 
 #include <libpq-fe.h>
 

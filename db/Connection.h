@@ -1,5 +1,5 @@
 #pragma once
-#include "DbError.h"
+#include "db/DbError.h"
 
 #include <QByteArray>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "Decimal.h"
+#include "db/Decimal.h"
 
 #include <QByteArray>
 #include <QVariant>

@@ -1,6 +1,6 @@
-#include "Field.h"
-#include "ClientDataSet.h"
-#include "FieldStorage.h"
+#include "db/Field.h"
+#include "db/ClientDataSet.h"
+#include "db/FieldStorage.h"
 
 #include <QLocale>
 

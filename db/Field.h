@@ -1,6 +1,6 @@
 #pragma once
-#include "Decimal.h"
-#include "Result.h"
+#include "db/Decimal.h"
+#include "db/Result.h"
 
 #include <QDate>
 #include <QDateTime>

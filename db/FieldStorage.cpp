@@ -1,5 +1,5 @@
-#include "FieldStorage.h"
-#include "DbError.h"
+#include "db/FieldStorage.h"
+#include "db/DbError.h"
 
 #include <QStringList>
 

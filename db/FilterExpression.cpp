@@ -1,5 +1,5 @@
-#include "FilterExpression.h"
-#include "FieldStorage.h"
+#include "db/FilterExpression.h"
+#include "db/FieldStorage.h"
 
 #include <algorithm>
 #include <charconv>

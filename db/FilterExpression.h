@@ -1,6 +1,6 @@
 #pragma once
-#include "DbError.h"
-#include "Result.h"
+#include "db/DbError.h"
+#include "db/Result.h"
 
 #include <QString>
 

@@ -1,5 +1,5 @@
-#include "FilterFile.h"
-#include "SharedRoutines.h"
+#include "db/FilterFile.h"
+#include "db/SharedRoutines.h"
 
 #include <QDir>
 #include <QFile>

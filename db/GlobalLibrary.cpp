@@ -1,8 +1,8 @@
-#include "GlobalLibrary.h"
+#include "db/GlobalLibrary.h"
 
-#include "CallContext.h"
-#include "Dialect.h"
-#include "Query.h"
+#include "db/CallContext.h"
+#include "db/Dialect.h"
+#include "db/Query.h"
 
 #include <QFile>
 #include <QLocale>

@@ -1,7 +1,7 @@
-#include "Provider.h"
-#include "ProviderFlags.h"
-#include "Query.h"
-#include "Result.h"
+#include "db/Provider.h"
+#include "db/ProviderFlags.h"
+#include "db/Query.h"
+#include "db/Result.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "ClientDataSet.h"
-#include "DbError.h"
+#include "db/ClientDataSet.h"
+#include "db/DbError.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,5 +1,5 @@
 #pragma once
-#include "ClientDataSet.h"
+#include "db/ClientDataSet.h"
 
 #include <QStringList>
 

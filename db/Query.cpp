@@ -1,4 +1,4 @@
-#include "Query.h"
+#include "db/Query.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
-#include "Connection.h"
-#include "Result.h"
+#include "db/Connection.h"
+#include "db/Result.h"
 
 #include <QList>
 #include <QString>

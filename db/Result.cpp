@@ -1,4 +1,4 @@
-#include "Result.h"
+#include "db/Result.h"
 
 #include <libpq-fe.h>
 

@@ -1,6 +1,6 @@
-#include "SharedRoutines.h"
-#include "Dialect.h"
-#include "Query.h"
+#include "db/SharedRoutines.h"
+#include "db/Dialect.h"
+#include "db/Query.h"
 
 #include <QDir>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
-#include "Abort.h"
+#include "framework/Abort.h"
 
-#include "DbError.h"
-#include "Dialogs.h"
+#include "db/DbError.h"
+#include "framework/Dialogs.h"
 
 #include <QDebug>
 #include <QString>

@@ -1,7 +1,7 @@
-#include "BandedGrid.h"
+#include "framework/BandedGrid.h"
 
-#include "DisplayMask.h"
-#include "FieldStorage.h"
+#include "framework/DisplayMask.h"
+#include "db/FieldStorage.h"
 
 #include <QDebug>
 #include <QPainter>

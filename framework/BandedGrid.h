@@ -1,7 +1,7 @@
 #pragma once
-#include "ClientDataSet.h"
-#include "DataSetModel.h"
-#include "GridStyles.h"
+#include "db/ClientDataSet.h"
+#include "framework/DataSetModel.h"
+#include "framework/GridStyles.h"
 
 #include <QHeaderView>
 #include <QTableView>

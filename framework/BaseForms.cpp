@@ -1,8 +1,8 @@
-#include "BaseForms.h"
+#include "framework/BaseForms.h"
 
-#include "Abort.h"
-#include "DbControls.h"
-#include "ModalRunner.h"
+#include "framework/Abort.h"
+#include "framework/DbControls.h"
+#include "framework/ModalRunner.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -1,5 +1,5 @@
 #pragma once
-#include "ProviderFlags.h"
+#include "db/ProviderFlags.h"
 
 #include <QDialog>
 #include <QKeySequence>

@@ -1,4 +1,4 @@
-#include "ControlHelpers.h"
+#include "framework/ControlHelpers.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

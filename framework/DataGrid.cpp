@@ -1,4 +1,4 @@
-#include "DataGrid.h"
+#include "framework/DataGrid.h"
 
 #include <QHeaderView>
 

@@ -1,6 +1,6 @@
 #pragma once
-#include "DataSetModel.h"
-#include "GridStyles.h"
+#include "framework/DataSetModel.h"
+#include "framework/GridStyles.h"
 
 #include <QTableView>
 

@@ -1,6 +1,6 @@
-#include "DataSetModel.h"
+#include "framework/DataSetModel.h"
 
-#include "Abort.h"
+#include "framework/Abort.h"
 
 #include <QBrush>
 #include <QDebug>

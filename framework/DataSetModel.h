@@ -1,6 +1,6 @@
 #pragma once
-#include "ClientDataSet.h"
-#include "DisplayMask.h"
+#include "db/ClientDataSet.h"
+#include "framework/DisplayMask.h"
 
 #include <QAbstractTableModel>
 #include <QColor>

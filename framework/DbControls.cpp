@@ -1,7 +1,7 @@
-#include "DbControls.h"
+#include "framework/DbControls.h"
 
-#include "Abort.h"
-#include "DisplayMask.h"
+#include "framework/Abort.h"
+#include "framework/DisplayMask.h"
 
 #include <QKeyEvent>
 #include <QTimer>

@@ -1,6 +1,6 @@
-#include "DebounceTimer.h"
+#include "framework/DebounceTimer.h"
 
-#include "Abort.h"
+#include "framework/Abort.h"
 
 #include <QDebug>
 #include <QPointer>

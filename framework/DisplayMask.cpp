@@ -1,4 +1,4 @@
-#include "DisplayMask.h"
+#include "framework/DisplayMask.h"
 
 #include <QLocale>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "GridStyles.h"
+#include "framework/GridStyles.h"
 
 #include <QHeaderView>
 #include <QPalette>

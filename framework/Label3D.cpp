@@ -1,4 +1,4 @@
-#include "Label3D.h"
+#include "framework/Label3D.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "ModalRunner.h"
+#include "framework/ModalRunner.h"
 
-#include "Abort.h"
+#include "framework/Abort.h"
 
 #include <QDebug>
 #include <QDialog>

@@ -1,6 +1,6 @@
-#include "NumEdit.h"
+#include "framework/NumEdit.h"
 
-#include "Abort.h"
+#include "framework/Abort.h"
 
 #include <QApplication>
 #include <QFocusEvent>

@@ -1,10 +1,10 @@
-#include "PesquisaGlobal.h"
+#include "framework/PesquisaGlobal.h"
 
-#include "Abort.h"
-#include "BusyCursor.h"
-#include "DataGrid.h"
-#include "DataSetModel.h"
-#include "GridStyles.h"
+#include "framework/Abort.h"
+#include "framework/BusyCursor.h"
+#include "framework/DataGrid.h"
+#include "framework/DataSetModel.h"
+#include "framework/GridStyles.h"
 
 #include <QComboBox>
 #include <QGridLayout>

@@ -1,8 +1,8 @@
 #pragma once
-#include "BaseForms.h"
-#include "ClientDataSet.h"
-#include "Provider.h"
-#include "Query.h"
+#include "framework/BaseForms.h"
+#include "db/ClientDataSet.h"
+#include "db/Provider.h"
+#include "db/Query.h"
 
 #include <QList>
 #include <QPair>

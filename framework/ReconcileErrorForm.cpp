@@ -1,5 +1,5 @@
-#include "ReconcileErrorForm.h"
-#include "DisplayMask.h"
+#include "framework/ReconcileErrorForm.h"
+#include "framework/DisplayMask.h"
 
 #include <QApplication>
 #include <QButtonGroup>

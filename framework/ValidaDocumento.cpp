@@ -1,4 +1,4 @@
-#include "ValidaDocumento.h"
+#include "framework/ValidaDocumento.h"
 
 #include <vector>
 

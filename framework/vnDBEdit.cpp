@@ -1,9 +1,9 @@
-#include "vnDBEdit.h"
+#include "framework/vnDBEdit.h"
 
-#include "Abort.h"
-#include "Dialogs.h"
-#include "NumEdit.h"
-#include "ValidaDocumento.h"
+#include "framework/Abort.h"
+#include "framework/Dialogs.h"
+#include "framework/NumEdit.h"
+#include "framework/ValidaDocumento.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

@@ -1,5 +1,5 @@
 #pragma once
-#include "DbControls.h"
+#include "framework/DbControls.h"
 
 #include <QObject>
 

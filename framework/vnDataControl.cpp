@@ -1,9 +1,9 @@
-#include "vnDataControl.h"
+#include "framework/vnDataControl.h"
 
-#include "Abort.h"
-#include "Connection.h"
-#include "Dialogs.h"
-#include "GlobalLibrary.h"
+#include "framework/Abort.h"
+#include "db/Connection.h"
+#include "framework/Dialogs.h"
+#include "db/GlobalLibrary.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>

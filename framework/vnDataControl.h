@@ -1,6 +1,6 @@
 #pragma once
-#include "BaseForms.h"
-#include "ClientDataSet.h"
+#include "framework/BaseForms.h"
+#include "db/ClientDataSet.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,10 +1,10 @@
-#include "vnPesquisa.h"
+#include "framework/vnPesquisa.h"
 
-#include "Abort.h"
-#include "DbControls.h"
-#include "Decimal.h"
-#include "Dialogs.h"
-#include "Query.h"
+#include "framework/Abort.h"
+#include "framework/DbControls.h"
+#include "db/Decimal.h"
+#include "framework/Dialogs.h"
+#include "db/Query.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,5 +1,5 @@
 #pragma once
-#include "PesquisaGlobal.h"
+#include "framework/PesquisaGlobal.h"
 
 #include <QObject>
 #include <QPointer>

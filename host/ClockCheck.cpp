@@ -1,4 +1,4 @@
-#include "ClockCheck.h"
+#include "host/ClockCheck.h"
 
 namespace host {
 

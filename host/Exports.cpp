@@ -1,8 +1,8 @@
-#include "Exports.h"
-#include "Module.h"
+#include "host/Exports.h"
+#include "host/Module.h"
 
-#include "Abort.h"
-#include "DbError.h"
+#include "framework/Abort.h"
+#include "db/DbError.h"
 
 #include <QByteArray>
 #include <QLoggingCategory>

@@ -1,15 +1,15 @@
-#include "Module.h"
-#include "ClockCheck.h"
-#include "ParamText.h"
+#include "host/Module.h"
+#include "host/ClockCheck.h"
+#include "host/ParamText.h"
 
-#include "Dialect.h"
-#include "Dialogs.h"
-#include "ModalRunner.h"
-#include "PesquisaGlobal.h"
-#include "GlobalLibrary.h"
-#include "Query.h"
-#include "SharedRoutines.h"
-#include "TF_Telemarketing.h"
+#include "db/Dialect.h"
+#include "framework/Dialogs.h"
+#include "framework/ModalRunner.h"
+#include "framework/PesquisaGlobal.h"
+#include "db/GlobalLibrary.h"
+#include "db/Query.h"
+#include "db/SharedRoutines.h"
+#include "worklist/TF_Telemarketing.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,4 +1,4 @@
-#include "ParamText.h"
+#include "host/ParamText.h"
 
 namespace host {
 

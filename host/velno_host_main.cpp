@@ -3,11 +3,11 @@
 // sets a company, opens the work list and unloads the module again.
 // With --check-ie UF IE it runs one state registration lookup against the
 // configured sites instead and prints the result (a support tool).
-#include "Abort.h"
-#include "Dialogs.h"
-#include "GlobalLibrary.h"
-#include "ParamText.h"
-#include "TF_Sintegra.h"
+#include "framework/Abort.h"
+#include "framework/Dialogs.h"
+#include "db/GlobalLibrary.h"
+#include "host/ParamText.h"
+#include "registration/TF_Sintegra.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,9 +1,9 @@
-#include "CieloCheckout.h"
+#include "payment/CieloCheckout.h"
 
-#include "Dialect.h"
-#include "GlobalLibrary.h"
-#include "Query.h"
-#include "ValdorinCheckoutConn.h"
+#include "db/Dialect.h"
+#include "db/GlobalLibrary.h"
+#include "db/Query.h"
+#include "payment/ValdorinCheckoutConn.h"
 
 #include <QDateTime>
 #include <QJsonArray>

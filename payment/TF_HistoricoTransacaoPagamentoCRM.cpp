@@ -1,11 +1,11 @@
-#include "TF_HistoricoTransacaoPagamentoCRM.h"
+#include "payment/TF_HistoricoTransacaoPagamentoCRM.h"
 
-#include "BandedGrid.h"
-#include "CieloCheckout.h"
-#include "ClientDataSet.h"
-#include "GlobalLibrary.h"
-#include "Provider.h"
-#include "Query.h"
+#include "framework/BandedGrid.h"
+#include "payment/CieloCheckout.h"
+#include "db/ClientDataSet.h"
+#include "db/GlobalLibrary.h"
+#include "db/Provider.h"
+#include "db/Query.h"
 
 #include <QHeaderView>
 #include <QVBoxLayout>

@@ -1,10 +1,10 @@
-#include "ValdorinCheckoutConn.h"
+#include "payment/ValdorinCheckoutConn.h"
 
-#include "BusyCursor.h"
-#include "Dialect.h"
-#include "GlobalLibrary.h"
-#include "Query.h"
-#include "SharedRoutines.h"
+#include "framework/BusyCursor.h"
+#include "db/Dialect.h"
+#include "db/GlobalLibrary.h"
+#include "db/Query.h"
+#include "db/SharedRoutines.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

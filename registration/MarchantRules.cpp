@@ -1,6 +1,6 @@
-#include "MarchantRules.h"
+#include "registration/MarchantRules.h"
 
-#include "ClientDataSet.h"
+#include "db/ClientDataSet.h"
 
 namespace registration {
 

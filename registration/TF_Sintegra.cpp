@@ -1,10 +1,10 @@
-#include "TF_Sintegra.h"
+#include "registration/TF_Sintegra.h"
 
-#include "Abort.h"
-#include "CallContext.h"
-#include "Dialogs.h"
-#include "GlobalLibrary.h"
-#include "Query.h"
+#include "framework/Abort.h"
+#include "db/CallContext.h"
+#include "framework/Dialogs.h"
+#include "db/GlobalLibrary.h"
+#include "db/Query.h"
 
 #include <QDebug>
 #include <QFrame>

@@ -1,6 +1,6 @@
 #pragma once
-#include "BaseForms.h"
-#include "MarchantRules.h"
+#include "framework/BaseForms.h"
+#include "registration/MarchantRules.h"
 
 #include <QByteArray>
 #include <QString>

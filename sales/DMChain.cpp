@@ -1,8 +1,8 @@
-#include "DMChain.h"
+#include "sales/DMChain.h"
 
-#include "ClientDataSet.h"
-#include "Provider.h"
-#include "Query.h"
+#include "db/ClientDataSet.h"
+#include "db/Provider.h"
+#include "db/Query.h"
 
 #include <QRegularExpression>
 

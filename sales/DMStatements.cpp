@@ -1,7 +1,7 @@
-#include "DMStatements.h"
+#include "sales/DMStatements.h"
 
-#include "Dialect.h"
-#include "SqlFragments.h"
+#include "db/Dialect.h"
+#include "sales/SqlFragments.h"
 
 namespace sales::dm {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "StatementDef.h"
+#include "sales/StatementDef.h"
 
 #include <QList>
 #include <QString>

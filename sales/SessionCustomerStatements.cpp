@@ -1,8 +1,8 @@
-#include "SessionCustomerStatements.h"
+#include "sales/SessionCustomerStatements.h"
 
-#include "DMChain.h"
-#include "Dialect.h"
-#include "SqlFragments.h"
+#include "sales/DMChain.h"
+#include "db/Dialect.h"
+#include "sales/SqlFragments.h"
 
 #include <QHash>
 

@@ -1,7 +1,7 @@
-#include "SessionLookupStatements.h"
+#include "sales/SessionLookupStatements.h"
 
-#include "Dialect.h"
-#include "SqlFragments.h"
+#include "db/Dialect.h"
+#include "sales/SqlFragments.h"
 
 namespace sales::session {
 namespace {

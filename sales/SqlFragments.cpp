@@ -1,4 +1,4 @@
-#include "SqlFragments.h"
+#include "sales/SqlFragments.h"
 
 namespace sales::fragments {
 

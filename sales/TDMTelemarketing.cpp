@@ -1,14 +1,14 @@
-#include "TDMTelemarketing.h"
+#include "sales/TDMTelemarketing.h"
 
-#include "CallContext.h"
-#include "ClientDataSet.h"
-#include "DMStatements.h"
-#include "DbError.h"
-#include "Provider.h"
-#include "Query.h"
-#include "SessionCustomerStatements.h"
-#include "SessionLookupStatements.h"
-#include "SharedRoutines.h"
+#include "db/CallContext.h"
+#include "db/ClientDataSet.h"
+#include "sales/DMStatements.h"
+#include "db/DbError.h"
+#include "db/Provider.h"
+#include "db/Query.h"
+#include "sales/SessionCustomerStatements.h"
+#include "sales/SessionLookupStatements.h"
+#include "db/SharedRoutines.h"
 
 #include <QLoggingCategory>
 

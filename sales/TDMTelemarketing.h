@@ -1,8 +1,8 @@
 #pragma once
-#include "DMChain.h"
-#include "ProviderFlags.h"
-#include "SessionPrompts.h"
-#include "StatementDef.h"
+#include "sales/DMChain.h"
+#include "db/ProviderFlags.h"
+#include "sales/SessionPrompts.h"
+#include "sales/StatementDef.h"
 
 #include <QList>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "ModalSeam.h"
+#include "testsupport/ModalSeam.h"
 
 #include <QAbstractButton>
 #include <QAction>

@@ -1,5 +1,5 @@
 #pragma once
-#include "ModalRunner.h"
+#include "framework/ModalRunner.h"
 
 #include <QDialog>
 #include <QString>

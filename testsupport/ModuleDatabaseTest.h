@@ -1,6 +1,6 @@
 #pragma once
-#include "GlobalLibrary.h"
-#include "TestDatabase.h"
+#include "db/GlobalLibrary.h"
+#include "testsupport/TestDatabase.h"
 
 #include <gtest/gtest.h>
 #include <memory>

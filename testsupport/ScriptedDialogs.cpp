@@ -1,4 +1,4 @@
-#include "ScriptedDialogs.h"
+#include "testsupport/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 

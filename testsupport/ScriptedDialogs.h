@@ -1,5 +1,5 @@
 #pragma once
-#include "Dialogs.h"
+#include "framework/Dialogs.h"
 
 #include <QString>
 #include <deque>

@@ -1,5 +1,5 @@
-#include "TestDatabase.h"
-#include "Query.h"
+#include "testsupport/TestDatabase.h"
+#include "db/Query.h"
 
 #include <QAtomicInt>
 #include <QCoreApplication>

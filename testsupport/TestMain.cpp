@@ -1,6 +1,6 @@
-#include "ModalSeam.h"
-#include "ScriptedDialogs.h"
-#include "TestProcess.h"
+#include "testsupport/ModalSeam.h"
+#include "testsupport/ScriptedDialogs.h"
+#include "testsupport/TestProcess.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "TestProcess.h"
+#include "testsupport/TestProcess.h"
 
 #include <QFile>
 #include <QLocale>

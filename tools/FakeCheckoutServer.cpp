@@ -1,5 +1,5 @@
-#include "FakeCheckoutServer.h"
-#include "RawHttpReply.h"
+#include "tools/FakeCheckoutServer.h"
+#include "tools/RawHttpReply.h"
 
 #include <QHostAddress>
 #include <QHttpServerRequest>

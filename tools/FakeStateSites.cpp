@@ -1,5 +1,5 @@
-#include "FakeStateSites.h"
-#include "RawHttpReply.h"
+#include "tools/FakeStateSites.h"
+#include "tools/RawHttpReply.h"
 
 #include <QBuffer>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "RawHttpReply.h"
+#include "tools/RawHttpReply.h"
 
 #include <QTcpSocket>
 

@@ -2,7 +2,7 @@
 // serves until killed. Credentials: velno-demo / demo-secret (as the
 // stand-in's INTEGRACAO_API row).
 //   velno_fakecheckout_server [--token-lifetime SECONDS] [--link-expiration ISO8601]
-#include "FakeCheckoutServer.h"
+#include "tools/FakeCheckoutServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

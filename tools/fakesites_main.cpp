@@ -4,7 +4,7 @@
 //   velno_fakesites_server [--port N]
 //   velno_fakesites_server --port N --sql   prints the UPDATE that points
 //                                           every state at the sites and exits
-#include "FakeStateSites.h"
+#include "tools/FakeStateSites.h"
 
 #include <QGuiApplication>
 #include <QTextStream>

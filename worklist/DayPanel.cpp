@@ -1,4 +1,4 @@
-#include "DayPanel.h"
+#include "worklist/DayPanel.h"
 
 #include <QEnterEvent>
 #include <QLabel>

@@ -1,14 +1,14 @@
-#include "TF_AgendamentoTelemarketing.h"
+#include "worklist/TF_AgendamentoTelemarketing.h"
 
-#include "Abort.h"
-#include "ClientDataSet.h"
-#include "Dialect.h"
-#include "Dialogs.h"
-#include "GlobalLibrary.h"
-#include "Provider.h"
-#include "Query.h"
-#include "SharedRoutines.h"
-#include "vnPesquisa.h"
+#include "framework/Abort.h"
+#include "db/ClientDataSet.h"
+#include "db/Dialect.h"
+#include "framework/Dialogs.h"
+#include "db/GlobalLibrary.h"
+#include "db/Provider.h"
+#include "db/Query.h"
+#include "db/SharedRoutines.h"
+#include "framework/vnPesquisa.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

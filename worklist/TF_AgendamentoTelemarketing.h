@@ -1,6 +1,6 @@
 #pragma once
-#include "BaseForms.h"
-#include "DbControls.h"
+#include "framework/BaseForms.h"
+#include "framework/DbControls.h"
 
 #include <QComboBox>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
-#include "BaseForms.h"
-#include "WorkListRules.h"
+#include "framework/BaseForms.h"
+#include "worklist/WorkListRules.h"
 
 #include <QDate>
 #include <QDateTime>

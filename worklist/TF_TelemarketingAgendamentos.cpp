@@ -1,14 +1,14 @@
-#include "TF_TelemarketingAgendamentos.h"
+#include "worklist/TF_TelemarketingAgendamentos.h"
 
-#include "BandedGrid.h"
-#include "ClientDataSet.h"
-#include "Dialect.h"
-#include "GlobalLibrary.h"
-#include "GridStyles.h"
-#include "Provider.h"
-#include "Query.h"
-#include "TF_Telemarketing.h"
-#include "WorkListActions.h"
+#include "framework/BandedGrid.h"
+#include "db/ClientDataSet.h"
+#include "db/Dialect.h"
+#include "db/GlobalLibrary.h"
+#include "framework/GridStyles.h"
+#include "db/Provider.h"
+#include "db/Query.h"
+#include "worklist/TF_Telemarketing.h"
+#include "worklist/WorkListActions.h"
 
 #include <QComboBox>
 #include <QHeaderView>

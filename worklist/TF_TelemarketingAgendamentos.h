@@ -1,5 +1,5 @@
 #pragma once
-#include "BaseForms.h"
+#include "framework/BaseForms.h"
 
 #include <memory>
 

@@ -1,12 +1,12 @@
-#include "TF_TelemarketingDiaCompra.h"
+#include "worklist/TF_TelemarketingDiaCompra.h"
 
-#include "Abort.h"
-#include "ClientDataSet.h"
-#include "DbControls.h"
-#include "GlobalLibrary.h"
-#include "Provider.h"
-#include "Query.h"
-#include "TF_AgendamentoTelemarketing.h"
+#include "framework/Abort.h"
+#include "db/ClientDataSet.h"
+#include "framework/DbControls.h"
+#include "db/GlobalLibrary.h"
+#include "db/Provider.h"
+#include "db/Query.h"
+#include "worklist/TF_AgendamentoTelemarketing.h"
 
 #include <QGridLayout>
 #include <QLabel>

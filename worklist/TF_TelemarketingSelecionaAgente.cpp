@@ -1,12 +1,12 @@
-#include "TF_TelemarketingSelecionaAgente.h"
+#include "worklist/TF_TelemarketingSelecionaAgente.h"
 
-#include "Abort.h"
-#include "ClientDataSet.h"
-#include "DbControls.h"
-#include "Dialogs.h"
-#include "GlobalLibrary.h"
-#include "Provider.h"
-#include "Query.h"
+#include "framework/Abort.h"
+#include "db/ClientDataSet.h"
+#include "framework/DbControls.h"
+#include "framework/Dialogs.h"
+#include "db/GlobalLibrary.h"
+#include "db/Provider.h"
+#include "db/Query.h"
 
 #include <QGridLayout>
 #include <QKeyEvent>

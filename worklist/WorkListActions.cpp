@@ -1,14 +1,14 @@
-#include "WorkListActions.h"
+#include "worklist/WorkListActions.h"
 
-#include "BandedGrid.h"
-#include "ClientDataSet.h"
-#include "DayPanel.h"
-#include "Dialogs.h"
-#include "TF_AgendamentoTelemarketing.h"
-#include "TF_Telemarketing.h"
-#include "TF_TelemarketingAgendamentos.h"
-#include "TF_TelemarketingDiaCompra.h"
-#include "TF_TelemarketingSelecionaAgente.h"
+#include "framework/BandedGrid.h"
+#include "db/ClientDataSet.h"
+#include "worklist/DayPanel.h"
+#include "framework/Dialogs.h"
+#include "worklist/TF_AgendamentoTelemarketing.h"
+#include "worklist/TF_Telemarketing.h"
+#include "worklist/TF_TelemarketingAgendamentos.h"
+#include "worklist/TF_TelemarketingDiaCompra.h"
+#include "worklist/TF_TelemarketingSelecionaAgente.h"
 
 #include <QCheckBox>
 #include <QComboBox>

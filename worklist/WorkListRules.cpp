@@ -1,4 +1,4 @@
-#include "WorkListRules.h"
+#include "worklist/WorkListRules.h"
 
 namespace worklist {
 

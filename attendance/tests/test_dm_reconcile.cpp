@@ -1,12 +1,12 @@
 // The call session answered by the agent: an order change the database
 // refuses opens the update-error window, whose answer decides what becomes
 // of the change; a warning is a box with an OK button.
-#include "../../sales/tests/test_dm_fixture.h"
+#include "sales/tests/test_dm_fixture.h"
 
-#include "DialogSessionPrompts.h"
-#include "ModalSeam.h"
-#include "ReconcileErrorForm.h"
-#include "ScriptedDialogs.h"
+#include "attendance/DialogSessionPrompts.h"
+#include "testsupport/ModalSeam.h"
+#include "framework/ReconcileErrorForm.h"
+#include "testsupport/ScriptedDialogs.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -1,6 +1,6 @@
-#include "CallContext.h"
-#include "DbError.h"
-#include "GlobalLibrary.h"
+#include "db/CallContext.h"
+#include "db/DbError.h"
+#include "db/GlobalLibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // dataset built in memory and over one opened from the database through a
 // Provider; where a database is behind it, the tests also look at the table.
 
-#include "ClientDataSet.h"
-#include "Connection.h"
-#include "Provider.h"
-#include "ProviderFlags.h"
-#include "Query.h"
-#include "TestDatabase.h"
+#include "db/ClientDataSet.h"
+#include "db/Connection.h"
+#include "db/Provider.h"
+#include "db/ProviderFlags.h"
+#include "db/Query.h"
+#include "testsupport/TestDatabase.h"
 
 #include <QDate>
 #include <gtest/gtest.h>

@@ -3,13 +3,13 @@
 // commits; any other ending (rollback, refused commit, a commit-time check, a
 // lost session) puts the change log back exactly as it was before the apply.
 
-#include "ClientDataSet.h"
-#include "Connection.h"
-#include "Provider.h"
-#include "ProviderFlags.h"
-#include "Query.h"
-#include "Result.h"
-#include "TestDatabase.h"
+#include "db/ClientDataSet.h"
+#include "db/Connection.h"
+#include "db/Provider.h"
+#include "db/ProviderFlags.h"
+#include "db/Query.h"
+#include "db/Result.h"
+#include "testsupport/TestDatabase.h"
 
 #include <QThread>
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // time-outs from the installation's settings (sound defaults otherwise), TCP
 // links are verified, and the host's own connection text wins.
 
-#include "Connection.h"
-#include "GlobalLibrary.h"
-#include "Result.h"
-#include "TestDatabase.h"
+#include "db/Connection.h"
+#include "db/GlobalLibrary.h"
+#include "db/Result.h"
+#include "testsupport/TestDatabase.h"
 
 #include <QSettings>
 #include <gtest/gtest.h>

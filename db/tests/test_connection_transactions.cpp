@@ -2,10 +2,10 @@
 // is refused, a savepoint lets a caller catch an error and go on, hooks hear
 // how their level ended, and a lost session ends every level at once.
 
-#include "Connection.h"
-#include "Query.h"
-#include "Result.h"
-#include "TestDatabase.h"
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "db/Result.h"
+#include "testsupport/TestDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "ClientDataSet.h"
-#include "FilterExpression.h"
+#include "db/ClientDataSet.h"
+#include "db/FilterExpression.h"
 
 #include <QDate>
 #include <QDateTime>

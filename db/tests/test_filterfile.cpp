@@ -1,4 +1,4 @@
-#include "FilterFile.h"
+#include "db/FilterFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "Query.h"
+#include "db/Query.h"
 
 #include <QPoint>
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 // A rejected pending change goes to the dataset's reconcile handler, which
 // keeps it pending, reverts it or lets the error through.
 
-#include "ClientDataSet.h"
-#include "Connection.h"
-#include "Provider.h"
-#include "ProviderFlags.h"
-#include "Query.h"
-#include "TestDatabase.h"
+#include "db/ClientDataSet.h"
+#include "db/Connection.h"
+#include "db/Provider.h"
+#include "db/ProviderFlags.h"
+#include "db/Query.h"
+#include "testsupport/TestDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "Dialect.h"
-#include "GlobalLibrary.h"
-#include "Query.h"
-#include "SharedRoutines.h"
-#include "TestDatabase.h"
+#include "db/Dialect.h"
+#include "db/GlobalLibrary.h"
+#include "db/Query.h"
+#include "db/SharedRoutines.h"
+#include "testsupport/TestDatabase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "GlobalLibrary.h"
-#include "Query.h"
-#include "SharedRoutines.h"
-#include "TestDatabase.h"
+#include "db/GlobalLibrary.h"
+#include "db/Query.h"
+#include "db/SharedRoutines.h"
+#include "testsupport/TestDatabase.h"
 
 #include <QTemporaryFile>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Renders a demo window with a banded grid (bands, footer summaries, cell
 // colours, a picture column, a hidden column) to a PNG, to look at what an
 // agent sees:  velno-grid-demo out.png [scrolled.png]
-#include "BandedGrid.h"
-#include "BaseForms.h"
-#include "DbControls.h"
+#include "framework/BandedGrid.h"
+#include "framework/BaseForms.h"
+#include "framework/DbControls.h"
 
 #include <QApplication>
 #include <QFormLayout>

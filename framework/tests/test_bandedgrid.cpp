@@ -1,7 +1,7 @@
 // The banded grid: band header, footer summaries and their alignment,
 // hidden columns, the grid-side filter, Enter in a banded grid.
-#include "BandedGrid.h"
-#include "BaseForms.h"
+#include "framework/BandedGrid.h"
+#include "framework/BaseForms.h"
 
 #include <QApplication>
 #include <QHeaderView>

@@ -1,9 +1,9 @@
 // The four base window classes: captions, buttons, menus, Enter handling,
 // B_Novo and the modal results.
-#include "BaseForms.h"
-#include "ModalRunner.h"
-#include "ModalSeam.h"
-#include "ScriptedDialogs.h"
+#include "framework/BaseForms.h"
+#include "framework/ModalRunner.h"
+#include "testsupport/ModalSeam.h"
+#include "testsupport/ScriptedDialogs.h"
 
 #include <QAction>
 #include <QApplication>

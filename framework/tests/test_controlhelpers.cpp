@@ -1,5 +1,5 @@
 // HabilitaControles and MarcaCheckBoxSemEvento.
-#include "ControlHelpers.h"
+#include "framework/ControlHelpers.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,10 +1,10 @@
 // The table model over a ClientDataSet: structure, texts, model signals
 // (checked by QAbstractItemModelTester), cursor link, reload.
-#include "Abort.h"
-#include "BaseForms.h"
-#include "DataGrid.h"
-#include "DataSetModel.h"
-#include "ScriptedDialogs.h"
+#include "framework/Abort.h"
+#include "framework/BaseForms.h"
+#include "framework/DataGrid.h"
+#include "framework/DataSetModel.h"
+#include "testsupport/ScriptedDialogs.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>

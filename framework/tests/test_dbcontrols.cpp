@@ -1,8 +1,8 @@
 // Data-aware controls bound to a ClientDataSet.
-#include "BaseForms.h"
-#include "ControlHelpers.h"
-#include "DbControls.h"
-#include "ScriptedDialogs.h"
+#include "framework/BaseForms.h"
+#include "framework/ControlHelpers.h"
+#include "framework/DbControls.h"
+#include "testsupport/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,8 +1,8 @@
 // Message-box service, its scripted stand-in and the event-boundary guard.
-#include "Abort.h"
-#include "DbError.h"
-#include "Dialogs.h"
-#include "ScriptedDialogs.h"
+#include "framework/Abort.h"
+#include "db/DbError.h"
+#include "framework/Dialogs.h"
+#include "testsupport/ScriptedDialogs.h"
 
 #include <QAbstractButton>
 #include <QApplication>

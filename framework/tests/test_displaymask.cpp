@@ -1,5 +1,5 @@
 // Display masks rendered in pt_BR.
-#include "DisplayMask.h"
+#include "framework/DisplayMask.h"
 
 #include <gtest/gtest.h>
 #include <limits>

@@ -1,9 +1,9 @@
 // TNumEdit, TvnDBEdit and TLabel3D.
-#include "BaseForms.h"
-#include "Label3D.h"
-#include "NumEdit.h"
-#include "ScriptedDialogs.h"
-#include "vnDBEdit.h"
+#include "framework/BaseForms.h"
+#include "framework/Label3D.h"
+#include "framework/NumEdit.h"
+#include "testsupport/ScriptedDialogs.h"
+#include "framework/vnDBEdit.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,9 +1,9 @@
 // The modal seam (ModalRunner + the test-side ModalSeam) and the
 // flushable debounce timers.
-#include "DebounceTimer.h"
-#include "ModalRunner.h"
-#include "ModalSeam.h"
-#include "ScriptedDialogs.h"
+#include "framework/DebounceTimer.h"
+#include "framework/ModalRunner.h"
+#include "testsupport/ModalSeam.h"
+#include "testsupport/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,11 +1,11 @@
 // The code look-up dialog: statement layout, in-memory and database search,
 // results, the older members' differences, hostile search words.
-#include "Dialogs.h"
-#include "GlobalLibrary.h"
-#include "ModalSeam.h"
-#include "PesquisaGlobal.h"
-#include "ScriptedDialogs.h"
-#include "TestDatabase.h"
+#include "framework/Dialogs.h"
+#include "db/GlobalLibrary.h"
+#include "testsupport/ModalSeam.h"
+#include "framework/PesquisaGlobal.h"
+#include "testsupport/ScriptedDialogs.h"
+#include "testsupport/TestDatabase.h"
 
 #include <QApplication>
 #include <QComboBox>

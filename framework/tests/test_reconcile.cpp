@@ -1,9 +1,9 @@
 // The update-error window: what it shows of a refused change and the answer
 // it gives back, driven through the modal seam.
 
-#include "ClientDataSet.h"
-#include "ModalSeam.h"
-#include "ReconcileErrorForm.h"
+#include "db/ClientDataSet.h"
+#include "testsupport/ModalSeam.h"
+#include "framework/ReconcileErrorForm.h"
 
 #include <QDate>
 #include <QLabel>

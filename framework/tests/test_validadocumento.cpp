@@ -1,5 +1,5 @@
 // CPF and CNPJ check digits.
-#include "ValidaDocumento.h"
+#include "framework/ValidaDocumento.h"
 
 #include <gtest/gtest.h>
 

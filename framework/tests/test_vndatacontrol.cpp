@@ -1,13 +1,13 @@
 // Data control: button take-over order, confirmed delete in a transaction,
 // post + apply, the detail window's save question.
-#include "BaseForms.h"
-#include "GlobalLibrary.h"
-#include "ModalSeam.h"
-#include "Provider.h"
-#include "Query.h"
-#include "ScriptedDialogs.h"
-#include "TestDatabase.h"
-#include "vnDataControl.h"
+#include "framework/BaseForms.h"
+#include "db/GlobalLibrary.h"
+#include "testsupport/ModalSeam.h"
+#include "db/Provider.h"
+#include "db/Query.h"
+#include "testsupport/ScriptedDialogs.h"
+#include "testsupport/TestDatabase.h"
+#include "framework/vnDataControl.h"
 
 #include <QApplication>
 #include <QLineEdit>

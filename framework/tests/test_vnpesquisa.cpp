@@ -1,12 +1,12 @@
 // The search button: parameters bound by first reference, the choice written
 // back with its description, the typed-code check and the edit's hooks.
-#include "BaseForms.h"
-#include "DbControls.h"
-#include "GlobalLibrary.h"
-#include "ModalSeam.h"
-#include "ScriptedDialogs.h"
-#include "TestDatabase.h"
-#include "vnPesquisa.h"
+#include "framework/BaseForms.h"
+#include "framework/DbControls.h"
+#include "db/GlobalLibrary.h"
+#include "testsupport/ModalSeam.h"
+#include "testsupport/ScriptedDialogs.h"
+#include "testsupport/TestDatabase.h"
+#include "framework/vnPesquisa.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,13 +1,13 @@
-#include "ClockCheck.h"
-#include "GlobalLibrary.h"
-#include "Module.h"
-#include "ModalSeam.h"
-#include "ParamText.h"
-#include "PesquisaGlobal.h"
-#include "ScriptedDialogs.h"
-#include "SharedRoutines.h"
-#include "TF_Telemarketing.h"
-#include "TestDatabase.h"
+#include "host/ClockCheck.h"
+#include "db/GlobalLibrary.h"
+#include "host/Module.h"
+#include "testsupport/ModalSeam.h"
+#include "host/ParamText.h"
+#include "framework/PesquisaGlobal.h"
+#include "testsupport/ScriptedDialogs.h"
+#include "db/SharedRoutines.h"
+#include "worklist/TF_Telemarketing.h"
+#include "testsupport/TestDatabase.h"
 
 #include <QDialog>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
-#include "FakeCheckoutServer.h"
-#include "ModuleDatabaseTest.h"
+#include "tools/FakeCheckoutServer.h"
+#include "testsupport/ModuleDatabaseTest.h"
 
 #include <gtest/gtest.h>
 #include <memory>

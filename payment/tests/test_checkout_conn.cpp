@@ -1,10 +1,10 @@
-#include "ValdorinCheckoutConn.h"
+#include "payment/ValdorinCheckoutConn.h"
 
 #include "CheckoutFixture.h"
-#include "FakeCheckoutServer.h"
-#include "GlobalLibrary.h"
-#include "Query.h"
-#include "TestDatabase.h"
+#include "tools/FakeCheckoutServer.h"
+#include "db/GlobalLibrary.h"
+#include "db/Query.h"
+#include "testsupport/TestDatabase.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,11 +1,11 @@
-#include "CieloCheckout.h"
+#include "payment/CieloCheckout.h"
 
 #include "CheckoutFixture.h"
-#include "FakeCheckoutServer.h"
-#include "GlobalLibrary.h"
-#include "Query.h"
-#include "TestDatabase.h"
-#include "ValdorinCheckoutConn.h"
+#include "tools/FakeCheckoutServer.h"
+#include "db/GlobalLibrary.h"
+#include "db/Query.h"
+#include "testsupport/TestDatabase.h"
+#include "payment/ValdorinCheckoutConn.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

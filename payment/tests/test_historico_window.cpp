@@ -1,10 +1,10 @@
-#include "TF_HistoricoTransacaoPagamentoCRM.h"
+#include "payment/TF_HistoricoTransacaoPagamentoCRM.h"
 
-#include "BandedGrid.h"
-#include "ClientDataSet.h"
-#include "GlobalLibrary.h"
-#include "ModalSeam.h"
-#include "ModuleDatabaseTest.h"
+#include "framework/BandedGrid.h"
+#include "db/ClientDataSet.h"
+#include "db/GlobalLibrary.h"
+#include "testsupport/ModalSeam.h"
+#include "testsupport/ModuleDatabaseTest.h"
 
 #include <QApplication>
 #include <QDir>

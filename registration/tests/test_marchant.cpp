@@ -1,14 +1,14 @@
-#include "MarchantRules.h"
-#include "TF_TelemarketingSintegraMarchant.h"
+#include "registration/MarchantRules.h"
+#include "registration/TF_TelemarketingSintegraMarchant.h"
 #include "test_marchant_fixture.h"
 
-#include "Abort.h"
-#include "ClientDataSet.h"
-#include "DataSetModel.h"
-#include "DbControls.h"
-#include "ModalSeam.h"
-#include "Query.h"
-#include "ScriptedDialogs.h"
+#include "framework/Abort.h"
+#include "db/ClientDataSet.h"
+#include "framework/DataSetModel.h"
+#include "framework/DbControls.h"
+#include "testsupport/ModalSeam.h"
+#include "db/Query.h"
+#include "testsupport/ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QFrame>

@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the multi-customer consult tests.
-#include "ClientDataSet.h"
-#include "ModuleDatabaseTest.h"
+#include "db/ClientDataSet.h"
+#include "testsupport/ModuleDatabaseTest.h"
 
 #include <QByteArray>
 #include <QMap>

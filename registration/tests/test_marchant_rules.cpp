@@ -1,7 +1,7 @@
-#include "MarchantRules.h"
+#include "registration/MarchantRules.h"
 #include "test_marchant_fixture.h"
 
-#include "ClientDataSet.h"
+#include "db/ClientDataSet.h"
 
 #include <QMap>
 #include <QStringList>

@@ -1,14 +1,14 @@
 // The multi-customer consult end to end: the real lookup dialog and its
 // embedded browser against the fake state sites on 127.0.0.1.
-#include "TF_Sintegra.h"
-#include "TF_TelemarketingSintegraMarchant.h"
+#include "registration/TF_Sintegra.h"
+#include "registration/TF_TelemarketingSintegraMarchant.h"
 #include "test_marchant_fixture.h"
 #include "test_sintegra_wait.h"
 
-#include "ClientDataSet.h"
-#include "FakeStateSites.h"
-#include "ModalSeam.h"
-#include "ScriptedDialogs.h"
+#include "db/ClientDataSet.h"
+#include "tools/FakeStateSites.h"
+#include "testsupport/ModalSeam.h"
+#include "testsupport/ScriptedDialogs.h"
 
 #include <QAbstractItemModel>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
-#include "TF_Sintegra.h"
+#include "registration/TF_Sintegra.h"
 
-#include "Abort.h"
-#include "FakeStateSites.h"
-#include "GlobalLibrary.h"
-#include "ModalSeam.h"
-#include "ScriptedDialogs.h"
-#include "TestDatabase.h"
+#include "framework/Abort.h"
+#include "tools/FakeStateSites.h"
+#include "db/GlobalLibrary.h"
+#include "testsupport/ModalSeam.h"
+#include "testsupport/ScriptedDialogs.h"
+#include "testsupport/TestDatabase.h"
 #include "test_sintegra_wait.h"
 
 #include <QApplication>

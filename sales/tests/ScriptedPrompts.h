@@ -1,5 +1,5 @@
 #pragma once
-#include "SessionPrompts.h"
+#include "sales/SessionPrompts.h"
 
 #include <QList>
 #include <QString>

@@ -1,10 +1,10 @@
 #pragma once
-#include "ClientDataSet.h"
-#include "Decimal.h"
-#include "GlobalLibrary.h"
-#include "ModuleDatabaseTest.h"
+#include "db/ClientDataSet.h"
+#include "db/Decimal.h"
+#include "db/GlobalLibrary.h"
+#include "testsupport/ModuleDatabaseTest.h"
 #include "ScriptedPrompts.h"
-#include "TDMTelemarketing.h"
+#include "sales/TDMTelemarketing.h"
 
 #include <QString>
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 // that belong to one database session.
 #include "test_dm_fixture.h"
 
-#include "DMStatements.h"
-#include "Provider.h"
-#include "Query.h"
+#include "sales/DMStatements.h"
+#include "db/Provider.h"
+#include "db/Query.h"
 
 #include <QRegularExpression>
 #include <QSet>

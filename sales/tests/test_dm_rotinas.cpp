@@ -2,8 +2,8 @@
 // charge type and the price-table list.
 #include "test_dm_fixture.h"
 
-#include "Query.h"
-#include "SessionLookupStatements.h"
+#include "db/Query.h"
+#include "sales/SessionLookupStatements.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #pragma once
-#include "SessionCustomerStatements.h"
+#include "sales/SessionCustomerStatements.h"
 
-#include "Decimal.h"
-#include "ModuleDatabaseTest.h"
-#include "Query.h"
+#include "db/Decimal.h"
+#include "testsupport/ModuleDatabaseTest.h"
+#include "db/Query.h"
 
 #include <QDateTime>
 #include <QVariantMap>

@@ -1,6 +1,6 @@
 // Commercial lookups of the call session against the fixed commercial data
 // (erpdb/data/test/42_comercial.sql).
-#include "SessionLookupStatements.h"
+#include "sales/SessionLookupStatements.h"
 #include "test_session_customer_fixture.h"
 
 #include <QDate>

@@ -1,14 +1,14 @@
-#include "DayPanel.h"
-#include "TF_Telemarketing.h"
-#include "WorkListRules.h"
+#include "worklist/DayPanel.h"
+#include "worklist/TF_Telemarketing.h"
+#include "worklist/WorkListRules.h"
 
-#include "ClientDataSet.h"
-#include "DebounceTimer.h"
-#include "FilterFile.h"
-#include "GlobalLibrary.h"
-#include "Query.h"
-#include "SharedRoutines.h"
-#include "ModuleDatabaseTest.h"
+#include "db/ClientDataSet.h"
+#include "framework/DebounceTimer.h"
+#include "db/FilterFile.h"
+#include "db/GlobalLibrary.h"
+#include "db/Query.h"
+#include "db/SharedRoutines.h"
+#include "testsupport/ModuleDatabaseTest.h"
 
 #include <QAccessible>
 #include <QApplication>
