@@ -122,43 +122,48 @@ CREATE OR REPLACE VIEW velno_crm.temp_item_pedido AS
   WITH CASCADED CHECK OPTION;
 
 -- ---------------------------------------------------------------- stock available
--- Stock available for sale per company and product, as the ERP's stock
--- package reports it (quantity in units and weight in kg).
+-- Stock available for sale per company, warehouse and product (units and kg),
+-- as the ERP's stock package reports it. DATA_DISPONIVEL null = in stock now;
+-- a date = production or a transfer that becomes available on that day.
+-- The first four columns keep their order: fixtures insert them by position.
+CREATE SEQUENCE IF NOT EXISTS velno_mat.sq_saldo_disponivel;
 CREATE TABLE IF NOT EXISTS velno_mat.saldo_disponivel (
   codigo_empresa            numeric(4) NOT NULL,
   sequencial_produto        numeric(10) NOT NULL,
   qtde_disponivel_producao  numeric(15,3) NOT NULL DEFAULT 0,
   peso_disponivel_producao  numeric(15,3) NOT NULL DEFAULT 0,
-  PRIMARY KEY (codigo_empresa, sequencial_produto)
+  codigo_almoxarifado       numeric(10) NOT NULL DEFAULT 1,
+  data_disponivel           timestamp(0),
+  id_saldo_disponivel       numeric(10) PRIMARY KEY DEFAULT nextval('velno_mat.sq_saldo_disponivel')
 );
+CREATE INDEX IF NOT EXISTS saldo_disponivel_produto
+  ON velno_mat.saldo_disponivel (sequencial_produto, codigo_empresa);
+CREATE INDEX IF NOT EXISTS produto_material ON velno_mat.produto (codigo_material);
 
 CREATE SCHEMA IF NOT EXISTS pkg_saldo_estoque;
 
--- VELNO_MAT.PKG_SALDO_ESTOQUE.PPL_SALDO_DISPONIVEL(company, warehouse (0 =
--- all), material, date): one row per product of the material, 0 when the
--- product has no stock row.
+-- VELNO_MAT.PKG_SALDO_ESTOQUE.PPL_SALDO_DISPONIVEL(company, warehouse, material,
+-- date): one row per product of the material, with the sum of the company's
+-- stock rows in the warehouse (0 or null = every warehouse) that are
+-- available on the date (no DATA_DISPONIVEL, or one on or before the date's
+-- day; a null date is today). 0 when the product has no such row.
 CREATE OR REPLACE FUNCTION pkg_saldo_estoque.ppl_saldo_disponivel(
     p_codigo_empresa numeric, p_almoxarifado numeric, p_codigo_material numeric, p_data timestamp)
 RETURNS TABLE (sequencial_produto numeric, qtde_disponivel_producao numeric, peso_disponivel_producao numeric)
 LANGUAGE sql STABLE AS $$
   SELECT p.sequencial_produto,
-         COALESCE(s.qtde_disponivel_producao, 0),
-         COALESCE(s.peso_disponivel_producao, 0)
+         COALESCE(sum(s.qtde_disponivel_producao), 0),
+         COALESCE(sum(s.peso_disponivel_producao), 0)
     FROM velno_mat.produto p
     LEFT JOIN velno_mat.saldo_disponivel s
-      ON s.sequencial_produto = p.sequencial_produto AND s.codigo_empresa = p_codigo_empresa
+      ON s.sequencial_produto = p.sequencial_produto
+     AND s.codigo_empresa = p_codigo_empresa
+     AND (COALESCE(p_almoxarifado, 0) = 0 OR s.codigo_almoxarifado = p_almoxarifado)
+     AND (s.data_disponivel IS NULL
+          OR CAST(s.data_disponivel AS date) <= CAST(COALESCE(p_data, velno.sysdate()) AS date))
    WHERE p.codigo_material = p_codigo_material
+   GROUP BY p.sequencial_produto
 $$;
 
--- ---------------------------------------------------------------- item factor
-CREATE SCHEMA IF NOT EXISTS pkg_item_preco;
-
--- VELNO_VEN.PKG_ITEM_PRECO.CALCULA_FATOR(price table, product, quantity in
--- units): the quantity that counts for the table's quantity bands. The
--- stand-in counts every unit once.
-CREATE OR REPLACE FUNCTION pkg_item_preco.calcula_fator(
-    p_sequencial_tabela_preco numeric, p_sequencial_produto numeric, p_quantidade numeric)
-RETURNS numeric
-LANGUAGE sql STABLE AS $$
-  SELECT round(COALESCE(p_quantidade, 0), 3)
-$$;
+-- PKG_ITEM_PRECO.CALCULA_FATOR lives with the price rules (83_precos.sql): it
+-- reads the item prices of a table.

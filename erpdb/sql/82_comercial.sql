@@ -2,8 +2,8 @@
 -- item prices; payment conditions per customer situation; charge-type links
 -- and the charge-type rule (pkg_especie_cobranca); order categories and their
 -- links; commercial agreements (CONDICAO_DESCONTO); FIFO campaigns; delivery
--- places (pkg_cliente.retorna_local_entrega); commission types; the price
--- function (pkg_tabela_preco.ppl_tabela_preco).
+-- places (pkg_cliente.retorna_local_entrega); commission types. The price
+-- function and the tables only it reads are in 83_precos.sql.
 -- Tables that an earlier file created get only new columns here.
 
 -- ---------------------------------------------------------------- price tables
@@ -13,17 +13,21 @@
 -- VARIACAO_UNIDADE_VENDIDA 1 = prices vary with the quantity sold.
 -- NUMERO_TABELA is the number the users know; the same number may exist in
 -- several companies (decentralised tables). CANCELADO 1 = no longer offered.
+-- SEQUENCIAL_TABELA_PRECO_BASE: the table whose prices are the reference below
+-- which this table's minimum applies (null = no base table).
 CREATE SEQUENCE IF NOT EXISTS velno_ven.sq_tabela_preco;
 CREATE TABLE IF NOT EXISTS velno_ven.tabela_preco (
-  sequencial_tabela_preco   numeric(10) PRIMARY KEY DEFAULT nextval('velno_ven.sq_tabela_preco'),
-  codigo_empresa            numeric(4) NOT NULL REFERENCES velno_fis.empresa,
-  numero_tabela             numeric(10) NOT NULL,
-  descricao                 varchar(60) NOT NULL,
-  tipo_preco                char(2) NOT NULL DEFAULT 'UN' CHECK (tipo_preco IN ('UN', 'CA', 'CO')),
-  variacao_unidade_vendida  numeric(1) DEFAULT 0,
-  tipo_qtde_negociada       char(1) DEFAULT 'I',
-  cancelado                 numeric(1) NOT NULL DEFAULT 0,
-  id_indice                 numeric(10)            -- currency index (foreign-currency tables)
+  sequencial_tabela_preco       numeric(10) PRIMARY KEY DEFAULT nextval('velno_ven.sq_tabela_preco'),
+  codigo_empresa                numeric(4) NOT NULL REFERENCES velno_fis.empresa,
+  numero_tabela                 numeric(10) NOT NULL,
+  descricao                     varchar(60) NOT NULL,
+  tipo_preco                    char(2) NOT NULL DEFAULT 'UN' CHECK (tipo_preco IN ('UN', 'CA', 'CO')),
+  variacao_unidade_vendida      numeric(1) DEFAULT 0,
+  tipo_qtde_negociada           char(1) DEFAULT 'I',
+  cancelado                     numeric(1) NOT NULL DEFAULT 0,
+  id_indice                     numeric(10),           -- currency index (foreign-currency tables)
+  sequencial_tabela_preco_base  numeric(10) REFERENCES velno_ven.tabela_preco
+                                CHECK (sequencial_tabela_preco_base <> sequencial_tabela_preco)
 );
 CREATE INDEX IF NOT EXISTS tabela_preco_numero ON velno_ven.tabela_preco (numero_tabela, codigo_empresa);
 
@@ -56,16 +60,34 @@ CREATE TABLE IF NOT EXISTS velno_ven.ocorrencia_tabela_preco (
 CREATE INDEX IF NOT EXISTS ocorrencia_tabela_preco_tabela
   ON velno_ven.ocorrencia_tabela_preco (sequencial_tabela_preco, data DESC);
 
--- Conditions usable with a table of kind 'CA'.
+-- Conditions usable with a table of kind 'CA', and the price rule of each:
+-- ACRESCIMO added to the table price, a percentage when TIPO_REGRA is 'P' or
+-- null (rounded to PRECISAO decimals, 4 when null), else an amount; null = no
+-- change. SEQUENCIAL_LINHA null = the rule of the lines without their own.
+CREATE SEQUENCE IF NOT EXISTS velno_ven.sq_tabela_preco_condicao;
 CREATE TABLE IF NOT EXISTS velno_ven.tabela_preco_condicao (
+  id_tabela_preco_condicao       numeric(10) PRIMARY KEY DEFAULT nextval('velno_ven.sq_tabela_preco_condicao'),
   sequencial_tabela_preco        numeric(10) NOT NULL REFERENCES velno_ven.tabela_preco,
   sequencial_condicao_pagamento  numeric(10) NOT NULL REFERENCES velno_ven.condicao_pagamento,
-  PRIMARY KEY (sequencial_tabela_preco, sequencial_condicao_pagamento)
+  sequencial_linha               numeric(10),
+  tipo_regra                     char(1),
+  acrescimo                      numeric(15,4),
+  precisao                       numeric(1)
 );
+CREATE UNIQUE INDEX IF NOT EXISTS tabela_preco_condicao_regra
+  ON velno_ven.tabela_preco_condicao (sequencial_tabela_preco, sequencial_condicao_pagamento,
+                                      COALESCE(sequencial_linha, 0));
 
 -- Product prices of a table. SEQUENCIAL_CONDICAO_PAGAMENTO is set on tables of
 -- kind 'CO' (one price per condition) and null otherwise. PRECO_MINIMO and
--- PRECO_MAXIMO null = no floor / no ceiling.
+-- PRECO_MAXIMO null = no floor / no ceiling. DESCONTO_CONCEDIDO: percent taken
+-- off every price of the row. QUANTIDADE_FATOR: units that count as one item
+-- for the quantity bands (null or 0 = 1).
+-- Quantity bands (tables with VARIACAO_UNIDADE_VENDIDA = 1): FAIXAk is the
+-- upper quantity of band k (null = no upper limit); VLR_DESCONTO_FAIXA (band
+-- 1) and VLR_DESCONTO_FAIXA2..6 the amount added to PRECO and PRECO_MINIMO in
+-- that band (negative = cheaper). Band 1 always exists; band k > 1 exists when
+-- its amount is not null. See pkg_item_preco.faixa for the rule.
 CREATE SEQUENCE IF NOT EXISTS velno_ven.sq_item_preco;
 CREATE TABLE IF NOT EXISTS velno_ven.item_preco (
   sequencial_item_preco          numeric(10) PRIMARY KEY DEFAULT nextval('velno_ven.sq_item_preco'),
@@ -75,7 +97,21 @@ CREATE TABLE IF NOT EXISTS velno_ven.item_preco (
   preco                          numeric(15,4) NOT NULL,
   preco_minimo                   numeric(15,4),
   preco_maximo                   numeric(15,4),
-  peso_minimo_negociado          numeric(15,3)
+  peso_minimo_negociado          numeric(15,3),
+  desconto_concedido             numeric(7,4) DEFAULT 0,
+  quantidade_fator               numeric(15,3),
+  faixa1                         numeric(15,3),
+  faixa2                         numeric(15,3),
+  faixa3                         numeric(15,3),
+  faixa4                         numeric(15,3),
+  faixa5                         numeric(15,3),
+  faixa6                         numeric(15,3),
+  vlr_desconto_faixa             numeric(15,4),
+  vlr_desconto_faixa2            numeric(15,4),
+  vlr_desconto_faixa3            numeric(15,4),
+  vlr_desconto_faixa4            numeric(15,4),
+  vlr_desconto_faixa5            numeric(15,4),
+  vlr_desconto_faixa6            numeric(15,4)
 );
 CREATE INDEX IF NOT EXISTS item_preco_tabela_produto
   ON velno_ven.item_preco (sequencial_tabela_preco, sequencial_produto);
@@ -186,11 +222,12 @@ CREATE TABLE IF NOT EXISTS velno_ven.categoria_pedido_cliente (
 );
 
 -- ---------------------------------------------------------------- commercial agreements
--- Discount rules. Each key (company, customer, agent, charge type, condition,
--- commercial section) null = any. INCLUIR_REDE 1 on a head office's rule
--- extends it to every store of the chain. The financial discount wins when it
--- is above 0, else the instruction discount; the *_ACRESCIDO flags tell
--- whether the discount is added to the price instead of taken off.
+-- Discount rules. Each key (company, customer, sales region, agent, charge
+-- type, condition, commercial section) null = any. INCLUIR_REDE 1 on a head
+-- office's rule extends it to every store of the chain. The financial
+-- discount wins when it is above 0, else the instruction discount; the
+-- *_ACRESCIDO flags tell whether the discount is added to the price instead
+-- of taken off (DESCONTO_ACRESCIDO_FIFO: the same for a FIFO campaign price).
 CREATE SEQUENCE IF NOT EXISTS velno_ven.sq_condicao_desconto;
 CREATE TABLE IF NOT EXISTS velno_ven.condicao_desconto (
   id_condicao_desconto            numeric(10) PRIMARY KEY DEFAULT nextval('velno_ven.sq_condicao_desconto'),
@@ -205,7 +242,8 @@ CREATE TABLE IF NOT EXISTS velno_ven.condicao_desconto (
   desconto_financeiro_acrescido   numeric(1) DEFAULT 0,
   desconto_instrucao              numeric(7,4) DEFAULT 0,
   desconto_instrucao_acrescido    numeric(1) DEFAULT 0,
-  desconto_acrescido_fifo         numeric(1) DEFAULT 0
+  desconto_acrescido_fifo         numeric(1) DEFAULT 0,
+  sequencial_regiao_venda         numeric(10) REFERENCES velno_ven.regiao_venda
 );
 CREATE INDEX IF NOT EXISTS condicao_desconto_cliente ON velno_ven.condicao_desconto (codigo_cliente);
 
@@ -286,71 +324,3 @@ CREATE TABLE IF NOT EXISTS velno_fin.tipo_comissao (
   descricao         varchar(60) NOT NULL,
   composicao        char(1) NOT NULL DEFAULT 'V'
 );
-
--- ---------------------------------------------------------------- price function
-CREATE SCHEMA IF NOT EXISTS pkg_tabela_preco;
-
--- One row with the prices of a product in a table for an order's terms.
--- This stand-in reads ITEM_PRECO only: the product's price for the condition
--- (tables of kind 'CO'), else its price without condition. PRECO_MINIMO is
--- the floor (0 without one) and also PRECO_MINIMO_TABELA; PRECO_MAXIMO the
--- ceiling (0 without one). VENDA_LIBERADA is 1 when the table is not
--- cancelled, not blocked by its latest occurrence and prices the product.
--- The released, agreement, promotion, FIFO and base-table prices are 0: the
--- rules that fill them live in the ERP, not here. Without a price the row
--- still comes, with VENDA_LIBERADA 0 and zero prices.
-CREATE OR REPLACE FUNCTION pkg_tabela_preco.ppl_tabela_preco(
-  p_seq_tabela_preco numeric, p_seq_produto numeric, p_codigo_empresa numeric,
-  p_codigo_cliente numeric, p_seq_condicao_pagamento numeric, p_data timestamp,
-  p_sequencial_linha numeric, p_sequencial_regiao_venda numeric, p_codigo_representante numeric,
-  p_seq_especie_cobranca numeric, p_id_secao_comercial numeric, p_peso numeric,
-  p_quantidade_prevista numeric, p_sequencial_item_pedido numeric, p_id_campanha_fifo numeric)
-RETURNS TABLE (
-  sequencial_tabela_preco  numeric(10),
-  sequencial_produto       numeric(10),
-  venda_liberada           numeric(1),
-  preco_tabela             numeric(15,4),
-  preco_minimo             numeric(15,4),
-  preco_minimo_tabela      numeric(15,4),
-  preco_maximo             numeric(15,4),
-  preco_liberado           numeric(15,4),
-  preco_acordo             numeric(15,4),
-  preco_promocao           numeric(15,4),
-  preco_fifo               numeric(15,4),
-  peso_minimo_negociado    numeric(15,3),
-  tabela_preco_base        numeric(10),
-  sequencial_produto_base  numeric(10),
-  numero_tabela_base       numeric(10),
-  preco_base               numeric(15,4))
-LANGUAGE sql STABLE
-AS $$
-  WITH t AS (
-    SELECT tp.sequencial_tabela_preco, tp.tipo_preco,
-           tp.cancelado = 0
-           AND COALESCE((SELECT o.situacao FROM velno_ven.ocorrencia_tabela_preco o
-                          WHERE o.sequencial_tabela_preco = tp.sequencial_tabela_preco
-                          ORDER BY o.data DESC, o.id_ocorrencia_tabela_preco DESC LIMIT 1), 'L') = 'L' AS aberta
-      FROM velno_ven.tabela_preco tp
-     WHERE tp.sequencial_tabela_preco = p_seq_tabela_preco),
-  p AS (
-    SELECT ip.preco, ip.preco_minimo, ip.preco_maximo, ip.peso_minimo_negociado
-      FROM velno_ven.item_preco ip
-     WHERE ip.sequencial_tabela_preco = p_seq_tabela_preco
-       AND ip.sequencial_produto = p_seq_produto
-       AND (ip.sequencial_condicao_pagamento = p_seq_condicao_pagamento
-            OR ip.sequencial_condicao_pagamento IS NULL)
-     ORDER BY ip.sequencial_condicao_pagamento NULLS LAST, ip.sequencial_item_preco
-     LIMIT 1)
-  SELECT CAST(p_seq_tabela_preco AS numeric(10)), CAST(p_seq_produto AS numeric(10)),
-         CAST(CASE WHEN COALESCE(t.aberta, false) AND p.preco IS NOT NULL THEN 1 ELSE 0 END AS numeric(1)),
-         CAST(COALESCE(p.preco, 0) AS numeric(15,4)),
-         CAST(COALESCE(p.preco_minimo, 0) AS numeric(15,4)),
-         CAST(COALESCE(p.preco_minimo, 0) AS numeric(15,4)),
-         CAST(COALESCE(p.preco_maximo, 0) AS numeric(15,4)),
-         CAST(0 AS numeric(15,4)), CAST(0 AS numeric(15,4)), CAST(0 AS numeric(15,4)), CAST(0 AS numeric(15,4)),
-         CAST(COALESCE(p.peso_minimo_negociado, 0) AS numeric(15,3)),
-         CAST(0 AS numeric(10)), CAST(0 AS numeric(10)), CAST(0 AS numeric(10)), CAST(0 AS numeric(15,4))
-    FROM (SELECT 1) one
-    LEFT JOIN t ON true
-    LEFT JOIN p ON true
-$$;

@@ -290,5 +290,126 @@ check "params lines" "SERVER NAME=host=$SOCK dbname=$DB|USER NAME=carla|PASSWORD
   "$(printf '%s' "$params" | tr -d '\r' | tr '\n' '|')"
 check "params end lines with CR LF" "4" "$(printf '%s' "$params" | grep -c $'\r$')"
 
+# ---------------------------------------------------------------- prices
+# Every rule of the price function on the fixed rows of data/test/42_comercial.sql,
+# one case per branch, all run in one agent session. A case names only the
+# arguments that differ from the defaults below and the columns it checks.
+declare -A PRECO_PADRAO=([tabela]=1 [produto]=1 [empresa]=1 [cliente]=1004 [condicao]=1 [data]=2026-03-02
+  [linha]=0 [regiao]=1 [representante]=1 [especie]=1 [secao]=0 [peso]=0 [quantidade]=0 [item]=0 [campanha]=0)
+PRECO_ORDEM=(tabela produto empresa cliente condicao data linha regiao representante especie secao peso quantidade
+  item campanha)
+price_args() { # "key=value ..." -> the function's 15 arguments in order
+  local -A a=()
+  local k kv out=""
+  for k in "${!PRECO_PADRAO[@]}"; do a[$k]="${PRECO_PADRAO[$k]}"; done
+  for kv in $1; do
+    k="${kv%%=*}"
+    [ -n "${a[$k]+x}" ] || { echo "price case: unknown argument $k" >&2; exit 1; }
+    a[$k]="${kv#*=}"
+  done
+  for k in "${PRECO_ORDEM[@]}"; do
+    if [ "$k" = data ]; then out+="${out:+, }TIMESTAMP '${a[$k]}'"; else out+="${out:+, }${a[$k]}"; fi
+  done
+  printf '%s' "$out"
+}
+# kind: preco (arguments as key=value, columns of the price row), fator
+# (CALCULA_FATOR's arguments) or saldo (PPL_SALDO_DISPONIVEL's arguments; the
+# rows as product/units/kg). Cases on stdin: name|arguments|columns|expected.
+run_cases() {
+  local kind="$1" name args cols expected sql="" n=0 c sel
+  local -a names=() wants=()
+  while IFS='|' read -r name args cols expected; do
+    [ -n "$name" ] || continue
+    sel=""
+    for c in $cols; do sel+="${sel:+, }coalesce(CAST(trim_scale($c) AS text), 'null')"; done
+    case "$kind" in
+      preco) sql+="SELECT '$n:' || concat_ws('/', $sel) FROM pkg_tabela_preco.ppl_tabela_preco($(price_args "$args"));"$'\n' ;;
+      fator) sql+="SELECT '$n:' || trim_scale(pkg_item_preco.calcula_fator($args));"$'\n' ;;
+      saldo) sql+="SELECT '$n:' || coalesce(string_agg(concat_ws('/', sequencial_produto,
+                     trim_scale(qtde_disponivel_producao), trim_scale(peso_disponivel_producao)), ','
+                     ORDER BY sequencial_produto), '')
+                     FROM pkg_saldo_estoque.ppl_saldo_disponivel($args);"$'\n' ;;
+    esac
+    names+=("$name"); wants+=("$expected"); n=$((n + 1))
+  done
+  local out i
+  out="$(agent mariana yes "$sql")"
+  for ((i = 0; i < n; i++)); do
+    check "${names[$i]}" "${wants[$i]}" "$(printf '%s\n' "$out" | sed -n "s/^$i://p")"
+  done
+}
+COLS_PRECO="venda_liberada preco_tabela preco_minimo preco_minimo_tabela preco_maximo"
+COLS_TERMOS="preco_liberado preco_acordo preco_promocao preco_fifo peso_minimo_negociado"
+COLS_BASE="tabela_preco_base sequencial_produto_base numero_tabela_base preco_base"
+run_cases preco <<EOF
+table price, minimum and maximum|tabela=1|$COLS_PRECO|1/42.9/39.5/39.5/49.9
+no terms for a plain customer|tabela=1|$COLS_TERMOS|0/0/0/0/0
+'CO' table: the condition's own row|tabela=4 condicao=3|$COLS_PRECO|1/46.2/45/45/0
+'CO' table: the row without condition|tabela=4 condicao=2|$COLS_PRECO|1/44/0/0/0
+'CA' rule of the condition, 2 decimals|tabela=7 condicao=2|$COLS_PRECO|1/41/37.93/37.93/49.2
+'CA' rule of the product's line, an amount|tabela=7 produto=3 condicao=2|preco_tabela|10
+'CA' rule of the line given|tabela=7 produto=3 condicao=2 linha=1|preco_tabela|9.23
+'CA' rule of another condition|tabela=7 condicao=3|preco_tabela|42
+'CA' condition without a rule|tabela=7 condicao=1|preco_tabela|40
+'CA' rule ignored while a campaign is chosen|tabela=7 condicao=3 campanha=1|preco_tabela|40
+granted discount lowers price and floor|tabela=7 produto=4|$COLS_PRECO|1/18/17.1/17.1/25
+band 1 below its limit|tabela=7 quantidade=5|$COLS_PRECO|1/40/37/37/48
+band 1 at its limit|tabela=7 quantidade=10|preco_tabela|40
+band 2 above band 1|tabela=7 quantidade=11|$COLS_PRECO|1/39/36/37/48
+band 3 above band 2|tabela=7 quantidade=51|preco_tabela preco_minimo|37.5/34.5
+band 3 has no band 4 above it|tabela=7 quantidade=120|preco_tabela|37.5
+band of the weight (65 kg = 50 pieces)|tabela=7 peso=65|preco_tabela|39
+band of the weight (66,3 kg = 51 pieces)|tabela=7 peso=66.3|preco_tabela|37.5
+expected quantity wins over the weight|tabela=7 peso=66.3 quantidade=5|preco_tabela|40
+band counted in items of 6 units (20 items)|tabela=7 produto=3 peso=240|preco_tabela|8.7
+band 3 does not exist for that product|tabela=7 produto=3 peso=252|preco_tabela|8.7
+no bands on a table that does not vary|tabela=1 quantidade=500|preco_tabela|42.9
+blocked table: not released, prices still read|tabela=3|$COLS_PRECO|0/40/38/38/0
+negotiated minimum weight of the item price|tabela=3|peso_minimo_negociado|10
+cancelled table without prices|tabela=5|$COLS_PRECO|0/0/0/0/0
+product missing from the table|tabela=7 produto=2|$COLS_PRECO|0/0/0/0/0
+unknown product: still one row|tabela=1 produto=99|venda_liberada preco_tabela|0/0
+unknown table|tabela=999|venda_liberada preco_tabela|0/0
+released price inside its period, with its weight|cliente=1001 especie=2|preco_liberado peso_minimo_negociado|41/20
+released price outside its period|cliente=1001 especie=2 data=2026-04-15|preco_liberado peso_minimo_negociado|0/0
+released price of the order item first|cliente=1001 especie=2 item=1001|preco_liberado peso_minimo_negociado|40.5/0
+released price of the order item in another table|cliente=1001 especie=2 item=1001 tabela=9|preco_liberado|41
+released price of another company|cliente=1001 especie=2 empresa=2|preco_liberado|0
+released price of another customer|cliente=1002 especie=2|preco_liberado|0
+agreement of the customer|cliente=2003 secao=9 regiao=4 representante=3 especie=4|preco_acordo|40.755
+agreement of the chain's head office|cliente=2003 regiao=4 representante=3 especie=4|preco_acordo|41.613
+agreement of the region|cliente=2001 regiao=4 representante=3 especie=4|preco_acordo|42.042
+agreement of the agent|cliente=2001 representante=3 especie=4|preco_acordo|42.2565
+agreement with null keys last, a surcharge|cliente=2001 especie=4|preco_acordo|43.329
+the company's rule before the any-company rule|cliente=1001|preco_acordo|43.5435
+no agreement|cliente=2001|preco_acordo|0
+agreement on the FIFO price, surcharged|cliente=2003 secao=9 especie=4 campanha=1|preco_fifo preco_acordo|38/39.9
+promotion inside its period|produto=2 data=2026-03-10|preco_promocao|23.9
+promotion outside every period|produto=2 data=2026-02-10|preco_promocao|0
+promotion of another period|produto=2 data=2026-01-10|preco_promocao|22
+promotion of another table|tabela=9 produto=2 data=2026-03-10|preco_promocao|0
+FIFO price of a campaign in force|campanha=1|preco_fifo|38
+FIFO price of an expired campaign|campanha=3|preco_fifo|0
+FIFO price of a campaign of another agent|campanha=1 representante=2|preco_fifo|0
+FIFO price of a product outside the campaign|campanha=1 produto=2|preco_fifo|0
+no base table|tabela=1|$COLS_BASE|0/0/0/0
+base table pricing the product|tabela=9|$COLS_PRECO $COLS_BASE|1/45/43/43/52/8/1/80/35
+product missing from the base table|tabela=9 produto=2|$COLS_BASE|8/null/80/0
+EOF
+run_cases fator <<'EOF'
+item factor of a table without one|1, 1, 2||2
+item factor: 24 units in items of 6|7, 3, 24||4
+item factor of a product without price|7, 2, 5||5
+item factor without table or quantity|NULL, 1, NULL||0
+EOF
+run_cases saldo <<'EOF'
+stock of every warehouse|1, 0, 44, TIMESTAMP '2026-03-02 10:00:00'||4/16/8
+stock of one warehouse|1, 2, 44, TIMESTAMP '2026-03-02 10:00:00'||4/6/3
+stock with production ready that day|1, 0, 44, TIMESTAMP '2026-03-05 00:00:00'||4/36/18
+stock of one warehouse with production|1, 1, 44, TIMESTAMP '2026-03-06 00:00:00'||4/30/15
+stock of another company|2, 0, 44, TIMESTAMP '2026-03-02 00:00:00'||4/99/49.5
+material without products|1, 0, 45, NULL||
+EOF
+
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

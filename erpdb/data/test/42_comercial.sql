@@ -144,3 +144,87 @@ INSERT INTO velno_fin.tipo_comissao (id_tipo_comissao, descricao, composicao) VA
   (1, 'COMISSÃO SOBRE VENDA', 'V'),
   (2, 'REVENDA', 'R');
 UPDATE velno_fin.representante SET id_tipo_comissao = 2 WHERE codigo_representante = 40;
+
+-- ---------------------------------------------------------------- prices
+-- Rows for every rule of the price function (README "Prices"); the tables
+-- below are linked to no agent or customer, so no lookup lists them.
+--   7 = 70 co.1 'CA' with quantity bands, per item; rules: condition 1 none,
+--       2 +2,5 % (2 decimals) and +1,00 for line 2, 3 +5 % (2 decimals).
+--       Product 1: 40,00 (min 37, max 48), bands up to 10 / 50 / 100 adding
+--       0 / -1,00 / -2,50 (no band 4). Product 3: 9,00 (min 8,50), 6 units
+--       count as one item, bands up to 5 / 20 adding 0 / -0,30 (no band 3).
+--       Product 4: 20,00 less 10 % granted (min 19, max 25).
+--   8 = 80 co.1 'UN', base table: product 1 at 35,00 only.
+--   9 = 90 co.1 'UN' on base table 8: products 1 (45,00, min 43, max 52)
+--       and 2 (27,00, missing from the base).
+-- Released prices of 1001, product 1: 41,00 (weight 20 kg) in March 2026,
+--   company 1, any table; 40,50 in 2026 for order item 1001 of table 1 only.
+-- Promotions of table 1, product 2: 23,90 on 1..15 March 2026, 22,00 in
+--   January 2026.
+-- FIFO prices of product 1: 38,00 in campaign 1 (in force), 36,00 in
+--   campaign 3 (expired).
+-- Agreements at each level, charge type 4 (no lookup test asks for it) or
+--   customers of chain 2002: 7 customer 2003, section 9, 5 %, FIFO price
+--   surcharged; 8 head office 2002 for its chain, 3 %; 9 region 4, 2 %;
+--   10 agent carla (3), 1,5 %; 11 company 1 alone, +1 % (surcharge).
+-- Stock of product 4 (material 44): company 1 warehouse 1 10 un / 5 kg and
+--   20 un / 10 kg from 5 March 2026, warehouse 2 6 un / 3 kg; company 2 99 un.
+INSERT INTO velno_ven.tabela_preco (sequencial_tabela_preco, codigo_empresa, numero_tabela, descricao, tipo_preco,
+       variacao_unidade_vendida, tipo_qtde_negociada, cancelado, sequencial_tabela_preco_base) VALUES
+  (7, 1, 70, 'TABELA FAIXAS ATACADO', 'CA', 1, 'I', 0, NULL),
+  (8, 1, 80, 'TABELA BASE CUSTO', 'UN', 0, 'I', 0, NULL),
+  (9, 1, 90, 'TABELA REDES', 'UN', 0, 'I', 0, 8);
+
+INSERT INTO velno_ven.tabela_preco_condicao (sequencial_tabela_preco, sequencial_condicao_pagamento,
+       sequencial_linha, tipo_regra, acrescimo, precisao) VALUES
+  (7, 1, NULL, NULL, NULL, NULL),
+  (7, 2, NULL, 'P', 2.5000, 2),
+  (7, 2, 2, 'V', 1.0000, NULL),
+  (7, 3, NULL, 'P', 5.0000, 2);
+
+INSERT INTO velno_ven.item_preco (sequencial_item_preco, sequencial_tabela_preco, sequencial_produto,
+       sequencial_condicao_pagamento, preco, preco_minimo, preco_maximo, peso_minimo_negociado,
+       desconto_concedido, quantidade_fator, faixa1, faixa2, faixa3,
+       vlr_desconto_faixa, vlr_desconto_faixa2, vlr_desconto_faixa3) VALUES
+  (9, 7, 1, NULL, 40.0000, 37.0000, 48.0000, NULL, 0, NULL, 10, 50, 100, 0, -1.0000, -2.5000),
+  (10, 7, 3, NULL, 9.0000, 8.5000, NULL, NULL, 0, 6, 5, 20, NULL, NULL, -0.3000, NULL),
+  (11, 7, 4, NULL, 20.0000, 19.0000, 25.0000, NULL, 10, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+  (12, 8, 1, NULL, 35.0000, NULL, NULL, NULL, 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+  (13, 9, 1, NULL, 45.0000, 43.0000, 52.0000, NULL, 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL),
+  (14, 9, 2, NULL, 27.0000, NULL, NULL, NULL, 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL);
+
+INSERT INTO velno_ven.preco_liberado (id_preco_liberado, codigo_cliente, sequencial_produto, codigo_empresa,
+       sequencial_tabela_preco, sequencial_item_pedido, preco, peso_minimo_negociado, data_inicial, data_final,
+       usuario, data_liberacao) VALUES
+  (1, 1001, 1, 1, NULL, NULL, 41.0000, 20.000, TIMESTAMP '2026-03-01 00:00:00', TIMESTAMP '2026-03-31 00:00:00',
+   'mariana', TIMESTAMP '2026-02-27 16:00:00'),
+  (2, 1001, 1, NULL, 1, 1001, 40.5000, NULL, TIMESTAMP '2026-01-01 00:00:00', TIMESTAMP '2026-12-31 00:00:00',
+   'mariana', TIMESTAMP '2025-12-20 11:00:00');
+SELECT setval('velno_ven.sq_preco_liberado', 100);
+
+INSERT INTO velno_ven.promocao (id_promocao, sequencial_tabela_preco, sequencial_produto, descricao,
+       preco_promocional, data_inicial, data_final) VALUES
+  (1, 1, 2, 'TILÁPIA DA QUARESMA', 23.9000, TIMESTAMP '2026-03-01 00:00:00', TIMESTAMP '2026-03-15 00:00:00'),
+  (2, 1, 2, 'TILÁPIA DE VERÃO', 22.0000, TIMESTAMP '2026-01-01 00:00:00', TIMESTAMP '2026-01-31 00:00:00');
+SELECT setval('velno_ven.sq_promocao', 100);
+
+INSERT INTO velno_ven.campanha_fifo_produto (id_campanha_fifo, sequencial_produto, preco_fifo) VALUES
+  (1, 1, 38.0000), (3, 1, 36.0000);
+
+INSERT INTO velno_ven.condicao_desconto (id_condicao_desconto, codigo_empresa, codigo_cliente,
+       sequencial_regiao_venda, codigo_representante, id_especie_cobranca, sequencial_condicao_pagamento,
+       id_secao_comercial, incluir_rede, desconto_financeiro, desconto_financeiro_acrescido, desconto_instrucao,
+       desconto_instrucao_acrescido, desconto_acrescido_fifo) VALUES
+  (7,  NULL, 2003, NULL, NULL, NULL, NULL, 9,    0, 5.0000, 0, 0,      0, 1),
+  (8,  NULL, 2002, NULL, NULL, NULL, NULL, NULL, 1, 3.0000, 0, 0,      0, 0),
+  (9,  1,    NULL, 4,    NULL, 4,    NULL, NULL, 0, 0,      0, 2.0000, 0, 0),
+  (10, 1,    NULL, NULL, 3,    4,    NULL, NULL, 0, 1.5000, 0, 0,      0, 0),
+  (11, 1,    NULL, NULL, NULL, 4,    NULL, NULL, 0, 0,      0, 1.0000, 1, 0);
+
+UPDATE velno_mat.produto SET codigo_material = 44 WHERE sequencial_produto = 4;
+INSERT INTO velno_mat.saldo_disponivel (codigo_empresa, sequencial_produto, qtde_disponivel_producao,
+       peso_disponivel_producao, codigo_almoxarifado, data_disponivel) VALUES
+  (1, 4, 10, 5.000, 1, NULL),
+  (1, 4, 20, 10.000, 1, TIMESTAMP '2026-03-05 00:00:00'),
+  (1, 4, 6, 3.000, 2, NULL),
+  (2, 4, 99, 49.500, 1, NULL);
