@@ -84,12 +84,12 @@ QLabel* legenda(QWidget* parent, const char* nome, const QString& texto, const Q
 
 } // namespace
 
-TF_TelemarketingSintegraMarchant::TF_TelemarketingSintegraMarchant(QWidget* parent) : TCF_Single_Form7(parent)
+TF_TelemarketingSintegraMarchant::TF_TelemarketingSintegraMarchant(db::Connection& conn, QWidget* parent)
+    : TCF_Single_Form7(parent), m_conn(conn)
 {
     setObjectName(QStringLiteral("F_TelemarketingSintegraMarchant"));
     setWindowTitle(QStringLiteral("Marchant"));
 
-    db::Connection& conn = db::sharedConnection();
     // The representatives of the order customer's own entity, then the
     // order's representative.
     Q_Marchant = std::make_unique<db::Query>(conn, QStringLiteral(
@@ -259,8 +259,8 @@ void TF_TelemarketingSintegraMarchant::setConsultaIE(ConsultaIE consulta)
         m_consultaIE = std::move(consulta);
         return;
     }
-    m_consultaIE = [](QWidget* owner, const QString& uf, const QString& ie, QByteArray& html, QString& situacao) {
-        TF_Sintegra sintegra(owner); // one lookup dialog per consultation
+    m_consultaIE = [this](QWidget* owner, const QString& uf, const QString& ie, QByteArray& html, QString& situacao) {
+        TF_Sintegra sintegra(owner, &m_conn); // one lookup dialog per consultation
         return sintegra.ConsultarIE(uf, ie, html, situacao);
     };
 }
@@ -364,7 +364,7 @@ QString TF_TelemarketingSintegraMarchant::tipoBloqueio(qint64 codigoCliente)
 
 void TF_TelemarketingSintegraMarchant::gravaAnexo(qint64 codigoCliente, const QByteArray& html)
 {
-    db::Connection& conn = db::sharedConnection();
+    db::Connection& conn = m_conn;
     db::Transaction t(conn);
     db::Query q(conn, QStringLiteral(
         "INSERT INTO VELNO_FIN.ANEXO_CLIENTE\n"
@@ -383,7 +383,7 @@ void TF_TelemarketingSintegraMarchant::gravaAnexo(qint64 codigoCliente, const QB
 
 void TF_TelemarketingSintegraMarchant::bloqueia(qint64 codigoCliente, const QString& codigoSituacao)
 {
-    db::Connection& conn = db::sharedConnection();
+    db::Connection& conn = m_conn;
     const QVariant anterior = db::BuscaValor(conn, QStringLiteral("velno_fin.situacao_cliente"),
                                              QStringLiteral("SEQUENCIAL_SITUACAO_CLIENTE"),
                                              QStringLiteral("CODIGO_SITUACAO"), QString(), codigoSituacao);

@@ -12,6 +12,7 @@ class QLabel;
 class QPushButton;
 class QTableView;
 namespace db {
+class Connection;
 class ClientDataSet;
 class Provider;
 class Query;
@@ -40,7 +41,9 @@ public:
     using ConsultaIE = std::function<int(QWidget* owner, const QString& uf, const QString& inscricao,
                                          QByteArray& html, QString& situacao)>;
 
-    explicit TF_TelemarketingSintegraMarchant(QWidget* parent = nullptr);
+    // `conn`: the connection of the call (the module's shared one); it
+    // outlives the window.
+    explicit TF_TelemarketingSintegraMarchant(db::Connection& conn, QWidget* parent = nullptr);
     ~TF_TelemarketingSintegraMarchant() override;
 
     void setPedido(const Pedido& pedido) { m_pedido = pedido; }
@@ -76,6 +79,7 @@ private:
     void bloqueia(qint64 codigoCliente, const QString& codigoSituacao);
 
     Pedido m_pedido;
+    db::Connection& m_conn;
     ConsultaIE m_consultaIE;
     registration::ContagemMarchant m_contagem;
     std::unique_ptr<db::Query> Q_Marchant;

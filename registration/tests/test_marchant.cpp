@@ -55,7 +55,7 @@ protected:
                         const std::function<void(TF_TelemarketingSintegraMarchant&)>& drive)
     {
         QStringList consultas;
-        dialog = std::make_unique<TF_TelemarketingSintegraMarchant>();
+        dialog = std::make_unique<TF_TelemarketingSintegraMarchant>(conn());
         dialog->setPedido(pedido());
         dialog->setConsultaIE([&](QWidget* owner, const QString& uf, const QString& ie, QByteArray& html, QString& situacao) {
             EXPECT_EQ(owner, dialog.get());
@@ -286,7 +286,7 @@ TEST_F(Marchant, SilentAbortOfTheLookupStopsTheWalkWithoutAMessage)
 {
     testsupport::ScriptedDialogs boxes; // no box expected
     QStringList consultas;
-    dialog = std::make_unique<TF_TelemarketingSintegraMarchant>();
+    dialog = std::make_unique<TF_TelemarketingSintegraMarchant>(conn());
     dialog->setPedido(pedido());
     dialog->setConsultaIE([&](QWidget*, const QString& uf, const QString& ie, QByteArray& html, QString& situacao) {
         if (uf == QLatin1String("PR")) {

@@ -68,7 +68,7 @@ TEST_F(MarchantSites, ConsultThroughTheRealLookupStopsAtAnUnreadablePageKeepingW
     testsupport::ScriptedDialogs boxes;
     boxes.expectText(fw::DialogKind::Warning, QStringLiteral("Não foi possível consultar!"));
     testsupport::ModalSeam seam;
-    TF_TelemarketingSintegraMarchant w;
+    TF_TelemarketingSintegraMarchant w(conn());
     dialogo = &w;
     w.setPedido({1100, 1, 900001, 1});
     seam.expect(QStringLiteral("F_TelemarketingSintegraMarchant"), [&](QDialog* d) {
