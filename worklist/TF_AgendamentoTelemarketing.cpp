@@ -21,53 +21,6 @@
 
 namespace worklist {
 
-FalhaAgendamento checaAgendamento(const QVariant& idTipoOcorrencia, const QDateTime& dataAgenda, bool novo,
-                                  bool dataAlterada, const QDateTime& agora)
-{
-    if (idTipoOcorrencia.isNull() || idTipoOcorrencia.toString().trimmed().isEmpty())
-        return FalhaAgendamento::TipoOcorrencia;
-    if (!dataAgenda.isValid())
-        return FalhaAgendamento::DataAgenda;
-    if (dataAgenda.time() == QTime(0, 0))
-        return FalhaAgendamento::SemHorario;
-    if ((novo || dataAlterada) && agora > dataAgenda)
-        return FalhaAgendamento::DataPassada;
-    return FalhaAgendamento::Nenhuma;
-}
-
-QString mensagemAgendamento(FalhaAgendamento f)
-{
-    switch (f) {
-    case FalhaAgendamento::TipoOcorrencia:
-        return QStringLiteral("Tipo Ocorrência não informado!");
-    case FalhaAgendamento::DataAgenda:
-        return QStringLiteral("Data do Agendamento não informada!");
-    case FalhaAgendamento::DataPassada:
-        return QStringLiteral("Data do Agendamento tem que ser maior que a data e hora atual!");
-    case FalhaAgendamento::SemHorario:
-        return QStringLiteral("É necessário informar o Horário do Agendamento!");
-    case FalhaAgendamento::Nenhuma:
-        break;
-    }
-    return {};
-}
-
-QString textoTelefone(const QString& ddd, const QString& ddi, const QString& numero)
-{
-    const QString prefixo = ddd.trimmed().isEmpty() ? ddi.trimmed() : ddd.trimmed();
-    return QStringLiteral("(") + prefixo + QStringLiteral(")") + numero.trimmed();
-}
-
-QString tipoTelefone(const QString& codigo)
-{
-    static const QHash<QString, QString> nomes{
-        {QStringLiteral("PR"), QStringLiteral("Principal")}, {QStringLiteral("CO"), QStringLiteral("Comercial")},
-        {QStringLiteral("RS"), QStringLiteral("Residencial")}, {QStringLiteral("CE"), QStringLiteral("Celular")},
-        {QStringLiteral("OU"), QStringLiteral("Outros")},     {QStringLiteral("RC"), QStringLiteral("Recado")},
-        {QStringLiteral("FX"), QStringLiteral("Fax")}};
-    return nomes.value(codigo.trimmed().toUpper());
-}
-
 bool mesmoTelefone(const QString& a, const QString& b)
 {
     auto digitos = [](const QString& t) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "framework/BaseForms.h"
 #include "framework/DbControls.h"
+#include "sales/SchedulingRules.h"
 
 #include <QComboBox>
 #include <QDateTime>
@@ -19,22 +20,13 @@ class Query;
 
 namespace worklist {
 
-// Why a schedule cannot be saved (the first failing check).
-enum class FalhaAgendamento { Nenhuma, TipoOcorrencia, DataAgenda, DataPassada, SemHorario };
-
-// The checks before a schedule is saved. `agora` is the server's clock; it
-// is only looked at for a new record or a changed date. A date at exactly
-// midnight is reported as missing its time before it is compared with the
-// clock, so "today 00:00" asks for the time.
-FalhaAgendamento checaAgendamento(const QVariant& idTipoOcorrencia, const QDateTime& dataAgenda, bool novo,
-                                  bool dataAlterada, const QDateTime& agora);
-// The message of a failed check ("" for Nenhuma).
-QString mensagemAgendamento(FalhaAgendamento f);
-
-// Text of a phone of VELNO_VEN.TELEFONE_ENTIDADE: "(" DDD, or DDI when DDD
-// is empty, ")" number; and the name of its type code.
-QString textoTelefone(const QString& ddd, const QString& ddi, const QString& numero);
-QString tipoTelefone(const QString& codigo);
+// The date checks and the phone texts are shared with the occurrence
+// dialog (sales/SchedulingRules.h).
+using sales::FalhaAgendamento;
+using sales::checaAgendamento;
+using sales::mensagemAgendamento;
+using sales::textoTelefone;
+using sales::tipoTelefone;
 // The same phone written two ways: the same digits ("(11) 3222-1001" and
 // "(11)3222-1001"); texts without digits compare as text, ignoring case.
 bool mesmoTelefone(const QString& a, const QString& b);
