@@ -12,7 +12,7 @@
 #include "db/Query.h"
 #include "db/SharedRoutines.h"
 #include "worklist/TF_Telemarketing.h"
-#include "worklist/WorkListRules.h"
+#include "worklist/WorkListStatements.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -102,7 +102,7 @@ int main(int argc, char** argv)
         rawExec("CALL velno.set_nls_parameters()");
         rawExec("CALL pkg_velno.set_empresa(1)");
     }
-    db::Query probe(lib.DBXConnection(), worklist::workListSql());
+    db::Query probe(lib.DBXConnection(), worklist::qTelemarketing().sql);
     const QByteArray sql = probe.preparedText();
     const QByteArray tipo = w->ParametroCallcenterTipoVisualizacao().toUtf8();
     const QByteArray monday = w->V_DataInicioSemana.toString(Qt::ISODate).toUtf8();

@@ -1,11 +1,11 @@
 #include "worklist/TF_Telemarketing.h"
 #include "worklist/WorkListActions.h"
+#include "worklist/WorkListStatements.h"
 #include "worklist/DayPanel.h"
 
 #include "framework/Abort.h"
-#include "framework/BandedGrid.h"
+#include "framework/BusyCursor.h"
 #include "db/ClientDataSet.h"
-#include "db/FieldStorage.h"
 #include "framework/ControlHelpers.h"
 #include "framework/DataSetModel.h"
 #include "framework/DebounceTimer.h"
@@ -17,7 +17,6 @@
 #include "db/SharedRoutines.h"
 
 #include <QCheckBox>
-#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGridLayout>
@@ -28,7 +27,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QTabWidget>
-#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -50,23 +48,25 @@ constexpr bool kPerfilDisponivel = false;
 
 const char* const kDayNames[7] = {"Dom", "Seg", "Ter", "Qua", "Qui", "Sex", "Sab"};
 
-// Text colour of a row by its type; red for a blocked customer.
-QColor rowColour(const QString& tipo, const QString& status)
-{
-    if (tipo != QLatin1String("L") && tipo != QLatin1String("M") && status == QLatin1String("Bloqueado"))
-        return QColor(0xFF, 0x00, 0x00);
-    if (tipo == QLatin1String("A") || tipo == QLatin1String("C"))
-        return QColor(0x00, 0x62, 0x00);
-    if (tipo == QLatin1String("B"))
-        return QColor(0x80, 0x00, 0xFF);
-    if (tipo == QLatin1String("L"))
-        return QColor(0xC0, 0x96, 0x01);
-    if (tipo == QLatin1String("M"))
-        return QColor(0x00, 0x00, 0xFF);
-    return QColor(Qt::black);
-}
+// Scratch key of VELNO.CLAUSULA_IN that the call's cut redemption fills.
+constexpr int kChaveCortesResgatados = 91;
+// Pauses: the status boxes refilter after 500 ms; the week buttons re-arm
+// 800 ms after the last click.
+constexpr int kPausaFiltroMs = 500;
+constexpr int kPausaSemanaMs = 800;
+// Dates no row falls on: another week shows no rows until a day is chosen.
+const QDate kDataSemanaNova(1800, 1, 1);   // the week was just moved
+const QDate kDataForaDaSemana(1900, 1, 1); // the list was counted for another week
+// The planner is centred over the list: (list width - kLarguraPlanner) / 2.
+constexpr int kLarguraPlanner = 866;
+constexpr int kAlturaLinha = 20;
 
-// The legend pictures: a filled disc of the row's colour, with a bar for a
+// Tabs of the window.
+enum Aba { AbaClientes = 0, AbaMinhasVendas = 1 };
+// Bands of the list, in order.
+enum Banda { BandaLegenda, BandaAgendamento, BandaAtendimento, BandaCliente, BandaUltimaCompra, BandaRegiao };
+
+// The legend pictures: a filled disc of the legend's colour, with a bar for a
 // blocked customer.
 QIcon legendIcon(const QString& legenda)
 {
@@ -74,12 +74,7 @@ QIcon legendIcon(const QString& legenda)
     auto it = cache.find(legenda);
     if (it != cache.end())
         return *it;
-    QColor c(Qt::gray);
-    if (legenda == QLatin1String("VR")) c = QColor(0x00, 0x00, 0xFF);
-    else if (legenda == QLatin1String("SV")) c = QColor(0xC0, 0x96, 0x01);
-    else if (legenda == QLatin1String("AT")) c = QColor(0x80, 0x00, 0xFF);
-    else if (legenda == QLatin1String("AG")) c = QColor(0x00, 0x62, 0x00);
-    else if (legenda == QLatin1String("BL")) c = QColor(0xFF, 0x00, 0x00);
+    const QColor c = QColor::fromRgb(entradaLegenda(legenda).figura);
     QPixmap pm(16, 16);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
@@ -103,37 +98,6 @@ QToolButton* smallButton(QWidget* parent, const QString& name, const QString& te
     fw::setHint(b, hint);
     b->setFocusPolicy(Qt::NoFocus);
     return b;
-}
-
-// "%text%" without regard to letter case, for an ASCII needle already in
-// lower case; the stored text is UTF-8 (its non-ASCII bytes never match an
-// ASCII needle byte).
-bool containsAsciiFold(std::string_view hay, const QByteArray& needle)
-{
-    const std::size_t n = std::size_t(needle.size());
-    if (n == 0)
-        return true;
-    if (hay.size() < n)
-        return false;
-    const char first = needle[0];
-    for (std::size_t i = 0; i + n <= hay.size(); ++i) {
-        char c = hay[i];
-        if (c >= 'A' && c <= 'Z')
-            c = char(c + 32);
-        if (c != first)
-            continue;
-        std::size_t k = 1;
-        for (; k < n; ++k) {
-            char d = hay[i + k];
-            if (d >= 'A' && d <= 'Z')
-                d = char(d + 32);
-            if (d != needle[int(k)])
-                break;
-        }
-        if (k == n)
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -188,20 +152,20 @@ TF_Telemarketing::TF_Telemarketing(QWidget* parent) : TCF_Single_Form7(parent)
     tabClientes->setObjectName(QStringLiteral("tabClientes"));
     auto* tabVendas = new QWidget;
     tabVendas->setObjectName(QStringLiteral("tabMinhasVendas"));
-    pgcTelemarketing->addTab(tabClientes, QStringLiteral("&Clientes"));
-    pgcTelemarketing->addTab(tabVendas, QStringLiteral("&Minhas Vendas"));
+    pgcTelemarketing->addTab(tabClientes, QStringLiteral("&Clientes"));           // AbaClientes
+    pgcTelemarketing->addTab(tabVendas, QStringLiteral("&Minhas Vendas"));        // AbaMinhasVendas
     lay->addWidget(pgcTelemarketing);
     buildClientesTab(tabClientes);
     buildMinhasVendasTab(tabVendas);
     connect(pgcTelemarketing, &QTabWidget::currentChanged, this, fw::guarded([this] { AtualizaVendasHoje(); }));
 
-    tmrFiltro = new fw::DebounceTimer(500, [this] { AplicaFiltro(diaDoFiltro()); }, this);
+    tmrFiltro = new fw::DebounceTimer(kPausaFiltroMs, [this] { AplicaFiltro(diaDoFiltro()); }, this);
     tmrFiltro->setObjectName(QStringLiteral("tmrFiltro"));
-    tmrSemana = new fw::DebounceTimer(800, [this] { m_weekButtonsArmed = true; }, this);
+    tmrSemana = new fw::DebounceTimer(kPausaSemanaMs, [this] { m_weekButtonsArmed = true; }, this);
     tmrSemana->setObjectName(QStringLiteral("tmrSemana"));
 
-    // Creation: the scratch list of key 91 starts empty for this session.
-    db::LimpaClausulaIn(conn(), 91);
+    // Creation: the scratch list of redeemed cuts starts empty for this session.
+    db::LimpaClausulaIn(conn(), kChaveCortesResgatados);
     listaDeComponentesFiltro = {ckbAgendados, ckbAtrasados, ckbSemAgenda, ckbVendas, ckbSemVendas};
     setFormShow([this] { FormShow(); });
     resize(1280, 760);
@@ -281,9 +245,8 @@ void TF_Telemarketing::buildClientesTab(QWidget* page)
     auto* lblPesq = new QLabel(QStringLiteral("Pesquisar por"), page);
     cbPesquisarPor = new QComboBox(page);
     cbPesquisarPor->setObjectName(QStringLiteral("cbPesquisarPor"));
-    cbPesquisarPor->addItems({QStringLiteral("Código"), QStringLiteral("CNPJ"), QStringLiteral("Nome Fantasia"),
-                              QStringLiteral("Razão Social"), QStringLiteral("Agente última Compra"),
-                              QStringLiteral("Cidade"), QStringLiteral("Data")});
+    for (const CampoPesquisa& c : camposPesquisa())
+        cbPesquisarPor->addItem(QString::fromUtf8(c.texto));
     lblPesq->setBuddy(cbPesquisarPor);
     auto* pesqCol = new QVBoxLayout;
     pesqCol->addWidget(lblPesq);
@@ -361,11 +324,11 @@ void TF_Telemarketing::buildClientesTab(QWidget* page)
     connect(btnLimparPesquisa, &QToolButton::clicked, this, fw::guarded([this] {
                 edtPesquisa->clear();
                 pesquisaChange(QString());
-                MontaSemana(0);
+                MontaSemana(SemanaAtual);
                 AtualizaSemana();
             }));
     connect(btnVoltar, &QToolButton::clicked, this, fw::guarded([this] {
-                cbPesquisarPor->setCurrentIndex(6);
+                cbPesquisarPor->setCurrentIndex(int(PesquisarPor::Data));
                 pesquisarPorChange();
             }));
 
@@ -376,15 +339,14 @@ void TF_Telemarketing::buildClientesTab(QWidget* page)
     pnlAguarde = new QLabel(QStringLiteral("Aguarde carregando dados..."), stack);
     pnlAguarde->setObjectName(QStringLiteral("pnlAguarde"));
     pnlAguarde->setAlignment(Qt::AlignCenter);
-    auto* grid = new fw::BandedGrid(stack);
-    m_grid = grid;
+    m_grid = new fw::BandedGrid(stack);
     m_grid->setObjectName(QStringLiteral("cxGridTelemarketing"));
     m_grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_grid->setSelectionMode(QAbstractItemView::SingleSelection);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_grid->verticalHeader()->setDefaultSectionSize(20);
+    m_grid->verticalHeader()->setDefaultSectionSize(kAlturaLinha);
     m_grid->verticalHeader()->setVisible(false);
-    grid->setGridStyle(fw::GridStyle::Default2());
+    m_grid->setGridStyle(fw::GridStyle::Default2());
     sg->addWidget(pnlAguarde, 0, 0);
     sg->addWidget(m_grid, 0, 0);
     v->addWidget(stack, 1);
@@ -394,45 +356,46 @@ void TF_Telemarketing::buildClientesTab(QWidget* page)
     using fw::SummaryKind;
     const std::vector<fw::GridBand> bands{{QString()}, {QStringLiteral("Agendamento")}, {QStringLiteral("Atendimento")},
                                           {QString()}, {QStringLiteral("Última Compra")}, {QString()}};
+    // "Agendamento" is 180 pixels wide, 280 with its "Agente" column.
     const std::vector<GridColumn> cols{
-        {.fieldName = QStringLiteral("LEGENDA"), .caption = QStringLiteral(" "), .band = 0, .width = 24},
-        {.fieldName = QStringLiteral("DATA_AGENDA"), .caption = QStringLiteral("Data"), .band = 1, .width = 96},
-        {.fieldName = QStringLiteral("HORA_AGENDA"), .caption = QStringLiteral("Hora"), .band = 1, .width = 84},
-        {.fieldName = QStringLiteral("NOME_AGENTE_AGENDA"), .caption = QStringLiteral("Agente"), .band = 1, .width = 100, .visible = false},
-        {.fieldName = QStringLiteral("HORA_ATENDIMENTO"), .caption = QStringLiteral("Hora"), .band = 2, .width = 90},
-        {.fieldName = QStringLiteral("CODIGO_CLIENTE"), .caption = QStringLiteral("Cliente"), .band = 3, .width = 58},
-        {.fieldName = QStringLiteral("NOME_FANTASIA"), .caption = QStringLiteral("Nome Fantasia"), .band = 3, .width = 220, .summary = SummaryKind::Count},
-        {.fieldName = QStringLiteral("RAZAO_SOCIAL"), .caption = QStringLiteral("Razão Social"), .band = 3, .width = 220, .summary = SummaryKind::Count},
-        {.fieldName = QStringLiteral("CGC"), .caption = QStringLiteral("CNPJ"), .band = 3, .width = 128},
-        {.fieldName = QStringLiteral("TELEFONE"), .caption = QStringLiteral("Telefone"), .band = 3, .width = 104},
-        {.fieldName = QStringLiteral("NOME_CONTATO"), .caption = QStringLiteral("Contato"), .band = 3, .width = 150},
-        {.fieldName = QStringLiteral("LIMITE_CREDITO"), .caption = QStringLiteral("Limite Crédito"), .band = 3, .width = 96},
-        {.fieldName = QStringLiteral("ULTIMA_COMPRA"), .caption = QStringLiteral("Data"), .band = 4, .width = 78},
-        {.fieldName = QStringLiteral("DIAS_ULTIMA_COMPRA"), .caption = QStringLiteral("Dias"), .band = 4, .width = 44},
-        {.fieldName = QStringLiteral("NOME_AGENTE_ULTIMA_COMPRA"), .caption = QStringLiteral("Agente"), .band = 4, .width = 130},
-        {.fieldName = QStringLiteral("DESC_TIPO_CLIENTE"), .caption = QStringLiteral("Tipo Cliente"), .band = 5, .width = 110},
-        {.fieldName = QStringLiteral("DESC_REGIAO_VENDA"), .caption = QStringLiteral("Região Venda"), .band = 5, .width = 120},
-        {.fieldName = QStringLiteral("DESC_CIDADE"), .caption = QStringLiteral("Cidade"), .band = 5, .width = 130},
+        {.fieldName = QStringLiteral("LEGENDA"), .caption = QStringLiteral(" "), .band = BandaLegenda, .width = 24},
+        {.fieldName = QStringLiteral("DATA_AGENDA"), .caption = QStringLiteral("Data"), .band = BandaAgendamento, .width = 96},
+        {.fieldName = QStringLiteral("HORA_AGENDA"), .caption = QStringLiteral("Hora"), .band = BandaAgendamento, .width = 84},
+        {.fieldName = QStringLiteral("NOME_AGENTE_AGENDA"), .caption = QStringLiteral("Agente"), .band = BandaAgendamento, .width = 100, .visible = false},
+        {.fieldName = QStringLiteral("HORA_ATENDIMENTO"), .caption = QStringLiteral("Hora"), .band = BandaAtendimento, .width = 90},
+        {.fieldName = QStringLiteral("CODIGO_CLIENTE"), .caption = QStringLiteral("Cliente"), .band = BandaCliente, .width = 58},
+        {.fieldName = QStringLiteral("NOME_FANTASIA"), .caption = QStringLiteral("Nome Fantasia"), .band = BandaCliente, .width = 220, .summary = SummaryKind::Count},
+        {.fieldName = QStringLiteral("RAZAO_SOCIAL"), .caption = QStringLiteral("Razão Social"), .band = BandaCliente, .width = 220, .summary = SummaryKind::Count},
+        {.fieldName = QStringLiteral("CGC"), .caption = QStringLiteral("CNPJ"), .band = BandaCliente, .width = 128},
+        {.fieldName = QStringLiteral("TELEFONE"), .caption = QStringLiteral("Telefone"), .band = BandaCliente, .width = 104},
+        {.fieldName = QStringLiteral("NOME_CONTATO"), .caption = QStringLiteral("Contato"), .band = BandaCliente, .width = 150},
+        {.fieldName = QStringLiteral("LIMITE_CREDITO"), .caption = QStringLiteral("Limite Crédito"), .band = BandaCliente, .width = 96},
+        {.fieldName = QStringLiteral("ULTIMA_COMPRA"), .caption = QStringLiteral("Data"), .band = BandaUltimaCompra, .width = 78},
+        {.fieldName = QStringLiteral("DIAS_ULTIMA_COMPRA"), .caption = QStringLiteral("Dias"), .band = BandaUltimaCompra, .width = 44},
+        {.fieldName = QStringLiteral("NOME_AGENTE_ULTIMA_COMPRA"), .caption = QStringLiteral("Agente"), .band = BandaUltimaCompra, .width = 130},
+        {.fieldName = QStringLiteral("DESC_TIPO_CLIENTE"), .caption = QStringLiteral("Tipo Cliente"), .band = BandaRegiao, .width = 110},
+        {.fieldName = QStringLiteral("DESC_REGIAO_VENDA"), .caption = QStringLiteral("Região Venda"), .band = BandaRegiao, .width = 120},
+        {.fieldName = QStringLiteral("DESC_CIDADE"), .caption = QStringLiteral("Cidade"), .band = BandaRegiao, .width = 130},
         {.fieldName = QStringLiteral("TIPO"), .visible = false},
         {.fieldName = QStringLiteral("STATUS"), .visible = false},
         {.fieldName = QStringLiteral("DATA_AGENDA_FILTRO"), .visible = false},
     };
-    grid->setColumns(bands, cols);
-    grid->setFooterVisible(true);
-    grid->setDataSet(m_cdsTelemarketing.get());
-    m_model = grid->dataModel();
+    m_grid->setColumns(bands, cols);
+    m_grid->setFooterVisible(true);
+    m_grid->setDataSet(m_cdsTelemarketing.get());
+    m_model = m_grid->dataModel();
     m_model->setKeyFields(QStringLiteral("CODIGO_CLIENTE"));
+    // The row's picture and text colour both follow its LEGENDA.
     db::ClientDataSet* cds = m_cdsTelemarketing.get();
-    grid->setPictureColumn(QStringLiteral("LEGENDA"), [cds](int row) {
+    m_grid->setPictureColumn(QStringLiteral("LEGENDA"), [cds](int row) {
         const int c = cds->fieldIndex(QStringLiteral("LEGENDA"));
         return c < 0 ? QIcon() : legendIcon(cds->text(row, c));
     });
-    grid->setCellColors([cds](int row, int) {
-        const int t = cds->fieldIndex(QStringLiteral("TIPO"));
-        const int s = cds->fieldIndex(QStringLiteral("STATUS"));
+    m_grid->setCellColors([cds](int row, int) {
+        const int l = cds->fieldIndex(QStringLiteral("LEGENDA"));
         fw::CellColors c;
-        if (t >= 0 && s >= 0)
-            c.text = rowColour(cds->text(row, t), cds->text(row, s));
+        if (l >= 0)
+            c.text = QColor::fromRgb(entradaLegenda(cds->text(row, l)).texto);
         return c;
     });
 
@@ -444,17 +407,16 @@ void TF_Telemarketing::buildClientesTab(QWidget* page)
     auto* lblLeg = new QLabel(QStringLiteral("Legenda:"), pnlLegenda);
     lblLeg->setFont(bold);
     lg->addWidget(lblLeg);
-    const QList<QPair<QString, QString>> legend{{QStringLiteral("Agendamento Atrasado"), QStringLiteral("#8000FF")},
-                                                {QStringLiteral("Agendados"), QStringLiteral("#006200")},
-                                                {QStringLiteral("Venda Realizada"), QStringLiteral("#0000FF")},
-                                                {QStringLiteral("Atendimento"), QStringLiteral("#C09601")},
-                                                {QStringLiteral("SEM VENDA"), QStringLiteral("#C09601")},
-                                                {QStringLiteral("Clientes Bloqueados"), QStringLiteral("#FF0000")}};
-    for (const auto& [text, colour] : legend) {
-        auto* l = new QLabel(text, pnlLegenda);
-        l->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;").arg(colour));
-        lg->addWidget(l);
-        lg->addSpacing(text == QLatin1String("Atendimento") ? 0 : 14);
+    for (const EntradaLegenda* e : painelLegenda()) {
+        // The captions of one entry side by side, a gap before the next.
+        const QString colour = QColor::fromRgb(e->texto).name();
+        for (std::size_t k = 0; k < e->legendas.size() && e->legendas[k]; ++k) {
+            auto* l = new QLabel(QString::fromUtf8(e->legendas[k]), pnlLegenda);
+            l->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;").arg(colour));
+            lg->addWidget(l);
+            const bool ultima = k + 1 == e->legendas.size() || !e->legendas[k + 1];
+            lg->addSpacing(ultima ? 14 : 0);
+        }
     }
     lg->addStretch();
     v->addWidget(pnlLegenda);
@@ -475,14 +437,7 @@ int TF_Telemarketing::empresaSelecionada() const
 
 void TF_Telemarketing::openEmpresas()
 {
-    db::Query q(conn(), QStringLiteral(
-        "SELECT E.CODIGO_EMPRESA, '(' || TO_CHAR(E.CODIGO_EMPRESA, 'FM09') || ') ' || E.RAZAO_SOCIAL AS \"Razão Social\",\n"
-        "       NVL(P.TIPO_NOME_CLIENTE, 'F') AS TIPO_NOME_CLIENTE,\n"
-        "       CASE WHEN P.TIPO_NOME_CLIENTE = 'R' THEN 'Razão Social' ELSE 'Nome Fantasia' END AS DESC_NOME_CLIENTE\n"
-        "  FROM VELNO_FIS.EMPRESA E\n"
-        "  LEFT JOIN VELNO_VEN.PARAMETROS P ON P.CODIGO_EMPRESA = E.CODIGO_EMPRESA\n"
-        " WHERE E.CODIGO_EMPRESA IN (SELECT EP.CODIGO_EMPRESA FROM VELNO.EMPRESAS_PERMITIDAS EP)\n"
-        " ORDER BY E.CODIGO_EMPRESA"));
+    db::Query q(conn(), qEmpresa().sql);
     q.open();
     m_cdsEmpresa->close();
     m_cdsEmpresa->openFromResult(*q.result());
@@ -495,11 +450,7 @@ void TF_Telemarketing::openEmpresas()
 
 void TF_Telemarketing::validaUsuarioCredito()
 {
-    db::Query q(conn(), QStringLiteral(
-        "SELECT P.ATIVAR_CONTROLE_ANALI_CREDITO, AC.SOLICITAR_CREDITO\n"
-        "  FROM VELNO_VEN.PARAMETROS P\n"
-        "  JOIN VELNO_VEN.PERMISSAO_ANALISE_CREDITO AC ON AC.CODIGO_EMPRESA = P.CODIGO_EMPRESA\n"
-        " WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA AND AC.USUARIO = SESSION_USER"));
+    db::Query q(conn(), qValidaUsuario().sql);
     q.setParam(QStringLiteral("CODIGO_EMPRESA"), db::EmpresaAtual(conn()));
     q.open();
     const bool ativa = q.rowCount() && q.value(0, 0).toInt() == 1;
@@ -517,11 +468,11 @@ void TF_Telemarketing::FormShow()
     diaSemanaAtual = diaSemana(dataAtual);
     MarcaCheckBoxSemEvento(true, ckbMeusClientes);
     MarcaCheckBoxSemEvento(false, ckbTodos);
-    pgcTelemarketing->setCurrentIndex(0);
+    pgcTelemarketing->setCurrentIndex(AbaClientes);
     openEmpresas();
     const int empresa = db::EmpresaAtual(conn());
     cbEmpresa->setCurrentIndex(std::max(0, cbEmpresa->findData(empresa)));
-    cbPesquisarPor->setCurrentIndex(6);
+    cbPesquisarPor->setCurrentIndex(int(PesquisarPor::Data));
     CarregaParametrosCallcenter();
     setWindowState(windowState() | Qt::WindowMaximized);
     db::FilterFile().restore(QString::fromLatin1(metaObject()->className()),
@@ -532,7 +483,7 @@ void TF_Telemarketing::FormShow()
                              }(),
                              [this](const QString& name, bool on) { MarcaCheckBoxSemEvento(on, findChild<QCheckBox*>(name)); });
     ajustaColunasNome();
-    MontaSemana(0);
+    MontaSemana(SemanaAtual);
     CarregaClientes();
     AtualizaSemana();
     AtualizaVendasHoje();
@@ -565,10 +516,7 @@ void TF_Telemarketing::closeEvent(QCloseEvent* event)
 
 void TF_Telemarketing::CarregaParametrosCallcenter()
 {
-    m_qParametroCRM = std::make_unique<db::Query>(conn(), QStringLiteral(
-        "SELECT VISUALIZAR_TODOS_CLIENTES, PERMITIR_SALVAR_PED_SEM_FECHAR, ID_TIPO_OCORRENCIACANCELAMENTO,\n"
-        "       NVL(TIPO_VISUALIZACAO, 'T') AS TIPO_VISUALIZACAO\n"
-        "  FROM VELNO_CRM.PARAMETRO_CALLCENTER WHERE CODIGO_EMPRESA = :p_codigo_empresa"));
+    m_qParametroCRM = std::make_unique<db::Query>(conn(), qParametroCRM().sql);
     m_qParametroEmpresa = empresaSelecionada();
     m_qParametroCRM->setParam(QStringLiteral("p_codigo_empresa"), m_qParametroEmpresa);
     m_qParametroCRM->open();
@@ -616,7 +564,8 @@ void TF_Telemarketing::CarregaClientes()
     V_DataInicioSemana = panelDate(1); // Monday
     m_cdsTelemarketing->close();
     const int meus = ckbMeusClientes->isChecked() ? 1 : 0;
-    db::Query q(conn(), workListSql());
+    const StatementDef lista = qTelemarketing();
+    db::Query q(conn(), lista.sql);
     q.setParam(QStringLiteral("MEUS_CLIENTES"), meus);
     q.setParam(QStringLiteral("P_TIPO_VISUALIZACAO"), ParametroCallcenterTipoVisualizacao());
     q.setParam(QStringLiteral("P_DATA_INICIO_SEMANA"), V_DataInicioSemana);
@@ -624,17 +573,14 @@ void TF_Telemarketing::CarregaClientes()
     pnlAguarde->repaint();
     B_IniciarAtendimento->setEnabled(false);
     {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        struct Restore { ~Restore() { QGuiApplication::restoreOverrideCursor(); } } restore;
+        fw::BusyCursor busy;
         q.open();
         m_model->reloadKeepingCurrent([&] { m_cdsTelemarketing->openFromResult(*q.result()); });
     }
     m_lastMeusClientes = meus;
-    if (db::Field* f = m_cdsTelemarketing->findField(QStringLiteral("LIMITE_CREDITO")))
-        f->setDisplayFormat(QStringLiteral("#,###,###,##0.00"));
-    for (const char* d : {"DATA_AGENDA", "ULTIMA_COMPRA"})
-        if (db::Field* f = m_cdsTelemarketing->findField(QString::fromLatin1(d)))
-            f->setDisplayFormat(QStringLiteral("dd/mm/yyyy"));
+    for (const FieldFormat& f : lista.formats)
+        if (db::Field* field = m_cdsTelemarketing->findField(f.field))
+            field->setDisplayFormat(f.format);
     for (const char* hidden : {"TIPO", "STATUS", "DATA_AGENDA_FILTRO"})
         if (db::Field* f = m_cdsTelemarketing->findField(QString::fromLatin1(hidden)))
             f->setVisible(false);
@@ -656,25 +602,26 @@ void TF_Telemarketing::CarregaClientes()
 void TF_Telemarketing::ajustaColunaAgente()
 {
     // "Agendamento" is 280 pixels wide with its "Agente" column, 180 without.
-    static_cast<fw::BandedGrid*>(m_grid)->setColumnVisible(QStringLiteral("NOME_AGENTE_AGENDA"), ckbTodos->isChecked());
+    m_grid->setColumnVisible(QStringLiteral("NOME_AGENTE_AGENDA"), ckbTodos->isChecked());
+}
+
+QString TF_Telemarketing::tipoNomeCliente() const
+{
+    const int r = cbEmpresa->currentIndex();
+    const int t = m_cdsEmpresa->fieldIndex(QStringLiteral("TIPO_NOME_CLIENTE"));
+    return r >= 0 && t >= 0 && r < m_cdsEmpresa->recordCount() ? m_cdsEmpresa->text(r, t) : QString();
+}
+
+bool TF_Telemarketing::colunaNomeFantasiaEscolhida() const
+{
+    return colunaNomeFantasia(cbPesquisarPor->currentText(), tipoNomeCliente());
 }
 
 void TF_Telemarketing::ajustaColunasNome()
 {
-    const int item = cbPesquisarPor->currentIndex();
-    bool fantasia = true;
-    if (item == 2)
-        fantasia = true;
-    else if (item == 3)
-        fantasia = false;
-    else {
-        const int r = cbEmpresa->currentIndex();
-        const int t = m_cdsEmpresa->fieldIndex(QStringLiteral("TIPO_NOME_CLIENTE"));
-        fantasia = !(r >= 0 && t >= 0 && r < m_cdsEmpresa->recordCount() && m_cdsEmpresa->text(r, t) == QLatin1String("R"));
-    }
-    auto* grid = static_cast<fw::BandedGrid*>(m_grid);
-    grid->setColumnVisible(QStringLiteral("NOME_FANTASIA"), fantasia);
-    grid->setColumnVisible(QStringLiteral("RAZAO_SOCIAL"), !fantasia);
+    const bool fantasia = colunaNomeFantasiaEscolhida();
+    m_grid->setColumnVisible(QStringLiteral("NOME_FANTASIA"), fantasia);
+    m_grid->setColumnVisible(QStringLiteral("RAZAO_SOCIAL"), !fantasia);
 }
 
 void TF_Telemarketing::MontaSemana(int modo)
@@ -685,17 +632,17 @@ void TF_Telemarketing::MontaSemana(int modo)
     const auto week = montaSemana(modo, dataAtual, shown);
     for (int k = 0; k < 7; ++k)
         pnlDias[k]->setDate(week[k]);
-    if (modo == 0) {
+    if (modo == SemanaAtual) {
         SelecionaDia(pnlDias[diaSemanaAtual - 1]);
         btnSemanaAnterior->setEnabled(false);
-    } else if (modo == 1) {
+    } else if (modo == ProximaSemana) {
         btnSemanaAnterior->setEnabled(true);
         deselecionaDia();
-        AplicaFiltro(QDate(1800, 1, 1));
+        AplicaFiltro(kDataSemanaNova);
     } else {
         if (!isCurrentWeek(week, dataAtual)) {
             deselecionaDia();
-            AplicaFiltro(QDate(1800, 1, 1));
+            AplicaFiltro(kDataSemanaNova);
             btnSemanaAnterior->setEnabled(true);
         } else {
             btnSemanaAnterior->setEnabled(false);
@@ -775,7 +722,7 @@ void TF_Telemarketing::AtualizaSemana()
         week[k] = panelDate(k);
     if (!isCurrentWeek(week, dataAtual)) {
         deselecionaDia(); // no rows shown, so no day chosen
-        AplicaFiltro(QDate(1900, 1, 1));
+        AplicaFiltro(kDataForaDaSemana);
     } else {
         SelecionaDia(pnlDias[diaSemanaAtual - 1]);
         AplicaFiltro(dataAtual);
@@ -825,7 +772,7 @@ void TF_Telemarketing::AplicaFiltro(const QDate& data)
         m_cdsTelemarketing->setFiltered(true);
     }
     const bool atendimento = !edtPesquisa->text().trimmed().isEmpty() || data == dataAtual;
-    static_cast<fw::BandedGrid*>(m_grid)->setBandVisible(2, atendimento);
+    m_grid->setBandVisible(BandaAtendimento, atendimento);
 }
 
 void TF_Telemarketing::statusBoxChange(int which)
@@ -863,7 +810,7 @@ void TF_Telemarketing::semanaClick(bool proxima)
         return;
     if (!proxima)
         V_SemanaSelecionada = diaSemanaAtual;
-    MontaSemana(proxima ? 1 : 2);
+    MontaSemana(proxima ? ProximaSemana : SemanaAnterior);
     CarregaClientes();
     AtualizaSemana();
 }
@@ -880,12 +827,12 @@ void TF_Telemarketing::limpaPesquisa()
 
 void TF_Telemarketing::pesquisarPorChange()
 {
-    const int item = cbPesquisarPor->currentIndex();
+    const auto item = PesquisarPor(cbPesquisarPor->currentIndex());
     limpaPesquisa(); // before the planner counts the list
-    if (item == 6) {
+    if (item == PesquisarPor::Data) {
         pnlPlanner->setVisible(true);
         pnlPesquisa->setVisible(false);
-        MontaSemana(0);
+        MontaSemana(SemanaAtual);
         AtualizaSemana();
         AplicaFiltro(dataAtual);
     } else {
@@ -900,63 +847,32 @@ void TF_Telemarketing::pesquisaChange(const QString& text)
 {
     if (text.size() <= 1)
         AplicaFiltro(dataAtual);
-    static const char* const columns[6] = {"CODIGO_CLIENTE", "CGC", "NOME_FANTASIA", "RAZAO_SOCIAL",
-                                           "NOME_AGENTE_ULTIMA_COMPRA", "DESC_CIDADE"};
     const int item = cbPesquisarPor->currentIndex();
-    if (item < 0 || item > 5)
+    if (item < 0 || item >= int(camposPesquisa().size()))
         return;
-    LocalizaRegistro(QLatin1String(columns[item]), item != 0, text);
+    const CampoPesquisa& campo = camposPesquisa()[std::size_t(item)];
+    if (!campo.coluna) // "Data" searches nothing
+        return;
+    LocalizaRegistro(QLatin1String(campo.coluna), campo.contem, text);
 }
 
 void TF_Telemarketing::LocalizaRegistro(const QString& coluna, bool like, const QString& valor)
 {
-    db::ClientDataSet* cds = m_cdsTelemarketing.get();
-    auto* grid = static_cast<fw::BandedGrid*>(m_grid);
     const QString v = valor.trimmed();
-    const int col = coluna.isEmpty() ? -1 : cds->fieldIndex(coluna);
-    if (col < 0 || v.isEmpty() || v == QLatin1String("0")) {
+    const bool temColuna = !coluna.isEmpty() && m_cdsTelemarketing->fieldIndex(coluna) >= 0;
+    if (!temColuna || v.isEmpty() || v == QLatin1String("0")) {
         m_localizacao = {};
-        if (grid->hasGridFilter())
-            grid->clearGridFilter();
+        if (m_grid->hasGridFilter())
+            m_grid->clearGridFilter();
         return;
     }
     m_localizacao = {coluna, like, valor};
-    if (like) {
-        // "%value%": a case-insensitive "contains", as the grid's own filter does.
-        const bool text = cds->field(col).type() == db::FieldType::Text;
-        const QByteArray needle = v.toUtf8().toLower();
-        const bool ascii = needle.size() == v.size();
-        if (text && ascii) {
-            // Straight on the stored UTF-8 text: one keystroke over 100,000 rows.
-            static_cast<fw::BandedGrid*>(m_grid)->setGridFilter([col, needle](const db::ClientDataSet& ds, db::RowId id) {
-                const db::ColumnStore& st = ds.storage();
-                return !st.isNull(id, col) && containsAsciiFold(st.textAt(id, col), needle);
-            });
-        } else {
-            static_cast<fw::BandedGrid*>(m_grid)->setGridFilter([col, v](const db::ClientDataSet& ds, db::RowId id) {
-                return ds.rowValue(id, col).toString().contains(v, Qt::CaseInsensitive);
-            });
-        }
-    } else {
-        static_cast<fw::BandedGrid*>(m_grid)->setGridFilter([col, v](const db::ClientDataSet& ds, db::RowId id) {
-            const QVariant x = ds.rowValue(id, col);
-            if (x.metaType() == QMetaType::fromType<db::Decimal>()) {
-                const auto d = db::Decimal::tryParse(v);
-                return d && x.value<db::Decimal>() == *d;
-            }
-            return x.toString() == v;
-        });
-    }
+    m_grid->setFieldFilter(coluna, like ? fw::BandedGrid::FieldMatch::Contains : fw::BandedGrid::FieldMatch::Equal, v);
 }
 
 void TF_Telemarketing::AtualizaVendasHoje()
 {
-    db::Query q(conn(), QStringLiteral(
-        "SELECT COUNT(*) AS TOTAL_VENDAS_DIA FROM VELNO_VEN.PEDIDO P\n"
-        " WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
-        "   AND CAST(P.DATA_EMISSAO AS date) = CAST(velno.sysdate() AS date)\n"
-        "   AND P.USUARIO_DIGITACAO = SESSION_USER\n"
-        "   AND NVL(P.SITUACAO, 'E') <> 'C'"));
+    db::Query q(conn(), qCardHoje().sql);
     q.setParam(QStringLiteral("CODIGO_EMPRESA"), empresaSelecionada());
     q.open();
     lblHojeVendas->setText(q.rowCount() ? q.value(0, 0).toString() : QStringLiteral("0"));
@@ -972,7 +888,7 @@ void TF_Telemarketing::iniciarAtendimento()
 
 bool TF_Telemarketing::previewKeyPress(QKeyEvent* event)
 {
-    if (pgcTelemarketing->currentIndex() == 0) {
+    if (pgcTelemarketing->currentIndex() == AbaClientes) {
         switch (event->key()) {
         case Qt::Key_Tab:
             if (focusWidget() == edtPesquisa)
@@ -1000,7 +916,8 @@ void TF_Telemarketing::resizeEvent(QResizeEvent* event)
 {
     TCF_Single_Form7::resizeEvent(event);
     if (m_plannerSpacer && pnlAguarde) {
-        m_plannerSpacer->changeSize(std::max(0, (pnlAguarde->width() - 866) / 2), 0, QSizePolicy::Fixed, QSizePolicy::Minimum);
+        m_plannerSpacer->changeSize(std::max(0, (pnlAguarde->width() - kLarguraPlanner) / 2), 0, QSizePolicy::Fixed,
+                                    QSizePolicy::Minimum);
         if (pnlPlanner->layout())
             pnlPlanner->layout()->invalidate();
     }

@@ -1,4 +1,5 @@
 #pragma once
+#include "framework/BandedGrid.h"
 #include "framework/BaseForms.h"
 #include "worklist/WorkListRules.h"
 
@@ -12,7 +13,6 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QTabWidget;
-class QTableView;
 class QToolButton;
 class QWidget;
 class QFrame;
@@ -68,7 +68,13 @@ public:
     // Datasets other windows read.
     db::ClientDataSet* CDS_Telemarketing() const { return m_cdsTelemarketing.get(); }
     db::ClientDataSet* CDS_Empresa() const { return m_cdsEmpresa.get(); }
-    QTableView* gridClientes() const { return m_grid; }
+    fw::BandedGrid* gridClientes() const { return m_grid; }
+
+    // The selected company's TIPO_NOME_CLIENTE ("" without one).
+    QString tipoNomeCliente() const;
+    // Whether the name column to show is "Nome Fantasia" (else "Razão
+    // Social"), by the search item and the selected company.
+    bool colunaNomeFantasiaEscolhida() const;
 
     // Work-list operations.
     void CarregaClientes();
@@ -151,7 +157,7 @@ private:
     std::unique_ptr<db::Query> m_qParametroCRM;
     int m_qParametroEmpresa = -1;
     fw::DataSetModel* m_model = nullptr;
-    QTableView* m_grid = nullptr;
+    fw::BandedGrid* m_grid = nullptr;
     QSpacerItem* m_plannerSpacer = nullptr;
     int m_lastMeusClientes = -1;
     // The grid-side search filter in force (LocalizaRegistro's arguments;

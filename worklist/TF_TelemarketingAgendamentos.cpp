@@ -95,16 +95,8 @@ void TF_TelemarketingAgendamentos::mostraNomeFantasia(bool fantasia)
 
 void TF_TelemarketingAgendamentos::FormShow()
 {
-    TF_Telemarketing* f = F_Telemarketing();
-    if (!f)
-        return;
-    QString tipoNome;
-    const int r = f->cbEmpresa->currentIndex();
-    db::ClientDataSet* emp = f->CDS_Empresa();
-    const int t = emp ? emp->fieldIndex(QStringLiteral("TIPO_NOME_CLIENTE")) : -1;
-    if (r >= 0 && t >= 0 && r < emp->recordCount())
-        tipoNome = emp->text(r, t);
-    mostraNomeFantasia(worklist::colunaNomeFantasia(f->cbPesquisarPor->currentText(), tipoNome));
+    if (TF_Telemarketing* f = F_Telemarketing())
+        mostraNomeFantasia(f->colunaNomeFantasiaEscolhida());
 }
 
 void TF_TelemarketingAgendamentos::done(int result)

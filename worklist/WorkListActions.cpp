@@ -9,6 +9,7 @@
 #include "worklist/TF_TelemarketingAgendamentos.h"
 #include "worklist/TF_TelemarketingDiaCompra.h"
 #include "worklist/TF_TelemarketingSelecionaAgente.h"
+#include "worklist/WorkListRules.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,9 +19,9 @@ namespace worklist {
 
 bool colunaNomeFantasia(const QString& itemPesquisa, const QString& tipoNomeCliente)
 {
-    if (itemPesquisa == QStringLiteral("Nome Fantasia"))
+    if (itemPesquisa == textoPesquisa(PesquisarPor::NomeFantasia))
         return true;
-    if (itemPesquisa == QStringLiteral("Razão Social"))
+    if (itemPesquisa == textoPesquisa(PesquisarPor::RazaoSocial))
         return false;
     return tipoNomeCliente.trimmed() != QLatin1String("R");
 }
@@ -58,12 +59,10 @@ bool temLinha(TF_Telemarketing& f)
     return ds && ds->isActive() && ds->currentRow() >= 0;
 }
 
+// Whether the list shows the trade name (the name the agent sees).
 bool nomeFantasiaVisivel(TF_Telemarketing& f)
 {
-    auto* grid = qobject_cast<fw::BandedGrid*>(f.gridClientes());
-    if (!grid)
-        return true;
-    for (const auto& c : grid->gridColumns())
+    for (const auto& c : f.gridClientes()->gridColumns())
         if (c.fieldName == QLatin1String("NOME_FANTASIA"))
             return c.visible;
     return true;

@@ -1,6 +1,71 @@
 #include "worklist/WorkListRules.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace worklist {
+
+namespace {
+
+constexpr CampoPesquisa kCamposPesquisa[] = {
+    {PesquisarPor::Codigo, "Código", "CODIGO_CLIENTE", false},
+    {PesquisarPor::Cnpj, "CNPJ", "CGC", true},
+    {PesquisarPor::NomeFantasia, "Nome Fantasia", "NOME_FANTASIA", true},
+    {PesquisarPor::RazaoSocial, "Razão Social", "RAZAO_SOCIAL", true},
+    {PesquisarPor::AgenteUltimaCompra, "Agente última Compra", "NOME_AGENTE_ULTIMA_COMPRA", true},
+    {PesquisarPor::Cidade, "Cidade", "DESC_CIDADE", true},
+    {PesquisarPor::Data, "Data", nullptr, false},
+};
+constexpr bool umPorItemEmOrdem()
+{
+    for (std::size_t i = 0; i < std::size(kCamposPesquisa); ++i)
+        if (std::size_t(kCamposPesquisa[i].item) != i)
+            return false;
+    return std::size(kCamposPesquisa) == std::size_t(PesquisarPor::Data) + 1;
+}
+static_assert(umPorItemEmOrdem(), "one entry per item, in the box's order");
+
+// Blocked customers first: a blocked customer is red whatever the schedule,
+// unless the row is a sale or a call without sale.
+constexpr EntradaLegenda kLegenda[] = {
+    // LEGENDA  TIPO  not TIPO  STATUS       text colour           picture               panel  captions
+    {"BL", "", "LM", "Bloqueado", qRgb(0xFF, 0x00, 0x00), qRgb(0xFF, 0x00, 0x00), 4, {"Clientes Bloqueados", nullptr}},
+    {"AG", "AC", "", nullptr, qRgb(0x00, 0x62, 0x00), qRgb(0x00, 0x62, 0x00), 1, {"Agendados", nullptr}},
+    {"AT", "B", "", nullptr, qRgb(0x80, 0x00, 0xFF), qRgb(0x80, 0x00, 0xFF), 0, {"Agendamento Atrasado", nullptr}},
+    {"SV", "L", "", nullptr, qRgb(0xC0, 0x96, 0x01), qRgb(0xC0, 0x96, 0x01), 3, {"Atendimento", "SEM VENDA"}},
+    {"VR", "M", "", nullptr, qRgb(0x00, 0x00, 0xFF), qRgb(0x00, 0x00, 0xFF), 2, {"Venda Realizada", nullptr}},
+    {"NH", "", "", nullptr, qRgb(0x00, 0x00, 0x00), qRgb(0xA0, 0xA0, 0xA4), -1, {nullptr, nullptr}},
+};
+
+// Whether `tipo` is one of the one-letter codes in `letras`.
+bool tipoEntre(const QString& tipo, const char* letras)
+{
+    return tipo.size() == 1 && tipo[0].unicode() < 128 && tipo[0].unicode() != 0
+           && std::strchr(letras, char(tipo[0].unicode())) != nullptr;
+}
+
+bool regraVale(const EntradaLegenda& e, const QString& tipo, const QString& status)
+{
+    if (*e.tipos && !tipoEntre(tipo, e.tipos))
+        return false;
+    if (tipoEntre(tipo, e.tiposExceto))
+        return false;
+    return !e.status || status == QLatin1String(e.status);
+}
+
+// "P.TIPO = 'B'" or "P.TIPO NOT IN ('L','M')".
+QString condicaoTipo(const char* letras, bool exceto)
+{
+    QStringList codigos;
+    for (const char* l = letras; *l; ++l)
+        codigos << u'\'' + QChar::fromLatin1(*l) + u'\'';
+    if (codigos.size() == 1)
+        return QStringLiteral("P.TIPO %1 %2").arg(exceto ? QStringLiteral("<>") : QStringLiteral("="), codigos[0]);
+    return QStringLiteral("P.TIPO %1 (%2)").arg(exceto ? QStringLiteral("NOT IN") : QStringLiteral("IN"),
+                                                codigos.join(u','));
+}
+
+} // namespace
 
 QString filterText(const StatusBoxes& b, const QString& searchText, const QDate& day)
 {
@@ -35,10 +100,10 @@ std::array<QDate, 7> montaSemana(int mode, const QDate& dataAtual, const std::ar
 {
     std::array<QDate, 7> out{};
     for (int k = 0; k < 7; ++k) {
-        if (mode == 0)
+        if (mode == SemanaAtual)
             out[k] = dataAtual.addDays(k + 1 - diaSemana(dataAtual));
         else
-            out[k] = shown[k].addDays(mode == 1 ? 7 : -7);
+            out[k] = shown[k].addDays(mode == ProximaSemana ? 7 : -7);
     }
     return out;
 }
@@ -48,62 +113,72 @@ bool isCurrentWeek(const std::array<QDate, 7>& week, const QDate& dataAtual)
     return week[0] == dataAtual.addDays(1 - diaSemana(dataAtual));
 }
 
-QString legenda(const QString& tipo, const QString& status)
+std::span<const CampoPesquisa> camposPesquisa()
 {
-    if (tipo != QLatin1String("L") && tipo != QLatin1String("M") && status == QLatin1String("Bloqueado"))
-        return QStringLiteral("BL");
-    if (tipo == QLatin1String("A") || tipo == QLatin1String("C"))
-        return QStringLiteral("AG");
-    if (tipo == QLatin1String("B"))
-        return QStringLiteral("AT");
-    if (tipo == QLatin1String("L"))
-        return QStringLiteral("SV");
-    if (tipo == QLatin1String("M"))
-        return QStringLiteral("VR");
-    return QStringLiteral("NH");
+    return kCamposPesquisa;
 }
 
-QString workListSql()
+const CampoPesquisa& campoPesquisa(PesquisarPor item)
 {
-    // Counters are window sums over the rows that share DATA_AGENDA_FILTRO;
-    // "today" is the server's date.
-    return QStringLiteral(R"SQL(
-SELECT T.*,
-       TO_CHAR(T.DATA_ATENDIMENTO, 'HH24:MI:SS') AS HORA_ATENDIMENTO,
-       SUM(CASE WHEN T.DATA_AGENDA IS NOT NULL AND CAST(T.DATA_AGENDA AS date) >= T.HOJE
-                 AND T.TIPO NOT IN ('L','M','X','Z') AND T.MEU_CLIENTE = 1 THEN 1 ELSE 0 END)
-           OVER (PARTITION BY T.DATA_AGENDA_FILTRO) AS QTDE_AGENDAMENTO_DATA,
-       SUM(CASE WHEN T.DATA_AGENDA IS NOT NULL AND CAST(T.DATA_AGENDA AS date) <= T.HOJE
-                 AND T.TIPO IN ('A','B') AND T.MEU_CLIENTE = 1 THEN 1 ELSE 0 END)
-           OVER (PARTITION BY T.DATA_AGENDA_FILTRO) AS FALTA_ATENDER,
-       SUM(CASE WHEN T.DATA_AGENDA IS NOT NULL AND CAST(T.DATA_AGENDA AS date) < T.HOJE
-                 AND T.TIPO NOT IN ('L','M','X','Z') AND T.MEU_CLIENTE = 1 THEN 1 ELSE 0 END)
-           OVER (PARTITION BY T.DATA_AGENDA_FILTRO) AS QTDE_ATRASADOS_DATA,
-       SUM(CASE WHEN T.DATA_AGENDA IS NOT NULL AND T.TIPO = 'L' AND T.MEU_CLIENTE = 1 THEN 1 ELSE 0 END)
-           OVER (PARTITION BY T.DATA_AGENDA_FILTRO) AS QTDE_NEGATIVADOS_DATA,
-       SUM(CASE WHEN T.DATA_AGENDA IS NOT NULL AND CAST(T.DATA_AGENDA AS date) >= T.HOJE THEN 1 ELSE 0 END)
-           OVER (PARTITION BY T.DATA_AGENDA_FILTRO) AS T_QTDE_AGENDAMENTO_DATA,
-       SUM(CASE WHEN T.DATA_AGENDA IS NOT NULL AND CAST(T.DATA_AGENDA AS date) <= T.HOJE
-                 AND T.TIPO IN ('A','B') THEN 1 ELSE 0 END)
-           OVER (PARTITION BY T.DATA_AGENDA_FILTRO) AS T_FALTA_ATENDER,
-       SUM(CASE WHEN T.DATA_AGENDA IS NOT NULL AND CAST(T.DATA_AGENDA AS date) < T.HOJE THEN 1 ELSE 0 END)
-           OVER (PARTITION BY T.DATA_AGENDA_FILTRO) AS T_QTDE_ATRASADOS_DATA,
-       SUM(CASE WHEN T.DATA_AGENDA IS NOT NULL AND T.TIPO = 'L' THEN 1 ELSE 0 END)
-           OVER (PARTITION BY T.DATA_AGENDA_FILTRO) AS T_QTDE_NEGATIVADOS_DATA
-  FROM (SELECT P.*,
-               CAST(velno.sysdate() AS date) AS HOJE,
-               CASE WHEN CAST(P.DATA_AGENDA AS date) > CAST(velno.sysdate() AS date)
-                    THEN CAST(P.DATA_AGENDA AS date) ELSE CAST(velno.sysdate() AS date) END AS DATA_AGENDA_FILTRO,
-               CASE WHEN P.TIPO NOT IN ('L','M') AND P.STATUS = 'Bloqueado' THEN 'BL'
-                    WHEN P.TIPO IN ('A','C') THEN 'AG'
-                    WHEN P.TIPO = 'B' THEN 'AT'
-                    WHEN P.TIPO = 'L' THEN 'SV'
-                    WHEN P.TIPO = 'M' THEN 'VR'
-                    ELSE 'NH' END AS LEGENDA
-          FROM pkg_agenda_callcenter.ppl_clientes_telemarketing(:MEUS_CLIENTES, :P_TIPO_VISUALIZACAO,
-                                                                :P_DATA_INICIO_SEMANA) P) T
- ORDER BY T.TIPO, T.DATA_AGENDA_ORDENACAO, T.NOME_FANTASIA
-)SQL");
+    return kCamposPesquisa[std::size_t(item)];
+}
+
+QString textoPesquisa(PesquisarPor item)
+{
+    return QString::fromUtf8(campoPesquisa(item).texto);
+}
+
+std::span<const EntradaLegenda> tabelaLegenda()
+{
+    return kLegenda;
+}
+
+const EntradaLegenda& entradaLegenda(QStringView codigo)
+{
+    for (const EntradaLegenda& e : kLegenda)
+        if (codigo == QLatin1String(e.codigo))
+            return e;
+    return std::end(kLegenda)[-1];
+}
+
+QList<const EntradaLegenda*> painelLegenda()
+{
+    QList<const EntradaLegenda*> painel;
+    for (const EntradaLegenda& e : kLegenda)
+        if (e.posicaoPainel >= 0)
+            painel.append(&e);
+    std::sort(painel.begin(), painel.end(),
+              [](const EntradaLegenda* a, const EntradaLegenda* b) { return a->posicaoPainel < b->posicaoPainel; });
+    return painel;
+}
+
+QString legenda(const QString& tipo, const QString& status)
+{
+    for (const EntradaLegenda& e : kLegenda)
+        if (regraVale(e, tipo, status))
+            return QLatin1String(e.codigo);
+    return QLatin1String(std::end(kLegenda)[-1].codigo);
+}
+
+QString legendaSql()
+{
+    // Codes and texts come from the table above, never from a row.
+    QStringList casos;
+    for (const EntradaLegenda& e : kLegenda) {
+        QStringList condicoes;
+        if (*e.tipos)
+            condicoes << condicaoTipo(e.tipos, false);
+        if (*e.tiposExceto)
+            condicoes << condicaoTipo(e.tiposExceto, true);
+        if (e.status)
+            condicoes << QStringLiteral("P.STATUS = '%1'").arg(QLatin1String(e.status));
+        if (condicoes.isEmpty()) { // holds for every row: the last entry
+            casos << QStringLiteral("ELSE '%1'").arg(QLatin1String(e.codigo));
+            break;
+        }
+        casos << QStringLiteral("WHEN %1 THEN '%2'").arg(condicoes.join(QStringLiteral(" AND ")), QLatin1String(e.codigo));
+    }
+    return QStringLiteral("CASE ") + casos.join(QStringLiteral("\n                    ")) + QStringLiteral(" END");
 }
 
 } // namespace worklist

@@ -1,5 +1,6 @@
 #include "worklist/DayPanel.h"
 #include "worklist/TF_Telemarketing.h"
+#include "worklist/WorkListActions.h"
 #include "worklist/WorkListRules.h"
 
 #include "db/ClientDataSet.h"
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -396,6 +398,92 @@ TEST_F(WorkListWindow, TwoNextWeekClicksWithinThePauseMoveOneWeek)
     QTest::mouseClick(f.btnSemanaAnterior, Qt::LeftButton);
     EXPECT_EQ(f.pnlDias[0]->date(), sunday);
     EXPECT_FALSE(f.btnSemanaAnterior->isEnabled());
+}
+
+// The legend has one source. The statement's LEGENDA follows the legend
+// rules for every TIPO and STATUS; on screen each row's text colour and
+// picture are those of its LEGENDA, and the panel explains them.
+TEST_F(WorkListWindow, LegendCodesColoursAndCaptionsComeFromTheLegendTable)
+{
+    db::Query q(conn(), QStringLiteral("SELECT %1 FROM (SELECT CAST(:TIPO AS char(1)) AS TIPO, "
+                                       "CAST(:STATUS AS varchar(20)) AS STATUS) P").arg(legendaSql()));
+    for (const char* tipo : {"A", "B", "C", "N", "L", "M", "X", "Z"}) {
+        for (const char* status : {"Ativo", "Bloqueado", "Bloqueado ", "bloqueado", ""}) {
+            q.setParam(QStringLiteral("TIPO"), QLatin1String(tipo));
+            q.setParam(QStringLiteral("STATUS"), QLatin1String(status));
+            q.open();
+            EXPECT_EQ(q.scalar().toString(), legenda(QLatin1String(tipo), QLatin1String(status))) << tipo << "/" << status;
+        }
+    }
+
+    // The text colour of each legend.
+    const QHash<QString, QString> cor{{QStringLiteral("AG"), QStringLiteral("#006200")}, {QStringLiteral("AT"), QStringLiteral("#8000ff")},
+                                      {QStringLiteral("SV"), QStringLiteral("#c09601")}, {QStringLiteral("VR"), QStringLiteral("#0000ff")},
+                                      {QStringLiteral("BL"), QStringLiteral("#ff0000")}, {QStringLiteral("NH"), QStringLiteral("#000000")}};
+    TF_Telemarketing& f = open();
+    QTest::mouseClick(f.ckbTodos, Qt::LeftButton); // every customer of the company
+    db::ClientDataSet& c = *f.CDS_Telemarketing();
+    QAbstractItemModel* m = f.gridClientes()->model();
+    const int colLegenda = f.gridClientes()->columnOfField(QStringLiteral("LEGENDA"));
+    const int colCliente = f.gridClientes()->columnOfField(QStringLiteral("CODIGO_CLIENTE"));
+    QSet<QString> vistos;
+    for (int r = 0; r < c.recordCount(); ++r) {
+        const QString codigo = c.text(r, c.fieldIndex(QStringLiteral("LEGENDA")));
+        SCOPED_TRACE(codigo.toStdString());
+        vistos.insert(codigo);
+        EXPECT_EQ(codigo, legenda(c.text(r, c.fieldIndex(QStringLiteral("TIPO"))), c.text(r, c.fieldIndex(QStringLiteral("STATUS")))));
+        EXPECT_EQ(m->data(m->index(r, colCliente), Qt::ForegroundRole).value<QBrush>().color().name(), cor.value(codigo));
+        const QImage figura = m->data(m->index(r, colLegenda), Qt::DecorationRole).value<QIcon>().pixmap(16, 16).toImage();
+        EXPECT_EQ(figura.pixelColor(8, 4), QColor::fromRgb(entradaLegenda(codigo).figura));
+    }
+    EXPECT_EQ(vistos.size(), tabelaLegenda().size()) << "the fixed data must show every legend";
+
+    const std::pair<const char*, const char*> painel[] = {
+        {"Legenda:", nullptr},         {"Agendamento Atrasado", "#8000ff"}, {"Agendados", "#006200"},
+        {"Venda Realizada", "#0000ff"}, {"Atendimento", "#c09601"},          {"SEM VENDA", "#c09601"},
+        {"Clientes Bloqueados", "#ff0000"}};
+    const QList<QLabel*> labels = f.pnlLegenda->findChildren<QLabel*>(Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(labels.size(), int(std::size(painel)));
+    for (int i = 0; i < labels.size(); ++i) {
+        EXPECT_EQ(labels[i]->text(), QString::fromUtf8(painel[i].first));
+        if (painel[i].second)
+            EXPECT_TRUE(labels[i]->styleSheet().contains(QLatin1String(painel[i].second))) << painel[i].first;
+    }
+}
+
+// One rule picks the name column: "Nome Fantasia" and "Razão Social" pick
+// their own, any other search item follows the company (1 names customers by
+// trade name, 2 by company name).
+TEST_F(WorkListWindow, NameColumnFollowsTheSearchItemThenTheCompany)
+{
+    TF_Telemarketing& f = open();
+    auto fantasiaVisivel = [&] {
+        const auto& cols = f.gridClientes()->gridColumns();
+        const auto fantasia = std::find_if(cols.begin(), cols.end(), [](const auto& c) { return c.fieldName == u"NOME_FANTASIA"; });
+        const auto razao = std::find_if(cols.begin(), cols.end(), [](const auto& c) { return c.fieldName == u"RAZAO_SOCIAL"; });
+        EXPECT_NE(fantasia->visible, razao->visible);
+        return fantasia->visible;
+    };
+    struct Caso {
+        int empresa;
+        PesquisarPor item;
+        bool fantasia;
+    } casos[] = {
+        {1, PesquisarPor::Data, true},          {2, PesquisarPor::Data, false},
+        {2, PesquisarPor::Codigo, false},       {2, PesquisarPor::NomeFantasia, true},
+        {1, PesquisarPor::RazaoSocial, false},  {1, PesquisarPor::Cidade, true},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(textoPesquisa(c.item).toStdString() + " / company " + std::to_string(c.empresa));
+        const int i = f.cbEmpresa->findData(c.empresa);
+        ASSERT_GE(i, 0);
+        f.cbEmpresa->setCurrentIndex(i);
+        emit f.cbEmpresa->activated(i);
+        pesquisarPor(f, int(c.item));
+        EXPECT_EQ(f.cbPesquisarPor->currentText(), textoPesquisa(c.item));
+        EXPECT_EQ(fantasiaVisivel(), c.fantasia);
+        EXPECT_EQ(f.colunaNomeFantasiaEscolhida(), c.fantasia);
+    }
 }
 
 TEST_F(WorkListWindow, CompanyThatMayNotSeeAllCustomersHidesTodos)
