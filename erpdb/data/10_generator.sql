@@ -531,10 +531,11 @@ $$;
 
 -- ---------------------------------------------------------------- entry points
 
--- Knobs: companies, agents, customers; products and past orders are taken by
--- the steps that add those tables (p_produtos, p_pedidos are accepted now).
+-- Knobs: companies, agents, customers, products, past orders and price tables
+-- (spread over the companies, see velno_setup.tabelas_demo).
 CREATE OR REPLACE FUNCTION velno_setup.gera(p_empresas integer, p_agentes integer, p_clientes integer,
-                                            p_produtos integer DEFAULT 0, p_pedidos integer DEFAULT 0)
+                                            p_produtos integer DEFAULT 0, p_pedidos integer DEFAULT 0,
+                                            p_tabelas integer DEFAULT 14)
 RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
   -- Big loads skip the foreign-key triggers (the generator is deterministic
@@ -549,7 +550,9 @@ BEGIN
   PERFORM velno_setup.gera_vinculos(p_agentes);
   PERFORM velno_setup.ajusta_sequencias();
   PERFORM velno_setup.gera_worklist(p_empresas, p_pedidos);
+  PERFORM velno_setup.gera_produtos(p_produtos);
   PERFORM velno_setup.gera_cartao(p_produtos);
+  PERFORM velno_setup.gera_comercial(p_empresas, p_produtos, p_tabelas);
   PERFORM set_config('session_replication_role', 'origin', true);
 END
 $$;
@@ -567,8 +570,8 @@ CREATE OR REPLACE FUNCTION velno_setup.gera_escala(p_escala text) RETURNS void
 LANGUAGE plpgsql AS $$
 BEGIN
   CASE p_escala
-    WHEN 'demo'  THEN PERFORM velno_setup.gera(2, 6, 400, 300, 2000);
-    WHEN 'bench' THEN PERFORM velno_setup.gera(2, 40, 100000, 5000, 200000);
+    WHEN 'demo'  THEN PERFORM velno_setup.gera(2, 6, 400, 300, 2000, 14);
+    WHEN 'bench' THEN PERFORM velno_setup.gera(2, 40, 100000, 5000, 200000, 20);
     ELSE RAISE EXCEPTION 'unknown scale %', p_escala;
   END CASE;
 END
@@ -621,6 +624,14 @@ BEGIN
          data_chegada = data_chegada + d, data_entrega = data_entrega + d,
          data_embarque = data_embarque + d, data_faturamento = data_faturamento + d,
          data_alteracao = data_alteracao + d, data_cancelamento = data_cancelamento + d;
+  -- Dated commercial terms move with them (20_comercial.sql).
+  UPDATE velno_ven.campanha_fifo
+     SET data_vigencia_inicial = data_vigencia_inicial + d, data_vigencia_final = data_vigencia_final + d;
+  UPDATE velno_ven.promocao SET data_inicial = data_inicial + d, data_final = data_final + d;
+  UPDATE velno_ven.preco_liberado
+     SET data_inicial = data_inicial + d, data_final = data_final + d, data_liberacao = data_liberacao + d;
+  UPDATE velno_ven.ocorrencia_tabela_preco SET data = data + d;
+  UPDATE velno_mat.saldo_disponivel SET data_disponivel = data_disponivel + d WHERE data_disponivel IS NOT NULL;
   UPDATE velno_setup.agenda_base SET data_base = data_base + v_dias;
   PERFORM set_config('session_replication_role', 'origin', true);
   RETURN v_dias;
@@ -803,37 +814,14 @@ END
 $$;
 
 -- ---------------------------------------------------------------- card payment link
--- Products (a food distributor's catalogue: cuts by weight, boxes billed by
--- the kilogram, units) and card orders: 40 % of the pending and approved
+-- Card orders (the products come from velno_setup.gera_produtos, in
+-- 20_comercial.sql): 40 % of the pending and approved
 -- orders are charged to the card-link charge type (3) with 1..4 items.
 -- Approved ones were paid through a link (history: link created, payment
 -- query "Pago"); half of the pending ones have a link waiting for payment.
 CREATE OR REPLACE FUNCTION velno_setup.gera_cartao(p_produtos integer) RETURNS void
 LANGUAGE plpgsql AS $$
 BEGIN
-  INSERT INTO velno_mat.produto (sequencial_produto, codigo_produto, descricao, codigo_unidade_medida,
-         codigo_unidade_peso, peso_liquido)
-  SELECT g.n, CAST(1000 + g.n AS text),
-         b.nome || CASE WHEN g.n > 24 THEN ' ' || (ARRAY['FRIBOI', 'SEARA', 'AURORA', 'SADIA', 'PERDIGAO',
-                                                           'FRIMESA'])[1 + ((g.n - 1) / 24) % 6] ELSE '' END,
-         b.un, b.un_peso, b.peso
-    FROM generate_series(1, GREATEST(p_produtos, 24)) g(n)
-    JOIN (VALUES
-      (0, 'PICANHA BOVINA RESFRIADA', 'KG', 'KG', 1.300), (1, 'CONTRAFILE BOVINO RESFRIADO', 'KG', 'KG', 4.000),
-      (2, 'ALCATRA BOVINA RESFRIADA', 'KG', 'KG', 3.500), (3, 'COSTELA BOVINA CONGELADA', 'KG', 'KG', 6.000),
-      (4, 'FRANGO INTEIRO CONGELADO', 'UN', 'KG', 2.200), (5, 'COXA E SOBRECOXA CONGELADA', 'CX', 'KG', 18.000),
-      (6, 'FILE DE PEITO DE FRANGO', 'CX', 'KG', 20.000), (7, 'LINGUICA TOSCANA', 'KG', 'KG', 5.000),
-      (8, 'BACON EM MANTA', 'KG', 'KG', 3.000), (9, 'PERNIL SUINO CONGELADO', 'KG', 'KG', 8.000),
-      (10, 'LOMBO SUINO RESFRIADO', 'KG', 'KG', 2.500), (11, 'FILE DE TILAPIA CONGELADO', 'CX', 'KG', 10.000),
-      (12, 'QUEIJO MUSSARELA PECA', 'KG', 'KG', 4.000), (13, 'PRESUNTO COZIDO PECA', 'KG', 'KG', 3.500),
-      (14, 'MORTADELA BOLOGNA', 'KG', 'KG', 5.000), (15, 'SALSICHA HOT DOG', 'CX', 'KG', 5.000),
-      (16, 'HAMBURGUER BOVINO 56G', 'CX', 'KG', 3.360), (17, 'BATATA PALITO CONGELADA', 'UN', 'KG', 2.500),
-      (18, 'OLEO DE SOJA 900ML', 'UN', NULL, 0.900), (19, 'ARROZ TIPO 1 5KG', 'UN', NULL, 5.000),
-      (20, 'FEIJAO CARIOCA 1KG', 'UN', NULL, 1.000), (21, 'REFRIGERANTE COLA 2L', 'UN', NULL, 2.000),
-      (22, 'MANTEIGA COM SAL 500G', 'UN', NULL, 0.500), (23, 'OVOS BRANCOS CAIXA 30 DZ', 'CX', NULL, 60.000)
-    ) b(k, nome, un, un_peso, peso) ON b.k = (g.n - 1) % 24
-  ON CONFLICT (sequencial_produto) DO NOTHING;
-
   CREATE TEMPORARY TABLE cartao_pedidos ON COMMIT DROP AS
   SELECT p.sequencial_pedido, p.situacao, p.data_emissao, velno_setup.h(CAST(p.sequencial_pedido AS bigint), 90) AS hc
     FROM velno_ven.pedido p
