@@ -274,6 +274,8 @@ private:
 // cents and the weight whole grams, computed by the database from exact
 // decimals.
 struct TCieloCheckout::Pedido {
+    qint64 sequencial = 0;  // SEQUENCIAL_PEDIDO as bound (0 for a text that is no number)
+    QString chave;          // the order id as the caller gave it: the log's key
     QString numeroPedido, idLink, orderNumberLink, situacao, cartaoSituacao, idIntegracaoApi;
     int tipoIntegracaoApi = 0;
     qint64 valorTotal = 0, peso = 0, valorEnviado = 0, valorTotalNota = 0;
@@ -394,6 +396,25 @@ void atualizaPedido(db::Connection& c, qint64 pedido, const QString& sql)
     u.exec();
 }
 
+// Whether the order's pre-authorization (or, without one, its delivery
+// date) is still valid by the server's clock.
+bool preAutorizacaoVigente(db::Connection& c, qint64 pedido)
+{
+    db::Query v(c, QStringLiteral(
+        "SELECT NVL(MAX(TRUNC(H.VIGENCIA_AUTORIZACAO)), P.DATA_ENTREGA) AS VIGENCIA"
+        "  FROM VELNO_VEN.PEDIDO P"
+        "  JOIN VELNO_VEN.HISTORICO_TRANSACAO_CARTAO H ON H.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO"
+        "   AND H.OPERACAO = 'A'"
+        " WHERE P.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"
+        " GROUP BY P.DATA_ENTREGA"
+        " HAVING NVL(MAX(H.VIGENCIA_AUTORIZACAO), P.DATA_ENTREGA) >= velno.sysdate()"));
+    v.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), pedido);
+    v.open();
+    return v.rowCount() > 0;
+}
+
+} // namespace
+
 // The order's claim on a new payment link (columns LINK_RESERVA* of the
 // order). Taken by one conditional update, committed at once, before the
 // request: of two clicks, two windows or two agents only one gets it, and
@@ -407,7 +428,7 @@ void atualizaPedido(db::Connection& c, qint64 pedido, const QString& sql)
 // answer, an unreadable answer, a link that could not be deleted) it stays,
 // marked 'I', and refuses every new link until someone has checked the
 // service and cleared it. Never released on a guess.
-class ReservaLink {
+class TCieloCheckout::ReservaLink {
 public:
     ReservaLink(db::Connection& c, qint64 pedido, QString& aviso) : m_c(c), m_pedido(pedido), m_aviso(aviso) {}
     ReservaLink(const ReservaLink&) = delete;
@@ -520,8 +541,6 @@ private:
     bool m_concluida = false;
 };
 
-} // namespace
-
 int TCieloCheckout::CodigoStatusPagamento(const QString& status)
 {
     QString s = status;
@@ -581,6 +600,8 @@ void TCieloCheckout::configura(TValdorinCheckoutConn& conn) const
 {
     if (m_timeoutMs > 0)
         conn.setTimeoutMs(m_timeoutMs);
+    if (m_espera)
+        conn.setEspera(*m_espera);
 }
 
 void TCieloCheckout::ValidaToken(TValdorinCheckoutConn& conn, const QString& idApi)
@@ -602,16 +623,18 @@ void TCieloCheckout::ValidaToken(TValdorinCheckoutConn& conn, const QString& idA
         configura(tokenConn);
         if (!tokenConn.RecursoHabilitado(idApi, rToken))
             throw Falha{QStringLiteral("recurso Token não configurado para a API %1").arg(idApi)};
-        int status = 0;
-        QString retorno;
-        const QString r = tokenConn.RequestJson(idApi, QStringLiteral("I"), tokenConn.RetornaNomeServico(idApi, rToken),
-                                                QString(), QString(), QJsonObject(), QString(), status, retorno,
-                                                QStringLiteral("I"), TAutenticacao::BASIC, false, true, false);
-        if (r != kOK)
-            throw Falha{r};
-        if (status < 200 || status > 299)
-            throw Falha{QStringLiteral("status HTTP %1").arg(status)};
-        const QJsonObject o = objetoDe(retorno);
+        // The answer holds the token: never logged.
+        const CheckoutResult r = tokenConn.RequestJson({.idApi = idApi,
+                                                        .operacao = QStringLiteral("I"),
+                                                        .servico = tokenConn.RetornaNomeServico(idApi, rToken),
+                                                        .metodoLog = QStringLiteral("I"),
+                                                        .autenticacao = TAutenticacao::BASIC,
+                                                        .gravaLog = false});
+        if (!r.ok())
+            throw Falha{r.texto};
+        if (r.status < 200 || r.status > 299)
+            throw Falha{QStringLiteral("status HTTP %1").arg(r.status)};
+        const QJsonObject o = objetoDe(r.resposta);
         token = textoMembro(o, QStringLiteral("access_token"));
         textoMembro(o, QStringLiteral("token_type"));
         const qint64 expira = inteiroMembro(o, QStringLiteral("expires_in"), 1, kValidadeTokenMax);
@@ -669,9 +692,6 @@ QString TCieloCheckout::executa(Operacao op, const QString& AIdPedido, QString& 
 QString TCieloCheckout::executa(Operacao op, const QString& AIdPedido, QString& AJsonRetorno, QString& avisoReserva)
 {
     AJsonRetorno.clear();
-    bool ok = false;
-    const qint64 idPedido = qint64(AIdPedido.trimmed().toDouble(&ok));
-    const qint64 sequencial = ok ? idPedido : 0;
     try {
         // The order is written on the checkout connection: a transaction left
         // open on the shared connection could hold the same row (and would
@@ -684,279 +704,18 @@ QString TCieloCheckout::executa(Operacao op, const QString& AIdPedido, QString& 
         TValdorinCheckoutConn conn;
         configura(conn);
         db::Connection& c = conn.connection();
-
-        if (op == Operacao::Criar && !AIdPedido.trimmed().isEmpty() && AIdPedido.trimmed() != QStringLiteral("0")) {
-            db::Query q(c, QStringLiteral(
-                "CALL pkg_pedido.atualiza_perc_pre_autorizacao(CAST(:p_sequencial_pedido AS numeric))"));
-            q.setParam(QStringLiteral("p_sequencial_pedido"), sequencial);
-            q.exec();
-        }
-
-        db::Query tp(c, QString::fromLatin1(kTPedido));
-        tp.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), sequencial);
-        tp.open();
-        if (tp.rowCount() == 0)
-            throw Falha{kPedidoNaoEncontrado};
-        Pedido p;
-        auto txt = [&](const char* col) { return tp.value(0, QString::fromLatin1(col)).toString(); };
-        auto num = [&](const char* col) { return tp.value(0, QString::fromLatin1(col)).toLongLong(); };
-        p.numeroPedido = txt("NUMERO_PEDIDO");
-        p.idLink = txt("ID_LINK");
-        p.orderNumberLink = txt("ORDER_NUMBER_LINK");
-        p.situacao = txt("SITUACAO");
-        p.cartaoSituacao = txt("CARTAO_SITUACAO");
-        p.idIntegracaoApi = txt("ID_INTEGRACAO_API");
-        p.tipoIntegracaoApi = int(num("TIPO_INTEGRACAO_API"));
-        p.valorTotal = num("VALOR_TOTAL");
-        p.peso = num("PESO");
-        p.valorEnviado = num("VALOR_ENVIADO");
-        p.valorTotalNota = num("VALOR_TOTAL_NOTA");
-        p.descricaoProdutos = txt("DESCRICAO_PRODUTOS");
-        p.parcelas = int(num("PARCELAS"));
-        if (p.tipoIntegracaoApi != 1)
-            throw Falha{kEspecieNaoConfigurada};
+        const Pedido p = lePedido(c, op, AIdPedido);
+        // A new link's claim on the order: taken by the check, ended by the
+        // recording or, when the operation fails, as it goes out of scope.
         std::optional<ReservaLink> reserva;
-        if (op == Operacao::Criar) {
-            reserva.emplace(c, sequencial, avisoReserva);
-            reserva->toma();
-        }
-
-        // The operation's own checks, request and recording.
-        QString recurso, letra, parametro;
-        QString corpo = QStringLiteral("{}");
-        bool verificaVigencia = false, vigente = true;
-        switch (op) {
-        case Operacao::Criar:
-            recurso = rCriar;
-            letra = QStringLiteral("I");
-            // Members in the service's documented order.
-            corpo = QStringLiteral("{\"Type\":\"Asset\",\"name\":%1,\"description\":%2,\"showDescription\":\"true\","
-                                   "\"price\":%3,\"weight\":%4,\"shipping\":{\"type\":\"Free\"},"
-                                   "\"SoftDescriptor\":%5}")
-                        .arg(textoJsonString(QStringLiteral("Pedido (%1)").arg(p.numeroPedido)),
-                             textoJsonString(p.descricaoProdutos), textoJsonString(QString::number(p.valorTotal)),
-                             textoJsonString(QString::number(p.peso)),
-                             textoJsonString(QStringLiteral("Pedido") + p.numeroPedido));
-            break;
-        case Operacao::Consultar: {
-            recurso = rConsultar;
-            letra = QStringLiteral("G");
-            if (p.idLink.trimmed().isEmpty())
-                throw Falha{kIdLinkNaoLocalizado};
-            parametro = segmento(p.idLink, QStringLiteral("ID Link")) + QStringLiteral("/payments");
-            db::Query v(c, QStringLiteral(
-                "SELECT NVL(MAX(TRUNC(H.VIGENCIA_AUTORIZACAO)), P.DATA_ENTREGA) AS VIGENCIA"
-                "  FROM VELNO_VEN.PEDIDO P"
-                "  JOIN VELNO_VEN.HISTORICO_TRANSACAO_CARTAO H ON H.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO"
-                "   AND H.OPERACAO = 'A'"
-                " WHERE P.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"
-                " GROUP BY P.DATA_ENTREGA"
-                " HAVING NVL(MAX(H.VIGENCIA_AUTORIZACAO), P.DATA_ENTREGA) >= velno.sysdate()"));
-            v.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), sequencial);
-            v.open();
-            verificaVigencia = true;
-            vigente = v.rowCount() > 0;
-            break;
-        }
-        case Operacao::Cancelar:
-            recurso = rCancelar;
-            letra = QStringLiteral("U");
-            if (p.cartaoSituacao == QStringLiteral("C"))
-                throw Falha{QStringLiteral("A Transação já está cancelado no sistema Cielo, Verifique.")};
-            if (p.valorEnviado < p.valorTotalNota)
-                throw Falha{QStringLiteral("O Valor Total da Nota Fiscal é maior que o Valor enviado para Pagamento "
-                                           "Cartão de Crédito, Verifique.")};
-            // Without the service's order number the void would go to another address.
-            if (p.orderNumberLink.trimmed().isEmpty())
-                throw Falha{QStringLiteral("Número do pedido Checkout Cielo não localizado, Verifique.")};
-            parametro = segmento(p.orderNumberLink, QStringLiteral("Número do pedido")) + QStringLiteral("/void");
-            if (p.valorEnviado != p.valorTotalNota)
-                parametro += QStringLiteral("?amount=") + QString::number(p.valorTotalNota);
-            break;
-        case Operacao::Excluir:
-            recurso = rExcluir;
-            letra = QStringLiteral("D");
-            if (p.idLink.trimmed().isEmpty())
-                throw Falha{kIdLinkNaoLocalizado};
-            parametro = segmento(p.idLink, QStringLiteral("ID Link"));
-            break;
-        }
-
-        QString resultado = kOK;
-        if (conn.RecursoHabilitado(p.idIntegracaoApi, recurso)) {
-            ValidaToken(conn, p.idIntegracaoApi);
-            const QString servico = conn.RetornaNomeServico(p.idIntegracaoApi, recurso);
-            int status = 0;
-            resultado = conn.RequestJsonTexto(p.idIntegracaoApi, letra, servico, recurso, AIdPedido, corpo, parametro, status,
-                                         AJsonRetorno, letra, TAutenticacao::OAUTH2, verificaVigencia, vigente);
-            // Accepted, or sent without a usable answer: a link may exist now.
-            if (reserva && (resultado == kOK || conn.ultimaEntrega() == TValdorinCheckoutConn::Entrega::Incerta))
-                reserva->linkPodeExistir();
-        } else if (op == Operacao::Excluir) {
-            // Recording a deletion that the service never saw would leave a
-            // live link without any trace on the order.
-            throw Falha{QStringLiteral("Recurso %1 não configurado para a API de Checkout %2; o link não foi "
-                                       "excluído, Verifique a configuração da integração.")
-                            .arg(recurso, p.idIntegracaoApi)};
-        }
+        if (op == Operacao::Criar)
+            reserva.emplace(c, p.sequencial, avisoReserva);
+        ReservaLink* const r = reserva ? &*reserva : nullptr;
+        const CheckoutRequest pedido = confere(c, op, p, r);
+        const QString resultado = envia(conn, p, pedido, r, AJsonRetorno);
         if (resultado != kOK)
             return resultado;
-
-        switch (op) {
-        case Operacao::Criar: {
-            if (AJsonRetorno.trimmed().isEmpty())
-                throw Falha{kRetornoVazio};
-            const QJsonObject o = objetoDe(AJsonRetorno);
-            const QString id = textoMembro(o, QStringLiteral("id"));
-            try {
-                const QString shortUrl = textoMembro(o, QStringLiteral("shortUrl"));
-                const qint64 preco = inteiroMembro(o, QStringLiteral("price"), 0, kCentavosMax);
-                QString vigencia;
-                const QJsonValue exp = o.value(QStringLiteral("expirationDate"));
-                if (exp.isString() && !exp.toString().trimmed().isEmpty())
-                    vigencia = carimboUtc(exp.toString(), QStringLiteral("expirationDate"));
-                db::Transaction t(c);
-                db::Query u(c, QStringLiteral(
-                    "UPDATE VELNO_VEN.PEDIDO SET ID_LINK = :ID_LINK, URL_LINK = :URL_LINK, SITUACAO = 'E',"
-                    "       CARTAO_SITUACAO = 'P', %1 WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO")
-                                   .arg(ReservaLink::limpa()));
-                u.setParam(QStringLiteral("ID_LINK"), id);
-                u.setParam(QStringLiteral("URL_LINK"), shortUrl);
-                u.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), sequencial);
-                u.exec();
-                Historico h{.operacao = QStringLiteral("A"), .centavos = preco, .status = 1, .link = shortUrl};
-                h.vigencia = vigencia.isEmpty() ? Historico::Vigencia::Padrao : Historico::Vigencia::Data;
-                h.vigenciaUtc = vigencia;
-                gravaHistorico(c, sequencial, h);
-                db::Query n(c, QStringLiteral(
-                    "CALL pkg_pedido.inserir_notificacao_link_pgto(CAST(:SEQUENCIAL_PEDIDO AS numeric))"));
-                n.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), sequencial);
-                n.exec();
-                t.commit();
-                reserva->concluida();
-            } catch (...) {
-                // A link the order does not know of must not stay payable.
-                QString motivo;
-                try {
-                    throw;
-                } catch (const Falha& f) {
-                    motivo = f.mensagem;
-                } catch (const db::DbError& e) {
-                    motivo = e.message();
-                }
-                int st = 0;
-                QString ret;
-                QString exclusao = QStringLiteral("recurso %1 não configurado").arg(rExcluir);
-                try {
-                    const QString caminho = segmento(id, QStringLiteral("ID Link"));
-                    if (conn.RecursoHabilitado(p.idIntegracaoApi, rExcluir))
-                        exclusao = conn.RequestJson(p.idIntegracaoApi, QStringLiteral("D"),
-                                                    conn.RetornaNomeServico(p.idIntegracaoApi, rExcluir), rExcluir,
-                                                    AIdPedido, QJsonObject(), caminho, st, ret, QStringLiteral("D"),
-                                                    TAutenticacao::OAUTH2, false, true);
-                } catch (const Falha& f) {
-                    exclusao = f.mensagem;
-                } catch (const db::DbError& e) {
-                    exclusao = e.message();
-                }
-                if (exclusao == kOK)
-                    reserva->nenhumLink();
-                if (exclusao == kOK)
-                    throw Falha{QStringLiteral("%1 O link de pagamento %2 criado na Cielo não foi gravado no pedido "
-                                               "e foi excluído.").arg(motivo, id)};
-                throw Falha{QStringLiteral("%1 O link de pagamento %2 criado na Cielo não foi gravado no pedido e "
-                                           "NÃO pôde ser excluído (%3); exclua-o na Cielo.")
-                                .arg(motivo, id, exclusao)};
-            }
-            break;
-        }
-        case Operacao::Consultar: {
-            if (AJsonRetorno.trimmed().isEmpty())
-                throw Falha{kRetornoVazio};
-            const QJsonObject o = objetoDe(AJsonRetorno);
-            membro(o, QStringLiteral("productId"));
-            const QJsonArray orders = membro(o, QStringLiteral("orders")).toArray();
-            if (orders.isEmpty())
-                break;
-            const QJsonObject order = orders.at(0).toObject();
-            const QString orderNumber = textoMembro(order, QStringLiteral("orderNumber"));
-            const QJsonObject pay = membro(order, QStringLiteral("payment")).toObject();
-            const QString criado = carimboUtc(textoMembro(pay, QStringLiteral("createdDate")),
-                                              QStringLiteral("createdDate"));
-            const int codigo = CodigoStatusPagamento(textoMembro(pay, QStringLiteral("status")));
-            const qint64 preco = inteiroMembro(pay, QStringLiteral("price"), 0, kCentavosMax);
-            QString situacao, cartao, operacao;
-            if (codigo == 2 || codigo == 7) {
-                situacao = cartao = QStringLiteral("A");
-                operacao = QStringLiteral("P");
-            } else if (codigo == 3) {
-                situacao = QStringLiteral("C");
-                cartao = QStringLiteral("R");
-                operacao = QStringLiteral("C");
-            } else if (codigo == 4 || codigo == 5 || codigo == 8) {
-                situacao = cartao = operacao = QStringLiteral("C");
-            } else {
-                break;
-            }
-            // Replication mode is switched off again whatever happens.
-            struct Replicacao {
-                db::Connection& c;
-                bool ligada = false;
-                ~Replicacao()
-                {
-                    if (!ligada)
-                        return;
-                    try {
-                        c.exec(QStringLiteral("CALL pkg_rpl.disable_replication_mode()"));
-                    } catch (const db::DbError& e) {
-                        qWarning().noquote() << "Checkout: modo de replicação não desligado:" << e.message();
-                    }
-                }
-            } rpl{c};
-            db::Transaction t(c);
-            c.exec(QStringLiteral("CALL pkg_rpl.enable_replication_mode()"));
-            rpl.ligada = true;
-            db::Query u(c, QStringLiteral(
-                "UPDATE VELNO_VEN.PEDIDO SET ORDER_NUMBER_LINK = NVL(NULLIF(CAST(:ORDER_NUMBER AS varchar), ''),"
-                "       ORDER_NUMBER_LINK), SITUACAO = :SITUACAO, CARTAO_SITUACAO = :CARTAO_SITUACAO,"
-                "       DATA_ALTERACAO = velno.sysdate() WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"));
-            u.setParam(QStringLiteral("ORDER_NUMBER"), orderNumber);
-            u.setParam(QStringLiteral("SITUACAO"), situacao);
-            u.setParam(QStringLiteral("CARTAO_SITUACAO"), cartao);
-            u.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), sequencial);
-            u.exec();
-            gravaHistorico(c, sequencial,
-                           {.operacao = operacao, .dataEventoUtc = criado, .vigencia = Historico::Vigencia::Padrao,
-                            .centavos = preco, .status = codigo});
-            t.commit();
-            break;
-        }
-        case Operacao::Cancelar: {
-            if (AJsonRetorno.trimmed().isEmpty())
-                throw Falha{kRetornoVazio};
-            const QJsonObject o = objetoDe(AJsonRetorno);
-            const int status = int(inteiroMembro(o, QStringLiteral("status"), kStatusMin, kStatusMax));
-            // Only a cancelled (voided), expired or charged-back transaction is
-            // no longer payable; anything else is not a cancellation.
-            if (status != 4 && status != 5 && status != 8)
-                throw Falha{mensagemCancelamentoNaoConfirmado(status)};
-            db::Transaction t(c);
-            atualizaPedido(c, sequencial, QStringLiteral(
-                "UPDATE VELNO_VEN.PEDIDO SET CARTAO_SITUACAO = 'C' WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"));
-            gravaHistorico(c, sequencial, {.operacao = QStringLiteral("C"), .centavos = p.valorTotalNota, .status = status});
-            t.commit();
-            break;
-        }
-        case Operacao::Excluir: {
-            db::Transaction t(c);
-            atualizaPedido(c, sequencial, QStringLiteral(
-                "UPDATE VELNO_VEN.PEDIDO SET ID_LINK = NULL, URL_LINK = NULL, CARTAO_SITUACAO = 'C'"
-                " WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"));
-            gravaHistorico(c, sequencial, {.operacao = QStringLiteral("C"), .status = 5});
-            t.commit();
-            break;
-        }
-        }
+        grava(conn, op, p, AJsonRetorno, r);
         return kOK;
     } catch (const Falha& f) {
         return f.mensagem;
@@ -968,6 +727,321 @@ QString TCieloCheckout::executa(Operacao op, const QString& AIdPedido, QString& 
     } catch (const std::exception& e) {
         return QString::fromUtf8(e.what());
     }
+}
+
+// Read: the order, its charge type and amounts (TPedido). A new link first
+// brings the order's pre-authorization percentage up to date.
+TCieloCheckout::Pedido TCieloCheckout::lePedido(db::Connection& c, Operacao op, const QString& AIdPedido) const
+{
+    bool ok = false;
+    const qint64 idPedido = qint64(AIdPedido.trimmed().toDouble(&ok));
+    Pedido p;
+    p.sequencial = ok ? idPedido : 0;
+    p.chave = AIdPedido;
+    if (op == Operacao::Criar && !AIdPedido.trimmed().isEmpty() && AIdPedido.trimmed() != QStringLiteral("0")) {
+        db::Query q(c, QStringLiteral(
+            "CALL pkg_pedido.atualiza_perc_pre_autorizacao(CAST(:p_sequencial_pedido AS numeric))"));
+        q.setParam(QStringLiteral("p_sequencial_pedido"), p.sequencial);
+        q.exec();
+    }
+
+    db::Query tp(c, QString::fromLatin1(kTPedido));
+    tp.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), p.sequencial);
+    tp.open();
+    if (tp.rowCount() == 0)
+        throw Falha{kPedidoNaoEncontrado};
+    auto txt = [&](const char* col) { return tp.value(0, QString::fromLatin1(col)).toString(); };
+    auto num = [&](const char* col) { return tp.value(0, QString::fromLatin1(col)).toLongLong(); };
+    p.numeroPedido = txt("NUMERO_PEDIDO");
+    p.idLink = txt("ID_LINK");
+    p.orderNumberLink = txt("ORDER_NUMBER_LINK");
+    p.situacao = txt("SITUACAO");
+    p.cartaoSituacao = txt("CARTAO_SITUACAO");
+    p.idIntegracaoApi = txt("ID_INTEGRACAO_API");
+    p.tipoIntegracaoApi = int(num("TIPO_INTEGRACAO_API"));
+    p.valorTotal = num("VALOR_TOTAL");
+    p.peso = num("PESO");
+    p.valorEnviado = num("VALOR_ENVIADO");
+    p.valorTotalNota = num("VALOR_TOTAL_NOTA");
+    p.descricaoProdutos = txt("DESCRICAO_PRODUTOS");
+    p.parcelas = int(num("PARCELAS"));
+    return p;
+}
+
+// Check: the charge type, the claim of a new link, what each operation
+// needs of the order; gives the request to send (its service path is the
+// request step's).
+CheckoutRequest TCieloCheckout::confere(db::Connection& c, Operacao op, const Pedido& p, ReservaLink* reserva) const
+{
+    if (p.tipoIntegracaoApi != 1)
+        throw Falha{kEspecieNaoConfigurada};
+    if (reserva)
+        reserva->toma();
+
+    CheckoutRequest pedido{.idApi = p.idIntegracaoApi, .chave = p.chave};
+    switch (op) {
+    case Operacao::Criar:
+        pedido.recurso = rCriar;
+        pedido.operacao = QStringLiteral("I");
+        // Members in the service's documented order.
+        pedido.corpo = QStringLiteral("{\"Type\":\"Asset\",\"name\":%1,\"description\":%2,\"showDescription\":\"true\","
+                                      "\"price\":%3,\"weight\":%4,\"shipping\":{\"type\":\"Free\"},"
+                                      "\"SoftDescriptor\":%5}")
+                           .arg(textoJsonString(QStringLiteral("Pedido (%1)").arg(p.numeroPedido)),
+                                textoJsonString(p.descricaoProdutos), textoJsonString(QString::number(p.valorTotal)),
+                                textoJsonString(QString::number(p.peso)),
+                                textoJsonString(QStringLiteral("Pedido") + p.numeroPedido));
+        break;
+    case Operacao::Consultar:
+        pedido.recurso = rConsultar;
+        pedido.operacao = QStringLiteral("G");
+        if (p.idLink.trimmed().isEmpty())
+            throw Falha{kIdLinkNaoLocalizado};
+        pedido.parametro = segmento(p.idLink, QStringLiteral("ID Link")) + QStringLiteral("/payments");
+        pedido.verificaVigencia = true;
+        pedido.dataVigente = preAutorizacaoVigente(c, p.sequencial);
+        break;
+    case Operacao::Cancelar:
+        pedido.recurso = rCancelar;
+        pedido.operacao = QStringLiteral("U");
+        if (p.cartaoSituacao == QStringLiteral("C"))
+            throw Falha{QStringLiteral("A Transação já está cancelado no sistema Cielo, Verifique.")};
+        if (p.valorEnviado < p.valorTotalNota)
+            throw Falha{QStringLiteral("O Valor Total da Nota Fiscal é maior que o Valor enviado para Pagamento "
+                                       "Cartão de Crédito, Verifique.")};
+        // Without the service's order number the void would go to another address.
+        if (p.orderNumberLink.trimmed().isEmpty())
+            throw Falha{QStringLiteral("Número do pedido Checkout Cielo não localizado, Verifique.")};
+        pedido.parametro = segmento(p.orderNumberLink, QStringLiteral("Número do pedido")) + QStringLiteral("/void");
+        if (p.valorEnviado != p.valorTotalNota)
+            pedido.parametro += QStringLiteral("?amount=") + QString::number(p.valorTotalNota);
+        break;
+    case Operacao::Excluir:
+        pedido.recurso = rExcluir;
+        pedido.operacao = QStringLiteral("D");
+        if (p.idLink.trimmed().isEmpty())
+            throw Falha{kIdLinkNaoLocalizado};
+        pedido.parametro = segmento(p.idLink, QStringLiteral("ID Link"));
+        break;
+    }
+    pedido.metodoLog = pedido.operacao;
+    return pedido;
+}
+
+// Request: only through a configured resource and with a valid token. A
+// resource that is not configured sends nothing (the recording then finds
+// no answer), except for a deletion, which is refused.
+QString TCieloCheckout::envia(TValdorinCheckoutConn& conn, const Pedido& p, CheckoutRequest pedido,
+                              ReservaLink* reserva, QString& AJsonRetorno)
+{
+    if (!conn.RecursoHabilitado(p.idIntegracaoApi, pedido.recurso)) {
+        // Recording a deletion that the service never saw would leave a
+        // live link without any trace on the order.
+        if (pedido.recurso == rExcluir)
+            throw Falha{QStringLiteral("Recurso %1 não configurado para a API de Checkout %2; o link não foi "
+                                       "excluído, Verifique a configuração da integração.")
+                            .arg(pedido.recurso, p.idIntegracaoApi)};
+        return kOK;
+    }
+    ValidaToken(conn, p.idIntegracaoApi);
+    pedido.servico = conn.RetornaNomeServico(p.idIntegracaoApi, pedido.recurso);
+    const CheckoutResult r = conn.RequestJson(pedido);
+    AJsonRetorno = r.resposta;
+    // Accepted, or sent without a usable answer: a link may exist now.
+    if (reserva && (r.ok() || r.entrega == Entrega::Incerta))
+        reserva->linkPodeExistir();
+    return r.texto;
+}
+
+// Record: the service's answer on the order and in its history.
+void TCieloCheckout::grava(TValdorinCheckoutConn& conn, Operacao op, const Pedido& p, const QString& resposta,
+                           ReservaLink* reserva)
+{
+    switch (op) {
+    case Operacao::Criar:
+        gravaCriacao(conn, p, resposta, *reserva);
+        break;
+    case Operacao::Consultar:
+        gravaConsulta(conn.connection(), p, resposta);
+        break;
+    case Operacao::Cancelar:
+        gravaCancelamento(conn.connection(), p, resposta);
+        break;
+    case Operacao::Excluir:
+        gravaExclusao(conn.connection(), p);
+        break;
+    }
+}
+
+// The new link on the order, in the transaction that ends the claim. A link
+// the order could not record must not stay payable: it is deleted again, or
+// the failure says that it could not be.
+void TCieloCheckout::gravaCriacao(TValdorinCheckoutConn& conn, const Pedido& p, const QString& resposta,
+                                  ReservaLink& reserva)
+{
+    if (resposta.trimmed().isEmpty())
+        throw Falha{kRetornoVazio};
+    const QJsonObject o = objetoDe(resposta);
+    const QString id = textoMembro(o, QStringLiteral("id"));
+    db::Connection& c = conn.connection();
+    try {
+        const QString shortUrl = textoMembro(o, QStringLiteral("shortUrl"));
+        const qint64 preco = inteiroMembro(o, QStringLiteral("price"), 0, kCentavosMax);
+        QString vigencia;
+        const QJsonValue exp = o.value(QStringLiteral("expirationDate"));
+        if (exp.isString() && !exp.toString().trimmed().isEmpty())
+            vigencia = carimboUtc(exp.toString(), QStringLiteral("expirationDate"));
+        db::Transaction t(c);
+        db::Query u(c, QStringLiteral(
+            "UPDATE VELNO_VEN.PEDIDO SET ID_LINK = :ID_LINK, URL_LINK = :URL_LINK, SITUACAO = 'E',"
+            "       CARTAO_SITUACAO = 'P', %1 WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO")
+                           .arg(ReservaLink::limpa()));
+        u.setParam(QStringLiteral("ID_LINK"), id);
+        u.setParam(QStringLiteral("URL_LINK"), shortUrl);
+        u.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), p.sequencial);
+        u.exec();
+        Historico h{.operacao = QStringLiteral("A"), .centavos = preco, .status = 1, .link = shortUrl};
+        h.vigencia = vigencia.isEmpty() ? Historico::Vigencia::Padrao : Historico::Vigencia::Data;
+        h.vigenciaUtc = vigencia;
+        gravaHistorico(c, p.sequencial, h);
+        db::Query n(c, QStringLiteral(
+            "CALL pkg_pedido.inserir_notificacao_link_pgto(CAST(:SEQUENCIAL_PEDIDO AS numeric))"));
+        n.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), p.sequencial);
+        n.exec();
+        t.commit();
+        reserva.concluida();
+    } catch (...) {
+        QString motivo;
+        try {
+            throw;
+        } catch (const Falha& f) {
+            motivo = f.mensagem;
+        } catch (const db::DbError& e) {
+            motivo = e.message();
+        }
+        const QString exclusao = excluiLinkNaoGravado(conn, p, id);
+        if (exclusao == kOK) {
+            reserva.nenhumLink();
+            throw Falha{QStringLiteral("%1 O link de pagamento %2 criado na Cielo não foi gravado no pedido "
+                                       "e foi excluído.").arg(motivo, id)};
+        }
+        throw Falha{QStringLiteral("%1 O link de pagamento %2 criado na Cielo não foi gravado no pedido e "
+                                   "NÃO pôde ser excluído (%3); exclua-o na Cielo.")
+                        .arg(motivo, id, exclusao)};
+    }
+}
+
+QString TCieloCheckout::excluiLinkNaoGravado(TValdorinCheckoutConn& conn, const Pedido& p, const QString& id)
+{
+    QString exclusao = QStringLiteral("recurso %1 não configurado").arg(rExcluir);
+    try {
+        const QString caminho = segmento(id, QStringLiteral("ID Link"));
+        if (conn.RecursoHabilitado(p.idIntegracaoApi, rExcluir))
+            exclusao = conn.RequestJson({.idApi = p.idIntegracaoApi,
+                                         .operacao = QStringLiteral("D"),
+                                         .servico = conn.RetornaNomeServico(p.idIntegracaoApi, rExcluir),
+                                         .recurso = rExcluir,
+                                         .chave = p.chave,
+                                         .parametro = caminho,
+                                         .metodoLog = QStringLiteral("D")})
+                           .texto;
+    } catch (const Falha& f) {
+        exclusao = f.mensagem;
+    } catch (const db::DbError& e) {
+        exclusao = e.message();
+    }
+    return exclusao;
+}
+
+// The payment made through the link: the order's and the card's situation
+// by the payment's status, and one history row. Nothing is recorded before
+// a payment exists or for a status that changes nothing.
+void TCieloCheckout::gravaConsulta(db::Connection& c, const Pedido& p, const QString& resposta)
+{
+    if (resposta.trimmed().isEmpty())
+        throw Falha{kRetornoVazio};
+    const QJsonObject o = objetoDe(resposta);
+    membro(o, QStringLiteral("productId"));
+    const QJsonArray orders = membro(o, QStringLiteral("orders")).toArray();
+    if (orders.isEmpty())
+        return;
+    const QJsonObject order = orders.at(0).toObject();
+    const QString orderNumber = textoMembro(order, QStringLiteral("orderNumber"));
+    const QJsonObject pay = membro(order, QStringLiteral("payment")).toObject();
+    const QString criado = carimboUtc(textoMembro(pay, QStringLiteral("createdDate")), QStringLiteral("createdDate"));
+    const int codigo = CodigoStatusPagamento(textoMembro(pay, QStringLiteral("status")));
+    const qint64 preco = inteiroMembro(pay, QStringLiteral("price"), 0, kCentavosMax);
+    QString situacao, cartao, operacao;
+    if (codigo == 2 || codigo == 7) {
+        situacao = cartao = QStringLiteral("A");
+        operacao = QStringLiteral("P");
+    } else if (codigo == 3) {
+        situacao = QStringLiteral("C");
+        cartao = QStringLiteral("R");
+        operacao = QStringLiteral("C");
+    } else if (codigo == 4 || codigo == 5 || codigo == 8) {
+        situacao = cartao = operacao = QStringLiteral("C");
+    } else {
+        return;
+    }
+    // Replication mode is switched off again whatever happens.
+    struct Replicacao {
+        db::Connection& c;
+        bool ligada = false;
+        ~Replicacao()
+        {
+            if (!ligada)
+                return;
+            try {
+                c.exec(QStringLiteral("CALL pkg_rpl.disable_replication_mode()"));
+            } catch (const db::DbError& e) {
+                qWarning().noquote() << "Checkout: modo de replicação não desligado:" << e.message();
+            }
+        }
+    } rpl{c};
+    db::Transaction t(c);
+    c.exec(QStringLiteral("CALL pkg_rpl.enable_replication_mode()"));
+    rpl.ligada = true;
+    db::Query u(c, QStringLiteral(
+        "UPDATE VELNO_VEN.PEDIDO SET ORDER_NUMBER_LINK = NVL(NULLIF(CAST(:ORDER_NUMBER AS varchar), ''),"
+        "       ORDER_NUMBER_LINK), SITUACAO = :SITUACAO, CARTAO_SITUACAO = :CARTAO_SITUACAO,"
+        "       DATA_ALTERACAO = velno.sysdate() WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"));
+    u.setParam(QStringLiteral("ORDER_NUMBER"), orderNumber);
+    u.setParam(QStringLiteral("SITUACAO"), situacao);
+    u.setParam(QStringLiteral("CARTAO_SITUACAO"), cartao);
+    u.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), p.sequencial);
+    u.exec();
+    gravaHistorico(c, p.sequencial,
+                   {.operacao = operacao, .dataEventoUtc = criado, .vigencia = Historico::Vigencia::Padrao,
+                    .centavos = preco, .status = codigo});
+    t.commit();
+}
+
+void TCieloCheckout::gravaCancelamento(db::Connection& c, const Pedido& p, const QString& resposta)
+{
+    if (resposta.trimmed().isEmpty())
+        throw Falha{kRetornoVazio};
+    const QJsonObject o = objetoDe(resposta);
+    const int status = int(inteiroMembro(o, QStringLiteral("status"), kStatusMin, kStatusMax));
+    // Only a cancelled (voided), expired or charged-back transaction is
+    // no longer payable; anything else is not a cancellation.
+    if (status != 4 && status != 5 && status != 8)
+        throw Falha{mensagemCancelamentoNaoConfirmado(status)};
+    db::Transaction t(c);
+    atualizaPedido(c, p.sequencial, QStringLiteral(
+        "UPDATE VELNO_VEN.PEDIDO SET CARTAO_SITUACAO = 'C' WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"));
+    gravaHistorico(c, p.sequencial, {.operacao = QStringLiteral("C"), .centavos = p.valorTotalNota, .status = status});
+    t.commit();
+}
+
+void TCieloCheckout::gravaExclusao(db::Connection& c, const Pedido& p)
+{
+    db::Transaction t(c);
+    atualizaPedido(c, p.sequencial, QStringLiteral(
+        "UPDATE VELNO_VEN.PEDIDO SET ID_LINK = NULL, URL_LINK = NULL, CARTAO_SITUACAO = 'C'"
+        " WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"));
+    gravaHistorico(c, p.sequencial, {.operacao = QStringLiteral("C"), .status = 5});
+    t.commit();
 }
 
 } // namespace payment

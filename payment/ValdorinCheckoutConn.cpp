@@ -1,14 +1,11 @@
 #include "payment/ValdorinCheckoutConn.h"
 
-#include "framework/BusyCursor.h"
 #include "db/Dialect.h"
 #include "db/GlobalLibrary.h"
 #include "db/Query.h"
 #include "db/SharedRoutines.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QEventLoop>
 #include <QHostAddress>
 #include <QIODevice>
 #include <QJsonArray>
@@ -17,7 +14,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSettings>
-#include <QThread>
 #include <QTimer>
 #include <QUrl>
 #include <QtDebug>
@@ -148,7 +144,7 @@ struct Resposta {
 };
 
 Resposta executaUma(const QNetworkRequest& pedido, const QByteArray& verbo, const QByteArray& corpo, qint64 limite,
-                    const QDeadlineTimer& prazo)
+                    const QDeadlineTimer& prazo, EsperaResposta& espera)
 {
     QNetworkAccessManager nam;
     nam.setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
@@ -160,14 +156,12 @@ Resposta executaUma(const QNetworkRequest& pedido, const QByteArray& verbo, cons
     reply->setReadBufferSize(64 * 1024);
 
     Resposta r;
-    QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+    QObject::connect(&timer, &QTimer::timeout, reply.get(), [&] {
         r.esgotado = true;
         reply->abort();
     });
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     // The body is read as it arrives and cut off past the cap, so a hostile
     // or broken service cannot fill the memory.
     auto le = [&] {
@@ -180,8 +174,8 @@ Resposta executaUma(const QNetworkRequest& pedido, const QByteArray& verbo, cons
             reply->abort();
         }
     };
-    QObject::connect(reply.get(), &QIODevice::readyRead, &loop, le);
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
+    QObject::connect(reply.get(), &QIODevice::readyRead, reply.get(), le);
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {
         const QVariant n = reply->header(QNetworkRequest::ContentLengthHeader);
         if (n.isValid() && n.toLongLong() > limite && !r.excedeu) {
             r.excedeu = true;
@@ -190,7 +184,7 @@ Resposta executaUma(const QNetworkRequest& pedido, const QByteArray& verbo, cons
     });
     timer.start(std::max<qint64>(prazo.remainingTime(), 0));
     if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        espera.aguarda(*reply);
     timer.stop();
     le(); // what arrived together with the end
 
@@ -405,169 +399,179 @@ QString TValdorinCheckoutConn::ocultaSegredos(const QString& texto) const
     return t;
 }
 
-QString TValdorinCheckoutConn::RequestJson(const QString& AIdAPI, const QString& AOperacao, const QString& AServico,
-                                           const QString& ARecurso, const QString& Aid_integracao,
-                                           const QJsonObject& AJson, const QString& AParametro, int& AStatusCode,
-                                           QString& AJsonRetorno, const QString& AMetodoLog,
-                                           TAutenticacao AAutenticacao, bool AVerificaVigencia, bool ADataVigente,
-                                           bool gravaLog)
+QString corpoJson(const QJsonObject& o)
 {
-    return RequestJsonTexto(AIdAPI, AOperacao, AServico, ARecurso, Aid_integracao, textOf(AJson), AParametro, AStatusCode,
-                       AJsonRetorno, AMetodoLog, AAutenticacao, AVerificaVigencia, ADataVigente, gravaLog);
+    return textOf(o);
 }
 
-QString TValdorinCheckoutConn::RequestJsonTexto(const QString& AIdAPI, const QString& AOperacao, const QString& AServico,
-                                           const QString& ARecurso, const QString& Aid_integracao,
-                                           const QString& AJsonTexto, const QString& AParametro, int& AStatusCode,
-                                           QString& AJsonRetorno, const QString& AMetodoLog,
-                                           TAutenticacao AAutenticacao, bool AVerificaVigencia, bool ADataVigente,
-                                           bool gravaLog)
+namespace {
+
+// Why a request failed: the text for the caller and, for the log and the
+// debug output only, the cause when no answer came.
+struct FalhaEnvio {
+    QString texto;
+    QString causa;
+};
+
+struct Limites {
+    int timeoutMs;
+    qint64 resposta;
+};
+
+// Redirects are followed here, not by the network layer (which would copy
+// the Authorization header anywhere): only within the API's origin, at most
+// five, all within the one time-out. `recusado`: the failure, when a
+// redirect is not followed.
+Resposta trocaNaOrigem(QNetworkRequest req, QByteArray verbo, QByteArray corpo, const Limites& limites,
+                       EsperaResposta& espera, QString& recusado)
 {
-    AJsonRetorno.clear();
+    const QUrl url = req.url();
+    const QDeadlineTimer prazo(limites.timeoutMs);
+    const QString destino = url.host() + QLatin1Char(':') + QString::number(portaDe(url));
+    for (int redirecionamentos = 0;; ++redirecionamentos) {
+        const Resposta r = executaUma(req, verbo, corpo, limites.resposta, prazo, espera);
+        if (!r.redireciona.isValid())
+            return r;
+        if (!TValdorinCheckoutConn::mesmaOrigem(url, r.redireciona)) {
+            recusado = QStringLiteral("Erro ao executar (redirecionamento recusado: %1 não é a origem da API, %2)")
+                           .arg(enderecoVisivel(r.redireciona), url.scheme() + QStringLiteral("://") + destino);
+            return r;
+        }
+        if (redirecionamentos == 5) {
+            recusado = QStringLiteral("Erro ao executar (mais de 5 redirecionamentos; o último para %1)")
+                           .arg(enderecoVisivel(r.redireciona));
+            return r;
+        }
+        // 303, and 301 or 302 after a POST, continue as a GET without body.
+        const int st = r.status.toInt();
+        if (st == 303 || ((st == 301 || st == 302) && verbo == "POST")) {
+            verbo = "GET";
+            corpo.clear();
+        }
+        req.setUrl(r.redireciona);
+    }
+}
+
+// What the exchange means for the caller: the answer, or the failure and,
+// for the log only, why no answer came.
+std::optional<FalhaEnvio> avalia(const Resposta& r, const QUrl& url, const QString& recusado,
+                                 const CheckoutRequest& pedido, const Limites& limites, CheckoutResult& res)
+{
+    const QString destino = url.host() + QLatin1Char(':') + QString::number(portaDe(url));
+    const QString corpo = QString::fromUtf8(r.corpo);
+    res.resposta = corpo;
+    if (!recusado.isEmpty()) {
+        // The service answered, with an address not to follow.
+        res.entrega = Entrega::Respondida;
+        res.resposta.clear();
+        return FalhaEnvio{recusado, recusado};
+    }
+    if (r.excedeu) {
+        res.entrega = Entrega::Incerta;
+        const QString falha = QStringLiteral("Erro ao executar (resposta de %1 maior que o limite de %2 bytes)")
+                                  .arg(destino)
+                                  .arg(limites.resposta);
+        return FalhaEnvio{falha, falha};
+    }
+    if (r.status.isValid() && !r.esgotado) {
+        res.entrega = Entrega::Respondida;
+        res.status = r.status.toInt();
+        if (res.status < 300)
+            return std::nullopt;
+        if (pedido.verificaVigencia && corpo.isEmpty() && res.status == 404 && !pedido.dataVigente) {
+            res.resposta = TValdorinCheckoutConn::JsonLinkExpirado();
+            return std::nullopt;
+        }
+        return FalhaEnvio{QStringLiteral("Erro ao executar ") + corpo, {}};
+    }
+    // No answer at all, so no status.
+    QString motivo;
+    res.entrega = Entrega::Incerta;
+    if (r.esgotado) {
+        motivo = QStringLiteral("(sem resposta de %1 em %2 s)").arg(destino).arg(limites.timeoutMs / 1000.0);
+    } else if (r.erro == QNetworkReply::ConnectionRefusedError) {
+        motivo = QStringLiteral("(conexão recusada por %1)").arg(destino);
+        res.entrega = Entrega::NaoEnviada;
+    } else if (r.erro == QNetworkReply::HostNotFoundError) {
+        motivo = QStringLiteral("(endereço %1 não encontrado)").arg(destino);
+        res.entrega = Entrega::NaoEnviada;
+    } else if (r.erro == QNetworkReply::RemoteHostClosedError || r.erro == QNetworkReply::ContentReSendError) {
+        motivo = QStringLiteral("(conexão encerrada por %1 sem resposta)").arg(destino);
+    } else if (r.erro == QNetworkReply::SslHandshakeFailedError) {
+        motivo = QStringLiteral("(certificado TLS de %1 não é válido)").arg(destino);
+        res.entrega = Entrega::NaoEnviada;
+    } else {
+        motivo = QStringLiteral("(falha de rede com %1, código %2)").arg(destino).arg(int(r.erro));
+    }
+    // The caller gets the fixed text; the log row and the debug output say
+    // why there was no answer.
+    const QString falha = QStringLiteral("Erro ao executar ") + corpo;
+    return FalhaEnvio{falha, falha + motivo};
+}
+
+// Checks the address, sends the request and weighs the answer.
+std::optional<FalhaEnvio> envia(const QString& urlApi, const QByteArray& autorizacao, const CheckoutRequest& pedido,
+                                const Limites& limites, EsperaResposta& espera, CheckoutResult& res)
+{
+    if (urlApi.isEmpty()) {
+        res.status = 500;
+        res.resposta = TValdorinCheckoutConn::JsonErro(QStringLiteral("URL API não informado."));
+        return FalhaEnvio{QStringLiteral("URL API não informado."), {}};
+    }
+    QString recurso = pedido.servico;
+    if (!pedido.parametro.isEmpty())
+        recurso += QLatin1Char('/') + pedido.parametro;
+    const QUrl url(urlApi + QLatin1Char('/') + recurso);
+    if (!url.isValid()
+        || (url.scheme() != QStringLiteral("https") && !(url.scheme() == QStringLiteral("http") && isLoopback(url))))
+        return FalhaEnvio{QStringLiteral("Endereço da API inválido ou inseguro: %1 (use https; http só para 127.0.0.1).")
+                              .arg(url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery)),
+                          {}};
+    QNetworkRequest req(url);
+    req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    req.setRawHeader("Authorization", autorizacao);
+    QString recusado;
+    const Resposta r = trocaNaOrigem(req, TValdorinCheckoutConn::metodoHttp(pedido.operacao).toLatin1(),
+                                     pedido.corpo.toUtf8(), limites, espera, recusado);
+    return avalia(r, url, recusado, pedido, limites, res);
+}
+
+} // namespace
+
+// Reads the API, sends the request, then gives the result and logs it with
+// every secret hidden.
+CheckoutResult TValdorinCheckoutConn::RequestJson(const CheckoutRequest& pedido)
+{
+    CheckoutResult res;
     m_entrega = Entrega::NaoEnviada;
     Api api;
     try {
-        api = abreApi(AIdAPI);
+        api = abreApi(pedido.idApi);
     } catch (const db::DbError& e) {
-        return JsonErro(e.message());
+        res.texto = JsonErro(e.message());
+        return res;
     }
-    const QString& envio = AJsonTexto;
-    QString resultado = QStringLiteral("OK");
-    QString falha;
-    QString causa; // why no answer came, for the log only
-    bool falhou = false;
+    const QByteArray autorizacao =
+        pedido.autenticacao == TAutenticacao::BASIC
+            ? QByteArray("Basic " + (api.usuario + QLatin1Char(':') + api.senha).toUtf8().toBase64())
+            : QByteArray("Bearer " + api.token.toUtf8());
+    const std::optional<FalhaEnvio> falha =
+        envia(api.url, autorizacao, pedido, {m_timeoutMs, m_limiteResposta}, *m_espera, res);
+    m_entrega = res.entrega;
 
-    if (api.url.isEmpty()) {
-        AStatusCode = 500;
-        AJsonRetorno = JsonErro(QStringLiteral("URL API não informado."));
-        falha = QStringLiteral("URL API não informado.");
-        falhou = true;
-    } else {
-        QString recurso = AServico;
-        if (!AParametro.isEmpty())
-            recurso += QLatin1Char('/') + AParametro;
-        const QUrl url(api.url + QLatin1Char('/') + recurso);
-        if (!url.isValid() || (url.scheme() != QStringLiteral("https")
-                               && !(url.scheme() == QStringLiteral("http") && isLoopback(url)))) {
-            falha = QStringLiteral("Endereço da API inválido ou inseguro: %1 (use https; http só para 127.0.0.1).")
-                        .arg(url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery));
-            falhou = true;
-        } else {
-            QNetworkRequest req(url);
-            req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
-            if (AAutenticacao == TAutenticacao::BASIC)
-                req.setRawHeader("Authorization",
-                                 "Basic " + (api.usuario + QLatin1Char(':') + api.senha).toUtf8().toBase64());
-            else
-                req.setRawHeader("Authorization", "Bearer " + api.token.toUtf8());
-
-            // The hourglass belongs to the user-interface thread only.
-            std::optional<fw::BusyCursor> cursor;
-            if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
-                cursor.emplace();
-
-            // Redirects are followed here, not by the network layer (which
-            // would copy the Authorization header anywhere): only within the
-            // API's origin, at most five, all within the one time-out.
-            const QDeadlineTimer prazo(m_timeoutMs);
-            QByteArray verbo = metodoHttp(AOperacao).toLatin1();
-            QByteArray corpoEnvio = envio.toUtf8();
-            const QString destino = url.host() + QLatin1Char(':') + QString::number(portaDe(url));
-            Resposta r;
-            QString redirecionamentoRecusado; // the failure, when a redirect is not followed
-            for (int redirecionamentos = 0;; ++redirecionamentos) {
-                r = executaUma(req, verbo, corpoEnvio, m_limiteResposta, prazo);
-                if (!r.redireciona.isValid())
-                    break;
-                if (!mesmaOrigem(url, r.redireciona)) {
-                    redirecionamentoRecusado =
-                        QStringLiteral("Erro ao executar (redirecionamento recusado: %1 não é a origem da API, %2)")
-                            .arg(enderecoVisivel(r.redireciona), url.scheme() + QStringLiteral("://") + destino);
-                    break;
-                }
-                if (redirecionamentos == 5) {
-                    redirecionamentoRecusado =
-                        QStringLiteral("Erro ao executar (mais de 5 redirecionamentos; o último para %1)")
-                            .arg(enderecoVisivel(r.redireciona));
-                    break;
-                }
-                // 303, and 301 or 302 after a POST, continue as a GET without body.
-                const int st = r.status.toInt();
-                if (st == 303 || ((st == 301 || st == 302) && verbo == "POST")) {
-                    verbo = "GET";
-                    corpoEnvio.clear();
-                }
-                req.setUrl(r.redireciona);
-            }
-
-            const QString corpo = QString::fromUtf8(r.corpo);
-            AJsonRetorno = corpo;
-            if (!redirecionamentoRecusado.isEmpty()) {
-                // The service answered, with an address not to follow.
-                m_entrega = Entrega::Respondida;
-                AJsonRetorno.clear();
-                falha = redirecionamentoRecusado;
-                causa = falha;
-                falhou = true;
-            } else if (r.excedeu) {
-                m_entrega = Entrega::Incerta;
-                falha = QStringLiteral("Erro ao executar (resposta de %1 maior que o limite de %2 bytes)")
-                            .arg(destino)
-                            .arg(m_limiteResposta);
-                causa = falha;
-                falhou = true;
-            } else if (r.status.isValid() && !r.esgotado) {
-                m_entrega = Entrega::Respondida;
-                AStatusCode = r.status.toInt();
-                if (AStatusCode >= 300) {
-                    if (AVerificaVigencia && corpo.isEmpty() && AStatusCode == 404 && !ADataVigente) {
-                        AJsonRetorno = JsonLinkExpirado();
-                    } else {
-                        falha = QStringLiteral("Erro ao executar ") + corpo;
-                        falhou = true;
-                    }
-                }
-            } else {
-                // No answer at all: the status stays as the caller passed it.
-                QString motivo;
-                m_entrega = Entrega::Incerta;
-                if (r.esgotado) {
-                    motivo = QStringLiteral("(sem resposta de %1 em %2 s)").arg(destino).arg(m_timeoutMs / 1000.0);
-                } else if (r.erro == QNetworkReply::ConnectionRefusedError) {
-                    motivo = QStringLiteral("(conexão recusada por %1)").arg(destino);
-                    m_entrega = Entrega::NaoEnviada;
-                } else if (r.erro == QNetworkReply::HostNotFoundError) {
-                    motivo = QStringLiteral("(endereço %1 não encontrado)").arg(destino);
-                    m_entrega = Entrega::NaoEnviada;
-                } else if (r.erro == QNetworkReply::RemoteHostClosedError
-                           || r.erro == QNetworkReply::ContentReSendError) {
-                    motivo = QStringLiteral("(conexão encerrada por %1 sem resposta)").arg(destino);
-                } else if (r.erro == QNetworkReply::SslHandshakeFailedError) {
-                    motivo = QStringLiteral("(certificado TLS de %1 não é válido)").arg(destino);
-                    m_entrega = Entrega::NaoEnviada;
-                } else {
-                    motivo = QStringLiteral("(falha de rede com %1, código %2)").arg(destino).arg(int(r.erro));
-                }
-                // The caller gets the fixed text; the log row and the debug
-                // output say why there was no answer.
-                falha = QStringLiteral("Erro ao executar ") + corpo;
-                causa = falha + motivo;
-                falhou = true;
-            }
-        }
+    if (!falha) {
+        if (pedido.gravaLog)
+            GravaLogIntegracao(pedido.idApi, pedido.recurso, {}, res.resposta, pedido.corpo, pedido.chave, res.status,
+                               pedido.metodoLog);
+        return res;
     }
-
-    if (falhou) {
-        resultado = JsonErro(ocultaSegredos(falha));
-        if (!causa.isEmpty())
-            qWarning().noquote() << "Checkout:" << ocultaSegredos(causa);
-        if (gravaLog)
-            GravaLogIntegracao(AIdAPI, ARecurso, {}, resultado, envio, Aid_integracao, AStatusCode, AMetodoLog,
-                               causa);
-    } else if (gravaLog) {
-        GravaLogIntegracao(AIdAPI, ARecurso, {}, AJsonRetorno, envio, Aid_integracao, AStatusCode, AMetodoLog);
-    }
-    return resultado;
+    res.texto = JsonErro(ocultaSegredos(falha->texto));
+    if (!falha->causa.isEmpty())
+        qWarning().noquote() << "Checkout:" << ocultaSegredos(falha->causa);
+    if (pedido.gravaLog)
+        GravaLogIntegracao(pedido.idApi, pedido.recurso, {}, res.texto, pedido.corpo, pedido.chave, res.status,
+                           pedido.metodoLog, falha->causa);
+    return res;
 }
 
 void TValdorinCheckoutConn::GravaLogIntegracao(const QString& AIdAPI, const QString& ARecurso, const QString& prefixo,

@@ -1,5 +1,6 @@
 #pragma once
 #include "db/Connection.h"
+#include "payment/CheckoutWait.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -18,14 +19,53 @@ struct SituacaoIntegracao {
     int resolve = 1;         // INTEGRACAO_LOG.RESOLVE_INTEGRACAO
 };
 
+// What became of a request, for callers that must know whether the service
+// may have acted on it (a payment link created without its answer reaching us).
+enum class Entrega {
+    NaoEnviada, // refused before sending, or the connection never opened
+    Respondida, // the service answered (any status, a refused redirect too)
+    Incerta,    // sent, but no usable answer: time-out, dropped, oversized
+};
+
+// One request to the checkout service, as RequestJson sends and logs it.
+struct CheckoutRequest {
+    QString idApi;          // ID_INTEGRACAO_API: address and credentials
+    QString operacao;       // "I" POST, "U" PUT, "G" GET, "D" DELETE, anything else PATCH
+    QString servico;        // the service's path (RetornaNomeServico)
+    QString recurso;        // the resource whose log row records it
+    QString chave;          // INTEGRACAO_LOG.CHAVE: what it is about (the order)
+    QString corpo = QStringLiteral("{}"); // the body, JSON text sent as written
+    QString parametro;      // appended to the path after "/"; may carry "?query"
+    QString metodoLog;      // the letter of the log's label (see rotuloLog)
+    TAutenticacao autenticacao = TAutenticacao::OAUTH2;
+    // A query of a link: a 404 with an empty body while the order's
+    // pre-authorization is no longer valid answers "expired" (JsonLinkExpirado).
+    bool verificaVigencia = false;
+    bool dataVigente = true;
+    bool gravaLog = true;   // false for requests whose answer is a secret (the token)
+};
+
+// The compact JSON text of `o`, for CheckoutRequest::corpo.
+QString corpoJson(const QJsonObject& o);
+
+// What came of one request.
+struct CheckoutResult {
+    QString texto = QStringLiteral("OK"); // "OK" or the text of JsonErro(...)
+    int status = 0;         // HTTP status; 0 when no answer came (500: no address)
+    QString resposta;       // the answer's body (the expired answer, the error object)
+    Entrega entrega = Entrega::NaoEnviada;
+    bool ok() const { return texto == QStringLiteral("OK"); }
+};
+
 // The checkout connection (unit ValdorinCheckout.API.Conn): one instance per
 // payment-link operation. It owns a database connection of its own (role and
 // language set-up, no company; credentials of the shared connection), reads
 // the API configuration and resources, sends one JSON request over HTTP and
 // records it in the integration log.
 //
-// HTTP: synchronous for the caller (a local event loop under a busy cursor
-// on the user-interface thread), with one time-out for the whole exchange
+// HTTP: synchronous for the caller (the installed EsperaResposta waits: a
+// local event loop, with the busy cursor when the window side installed
+// it), with one time-out for the whole exchange
 // (setting "checkout/timeoutSeconds", default 30 s), TLS verified; plain http
 // only to the loopback address. Redirects are followed by this class, not by
 // the network layer (which would copy the Authorization header to any
@@ -38,14 +78,7 @@ struct SituacaoIntegracao {
 // output or an error text.
 class TValdorinCheckoutConn {
 public:
-    // What became of the last request, for callers that must know whether
-    // the service may have acted on it (a payment link created without its
-    // answer reaching us).
-    enum class Entrega {
-        NaoEnviada, // refused before sending, or the connection never opened
-        Respondida, // the service answered (any status, a refused redirect too)
-        Incerta,    // sent, but no usable answer: time-out, dropped, oversized
-    };
+    using Entrega = payment::Entrega;
 
     TValdorinCheckoutConn();
     ~TValdorinCheckoutConn();
@@ -61,21 +94,9 @@ public:
     // A non-numeric AIdAPI throws DbError "'x' não é um valor inteiro válido.".
     QString RetornaNomeServico(const QString& AIdAPI, const QString& ANomeRecurso);
 
-    // Sends one request and logs it (unless gravaLog is false, for requests
-    // whose answer is a secret, such as the token). "OK" or the text of
-    // JsonErro(...); see the .cpp for the steps.
-    QString RequestJson(const QString& AIdAPI, const QString& AOperacao, const QString& AServico,
-                        const QString& ARecurso, const QString& Aid_integracao, const QJsonObject& AJson,
-                        const QString& AParametro, int& AStatusCode, QString& AJsonRetorno,
-                        const QString& AMetodoLog, TAutenticacao AAutenticacao, bool AVerificaVigencia,
-                        bool ADataVigente, bool gravaLog = true);
-    // The same with the body already written as JSON text, for bodies whose
-    // members must go in a given order.
-    QString RequestJsonTexto(const QString& AIdAPI, const QString& AOperacao, const QString& AServico,
-                        const QString& ARecurso, const QString& Aid_integracao, const QString& AJsonTexto,
-                        const QString& AParametro, int& AStatusCode, QString& AJsonRetorno,
-                        const QString& AMetodoLog, TAutenticacao AAutenticacao, bool AVerificaVigencia,
-                        bool ADataVigente, bool gravaLog = true);
+    // Sends one request and logs it (unless pedido.gravaLog is false). A
+    // failure is the result's text, the JsonErro object; see the .cpp for the steps.
+    CheckoutResult RequestJson(const CheckoutRequest& pedido);
 
     // {"errorCode": "404", "status": "Erro", "message": ...}, members in this order.
     static QString JsonErro(const QString& mensagem);
@@ -100,8 +121,11 @@ public:
     // Longest answer body accepted, in bytes.
     qint64 limiteResposta() const { return m_limiteResposta; }
     void setLimiteResposta(qint64 bytes) { m_limiteResposta = bytes; }
-    // Of the last RequestJson / RequestJsonTexto of this instance.
+    // Of the last RequestJson of this instance (also in its result).
     Entrega ultimaEntrega() const { return m_entrega; }
+    // How the caller waits for an answer; EsperaResposta::local() unless the
+    // window side installs its own. Not owned: it must outlive this instance.
+    void setEspera(EsperaResposta& espera) { m_espera = &espera; }
 
     // True when `destino` has the scheme, host and port of `origem` (the
     // default port of the scheme when none is written).
@@ -123,6 +147,7 @@ private:
     int m_timeoutMs = 30000;
     qint64 m_limiteResposta = 1 << 20;
     Entrega m_entrega = Entrega::NaoEnviada;
+    EsperaResposta* m_espera = &EsperaResposta::local();
     QStringList m_segredos; // texts never written anywhere (password, token, basic credentials)
 };
 

@@ -102,10 +102,10 @@ protected:
     // Obtains a token with the Basic credentials and stores it as the API's token.
     void storeToken()
     {
-        int st = 0;
-        QString ret;
-        ASSERT_EQ(conn->RequestJson("1", "I", conn->RetornaNomeServico("1", "Token"), "Token", "", {}, "", st, ret, "I",
-                                    TAutenticacao::BASIC, false, false, false),
+        ASSERT_EQ(conn->RequestJson({.idApi = "1", .operacao = "I", .servico = conn->RetornaNomeServico("1", "Token"),
+                                     .recurso = "Token", .metodoLog = "I", .autenticacao = TAutenticacao::BASIC,
+                                     .dataVigente = false, .gravaLog = false})
+                      .texto,
                   QStringLiteral("OK"));
         tdb->adminExec(QStringLiteral("UPDATE velno_mat.integracao_api SET token = '  %1 ' WHERE id_integracao_api = 1")
                            .arg(server.lastToken()));
@@ -190,13 +190,14 @@ TEST_F(CheckoutConn, BasicThenBearerRequestsAreSentAndLogged)
     EXPECT_EQ(tokenReq.status, 201);
     EXPECT_EQ(logCount(), QStringLiteral("0")); // the token request is not logged
 
-    int st = 0;
-    QString ret;
     const QJsonObject corpo{{QStringLiteral("name"), QStringLiteral("Pedido 42")}, {QStringLiteral("price"), 12345}};
-    EXPECT_EQ(conn->RequestJson("1", "I", conn->RetornaNomeServico("1", "CriarLinkPagamento"), "criarlinkpagamento",
-                                "42", corpo, "", st, ret, "I", TAutenticacao::OAUTH2, false, false),
-              QStringLiteral("OK"));
-    EXPECT_EQ(st, 201);
+    CheckoutResult r = conn->RequestJson({.idApi = "1", .operacao = "I",
+                                          .servico = conn->RetornaNomeServico("1", "CriarLinkPagamento"),
+                                          .recurso = "criarlinkpagamento", .chave = "42", .corpo = corpoJson(corpo),
+                                          .metodoLog = "I", .dataVigente = false});
+    EXPECT_EQ(r.texto, QStringLiteral("OK"));
+    EXPECT_EQ(r.status, 201);
+    const QString ret = r.resposta;
     const QString id = QJsonDocument::fromJson(ret.toUtf8()).object().value(QStringLiteral("id")).toString();
     ASSERT_TRUE(server.hasLink(id)) << ret.toStdString();
     const auto create = server.journal().last();
@@ -213,20 +214,23 @@ TEST_F(CheckoutConn, BasicThenBearerRequestsAreSentAndLogged)
               QStringLiteral("Integração OK|true"));
 
     // The parameter goes after "/"; the log letter is the caller's, not the method's.
-    EXPECT_EQ(conn->RequestJson("1", "G", "api/public/v1/products", "ConsultarPagamentoIDLink", "42", {}, id, st, ret,
-                                "U", TAutenticacao::OAUTH2, true, false),
-              QStringLiteral("OK"));
+    r = conn->RequestJson({.idApi = "1", .operacao = "G", .servico = "api/public/v1/products",
+                           .recurso = "ConsultarPagamentoIDLink", .chave = "42", .parametro = id, .metodoLog = "U",
+                           .verificaVigencia = true, .dataVigente = false});
+    EXPECT_EQ(r.texto, QStringLiteral("OK"));
     EXPECT_EQ(server.journal().last().path, QStringLiteral("/api/public/v1/products/") + id);
     EXPECT_EQ(server.journal().last().method, QStringLiteral("GET"));
-    EXPECT_EQ(st, 200);
+    EXPECT_EQ(r.status, 200);
     EXPECT_TRUE(lastLog().startsWith(QStringLiteral("ALTERAÇÃO|42|Integração Concluida|0|{}|")));
 
     // A stale bearer token is refused by the service and logged as a client failure.
     server.expireToken();
-    EXPECT_EQ(conn->RequestJson("1", "D", "api/public/v1/products", "ExcluirLinkPagamento", "42", {}, id, st, ret, "D",
-                                TAutenticacao::OAUTH2, false, false),
+    r = conn->RequestJson({.idApi = "1", .operacao = "D", .servico = "api/public/v1/products",
+                           .recurso = "ExcluirLinkPagamento", .chave = "42", .parametro = id, .metodoLog = "D",
+                           .dataVigente = false});
+    EXPECT_EQ(r.texto,
               TValdorinCheckoutConn::JsonErro(QStringLiteral("Erro ao executar {\"message\":\"Unauthorized\"}")));
-    EXPECT_EQ(st, 401);
+    EXPECT_EQ(r.status, 401);
     EXPECT_TRUE(lastLog().startsWith(QStringLiteral("EXCLUSÃO|42|Integração Pendente (Cliente)|1|")));
     expectNoSecrets();
 }
@@ -235,26 +239,25 @@ TEST_F(CheckoutConn, BasicThenBearerRequestsAreSentAndLogged)
 TEST_F(CheckoutConn, TokenNeedsTheCredentialsAndOnlyTheLastTokenIsAccepted)
 {
     storeToken();
-    int st = 0;
-    QString ret;
-    const QJsonObject corpo{{QStringLiteral("name"), QStringLiteral("x")}};
-    EXPECT_EQ(conn->RequestJson("1", "I", "api/public/v1/products", "CriarLinkPagamento", "3", corpo, "", st, ret, "I",
-                                TAutenticacao::OAUTH2, false, false),
-              QStringLiteral("OK"));
+    const CheckoutRequest link{.idApi = "1", .operacao = "I", .servico = "api/public/v1/products",
+                               .recurso = "CriarLinkPagamento", .chave = "3",
+                               .corpo = corpoJson({{QStringLiteral("name"), QStringLiteral("x")}}), .metodoLog = "I",
+                               .dataVigente = false};
+    const CheckoutRequest token{.idApi = "1", .operacao = "I", .servico = "api/public/v2/token", .recurso = "Token",
+                                .metodoLog = "I", .autenticacao = TAutenticacao::BASIC, .dataVigente = false,
+                                .gravaLog = false};
+    EXPECT_EQ(conn->RequestJson(link).texto, QStringLiteral("OK"));
     // A newer token makes the stored one useless.
-    EXPECT_EQ(conn->RequestJson("1", "I", "api/public/v2/token", "Token", "", {}, "", st, ret, "I",
-                                TAutenticacao::BASIC, false, false, false),
-              QStringLiteral("OK"));
-    EXPECT_EQ(conn->RequestJson("1", "I", "api/public/v1/products", "CriarLinkPagamento", "3", corpo, "", st, ret, "I",
-                                TAutenticacao::OAUTH2, false, false),
+    EXPECT_EQ(conn->RequestJson(token).texto, QStringLiteral("OK"));
+    CheckoutResult r = conn->RequestJson(link);
+    EXPECT_EQ(r.texto,
               TValdorinCheckoutConn::JsonErro(QStringLiteral("Erro ao executar {\"message\":\"Unauthorized\"}")));
-    EXPECT_EQ(st, 401);
+    EXPECT_EQ(r.status, 401);
     tdb->adminExec(QStringLiteral("UPDATE velno_mat.integracao_api SET senha = 'errada' WHERE id_integracao_api = 1"));
-    EXPECT_EQ(conn->RequestJson("1", "I", "api/public/v2/token", "Token", "", {}, "", st, ret, "I",
-                                TAutenticacao::BASIC, false, false, false),
-              TValdorinCheckoutConn::JsonErro(
-                  QStringLiteral("Erro ao executar {\"message\":\"Invalid client credentials\"}")));
-    EXPECT_EQ(st, 401);
+    r = conn->RequestJson(token);
+    EXPECT_EQ(r.texto, TValdorinCheckoutConn::JsonErro(
+                           QStringLiteral("Erro ao executar {\"message\":\"Invalid client credentials\"}")));
+    EXPECT_EQ(r.status, 401);
     const auto j = server.journal();
     ASSERT_EQ(j.size(), 5);
     EXPECT_TRUE(j.at(4).authorization == "Basic " + QByteArray("velno-demo:errada").toBase64())
@@ -306,14 +309,16 @@ TEST_F(CheckoutConn, FaultsGiveTheErrorObjectOrTheExpiredAnswer)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         server.setFault(QStringLiteral("query"), c.fault);
-        int st = 0;
-        QString ret;
-        const QString r = conn->RequestJson("1", "G", "api/public/v1/products", "ConsultarPagamentoIDLink", "7", {},
-                                            "abc", st, ret, "G", TAutenticacao::OAUTH2, c.verifica, c.vigente);
+        const CheckoutResult res = conn->RequestJson({.idApi = "1", .operacao = "G", .servico = "api/public/v1/products",
+                                                      .recurso = "ConsultarPagamentoIDLink", .chave = "7",
+                                                      .parametro = "abc", .metodoLog = "G",
+                                                      .verificaVigencia = c.verifica, .dataVigente = c.vigente});
+        const QString& r = res.texto;
+        const QString& ret = res.resposta;
         const QString esperado = c.resultado == QStringLiteral("OK") ? c.resultado
                                                                      : TValdorinCheckoutConn::JsonErro(c.resultado);
         EXPECT_EQ(r, esperado);
-        EXPECT_EQ(st, c.status);
+        EXPECT_EQ(res.status, c.status);
         if (c.expirado)
             EXPECT_TRUE(ret.contains(QStringLiteral("\"status\":\"EXPIRED\""))) << ret.toStdString();
         const QString log = lastLog();
@@ -324,7 +329,7 @@ TEST_F(CheckoutConn, FaultsGiveTheErrorObjectOrTheExpiredAnswer)
     expectNoSecrets();
 }
 
-// No answer at all: the status stays as the caller passed it (0), the log
+// No answer at all: the status is 0, the log
 // reads "ERRO DESCONHECIDO", the caller gets the fixed "Erro ao executar "
 // and the log row's message says what happened.
 TEST_F(CheckoutConn, NoAnswerTimeOutClosedOrRefused)
@@ -342,14 +347,13 @@ TEST_F(CheckoutConn, NoAnswerTimeOutClosedOrRefused)
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         server.setFault(QStringLiteral("create"), c.fault);
-        int st = 0;
-        QString ret;
-        const QString r = conn->RequestJson("1", "I", "api/public/v1/products", "CriarLinkPagamento", "9",
-                                            {{QStringLiteral("name"), QStringLiteral("x")}}, "", st, ret, "I",
-                                            TAutenticacao::OAUTH2, false, false);
+        const CheckoutResult r = conn->RequestJson(
+            {.idApi = "1", .operacao = "I", .servico = "api/public/v1/products", .recurso = "CriarLinkPagamento",
+             .chave = "9", .corpo = corpoJson({{QStringLiteral("name"), QStringLiteral("x")}}), .metodoLog = "I",
+             .dataVigente = false});
         // The slow answer would be a success: a failure proves the time-out ended the wait.
-        EXPECT_EQ(r, TValdorinCheckoutConn::JsonErro(QStringLiteral("Erro ao executar ")));
-        EXPECT_EQ(st, 0);
+        EXPECT_EQ(r.texto, TValdorinCheckoutConn::JsonErro(QStringLiteral("Erro ao executar ")));
+        EXPECT_EQ(r.status, 0);
         EXPECT_TRUE(lastLog().startsWith(QStringLiteral("INCLUSÃO|9|ERRO DESCONHECIDO|1|{\"name\":\"x\"}|DIFERENTES")))
             << lastLog().toStdString();
         EXPECT_EQ(lastMensagem(), QStringLiteral("Erro ao executar ")
@@ -362,15 +366,14 @@ TEST_F(CheckoutConn, NoAnswerTimeOutClosedOrRefused)
     redireciona.location = "http://pagamentos.example.invalid/api/public/v1/products";
     server.setFault(QStringLiteral("create"), redireciona);
     {
-        int st = 0;
-        QString ret;
         const QString falha = QStringLiteral("Erro ao executar (redirecionamento recusado: "
                                              "http://pagamentos.example.invalid/api/public/v1/products não é a origem "
                                              "da API, http://127.0.0.1:%1)").arg(server.serverPorts().value(0));
-        EXPECT_EQ(conn->RequestJson("1", "I", "api/public/v1/products", "CriarLinkPagamento", "9", {}, "", st, ret,
-                                    "I", TAutenticacao::OAUTH2, false, false),
-                  TValdorinCheckoutConn::JsonErro(falha));
-        EXPECT_EQ(st, 0);
+        const CheckoutResult r =
+            conn->RequestJson({.idApi = "1", .operacao = "I", .servico = "api/public/v1/products",
+                               .recurso = "CriarLinkPagamento", .chave = "9", .metodoLog = "I", .dataVigente = false});
+        EXPECT_EQ(r.texto, TValdorinCheckoutConn::JsonErro(falha));
+        EXPECT_EQ(r.status, 0);
         EXPECT_EQ(lastMensagem(), falha);
     }
 
@@ -379,12 +382,11 @@ TEST_F(CheckoutConn, NoAnswerTimeOutClosedOrRefused)
     const quint16 porta = fechado.serverPort();
     fechado.close();
     setUrl(QStringLiteral("http://127.0.0.1:%1").arg(porta));
-    int st = 0;
-    QString ret;
-    EXPECT_EQ(conn->RequestJson("1", "G", "api/public/v1/products", "ConsultarPagamentoIDLink", "9", {}, "x", st, ret,
-                                "G", TAutenticacao::OAUTH2, true, false),
-              TValdorinCheckoutConn::JsonErro(QStringLiteral("Erro ao executar ")));
-    EXPECT_EQ(st, 0);
+    const CheckoutResult r = conn->RequestJson({.idApi = "1", .operacao = "G", .servico = "api/public/v1/products",
+                                                .recurso = "ConsultarPagamentoIDLink", .chave = "9", .parametro = "x",
+                                                .metodoLog = "G", .verificaVigencia = true, .dataVigente = false});
+    EXPECT_EQ(r.texto, TValdorinCheckoutConn::JsonErro(QStringLiteral("Erro ao executar ")));
+    EXPECT_EQ(r.status, 0);
     EXPECT_TRUE(lastLog().startsWith(QStringLiteral("CONSULTA|9|ERRO DESCONHECIDO|1|")));
     EXPECT_EQ(lastMensagem(), QStringLiteral("Erro ao executar (conexão recusada por 127.0.0.1:%1)").arg(porta));
     expectNoSecrets();
@@ -392,20 +394,21 @@ TEST_F(CheckoutConn, NoAnswerTimeOutClosedOrRefused)
 
 TEST_F(CheckoutConn, MissingAddressUnsafeAddressAndResourceWithoutRow)
 {
-    int st = 0;
-    QString ret;
     // A resource without a row: the request is sent, nothing is logged.
-    EXPECT_EQ(conn->RequestJson("1", "I", "api/public/v2/token", "RecursoSemLinha", "5", {}, "", st, ret, "I",
-                                TAutenticacao::BASIC, false, false),
+    EXPECT_EQ(conn->RequestJson({.idApi = "1", .operacao = "I", .servico = "api/public/v2/token",
+                                 .recurso = "RecursoSemLinha", .chave = "5", .metodoLog = "I",
+                                 .autenticacao = TAutenticacao::BASIC, .dataVigente = false})
+                  .texto,
               QStringLiteral("OK"));
     EXPECT_EQ(server.journal().size(), 1);
     EXPECT_EQ(logCount(), QStringLiteral("0"));
 
     // Plain http to another machine is refused before anything is sent.
     setUrl(QStringLiteral("http://pagamentos.example.invalid/"));
-    st = 0;
-    const QString r = conn->RequestJson("1", "G", "api/public/v1/products", "ConsultarPagamentoIDLink", "5", {}, "x",
-                                        st, ret, "G", TAutenticacao::OAUTH2, false, false);
+    const QString r = conn->RequestJson({.idApi = "1", .operacao = "G", .servico = "api/public/v1/products",
+                                         .recurso = "ConsultarPagamentoIDLink", .chave = "5", .parametro = "x",
+                                         .metodoLog = "G", .dataVigente = false})
+                          .texto;
     EXPECT_EQ(r, TValdorinCheckoutConn::JsonErro(QStringLiteral(
                      "Endereço da API inválido ou inseguro: http://pagamentos.example.invalid/api/public/v1/products/x "
                      "(use https; http só para 127.0.0.1).")));
@@ -415,11 +418,12 @@ TEST_F(CheckoutConn, MissingAddressUnsafeAddressAndResourceWithoutRow)
     // No address: status 500, the error object as answer and result, logged.
     setUrl(QString());
     const QString erro = TValdorinCheckoutConn::JsonErro(QStringLiteral("URL API não informado."));
-    EXPECT_EQ(conn->RequestJson("1", "U", "api/public/v1/products", "CriarLinkPagamento", "5",
-                                {{QStringLiteral("a"), 1}}, "", st, ret, "U", TAutenticacao::OAUTH2, false, false),
-              erro);
-    EXPECT_EQ(st, 500);
-    EXPECT_EQ(ret, erro);
+    const CheckoutResult semEndereco = conn->RequestJson(
+        {.idApi = "1", .operacao = "U", .servico = "api/public/v1/products", .recurso = "CriarLinkPagamento",
+         .chave = "5", .corpo = corpoJson({{QStringLiteral("a"), 1}}), .metodoLog = "U", .dataVigente = false});
+    EXPECT_EQ(semEndereco.texto, erro);
+    EXPECT_EQ(semEndereco.status, 500);
+    EXPECT_EQ(semEndereco.resposta, erro);
     EXPECT_EQ(lastLog(), QStringLiteral("ALTERAÇÃO|5|Integração Pendente (Servidor)|1|{\"a\":1}|") + erro);
     EXPECT_EQ(server.journal().size(), 1);
     EXPECT_EQ(logCount(), QStringLiteral("2"));
@@ -467,16 +471,18 @@ TEST_F(CheckoutConn, RedirectsAreFollowedOnlyWithinTheOrigin)
         f.times = 1; // the repeated request gets the normal answer
         server.setFault(QString::fromLatin1(c.endpoint), f);
         const bool token = c.autenticacao == TAutenticacao::BASIC;
-        int st = 0;
-        QString ret;
-        const QString r = token ? conn->RequestJson("1", "I", "api/public/v2/token", "Token", "8", {}, "", st, ret, "I",
-                                                    TAutenticacao::BASIC, false, false, false)
-                                : conn->RequestJson("1", "I", "api/public/v1/products", "CriarLinkPagamento", "8",
-                                                    {{QStringLiteral("name"), QStringLiteral("x")}}, "", st, ret, "I",
-                                                    TAutenticacao::OAUTH2, false, false);
+        const CheckoutResult res =
+            token ? conn->RequestJson({.idApi = "1", .operacao = "I", .servico = "api/public/v2/token",
+                                       .recurso = "Token", .chave = "8", .metodoLog = "I",
+                                       .autenticacao = TAutenticacao::BASIC, .dataVigente = false, .gravaLog = false})
+                  : conn->RequestJson({.idApi = "1", .operacao = "I", .servico = "api/public/v1/products",
+                                       .recurso = "CriarLinkPagamento", .chave = "8",
+                                       .corpo = corpoJson({{QStringLiteral("name"), QStringLiteral("x")}}),
+                                       .metodoLog = "I", .dataVigente = false});
+        const QString& r = res.texto;
         if (c.recusado.isEmpty()) {
             EXPECT_EQ(r, QStringLiteral("OK"));
-            EXPECT_EQ(st, 201);
+            EXPECT_EQ(res.status, 201);
             const auto j = server.journal();
             ASSERT_EQ(j.size(), 2);
             // The credentials reached the API's own origin twice, and nothing else.
@@ -487,7 +493,7 @@ TEST_F(CheckoutConn, RedirectsAreFollowedOnlyWithinTheOrigin)
             EXPECT_EQ(r, TValdorinCheckoutConn::JsonErro(QStringLiteral(
                              "Erro ao executar (redirecionamento recusado: %1 não é a origem da API, %2)")
                                                             .arg(c.recusado, origem)));
-            EXPECT_EQ(st, 0);
+            EXPECT_EQ(res.status, 0);
             EXPECT_EQ(conn->ultimaEntrega(), TValdorinCheckoutConn::Entrega::Respondida);
             EXPECT_EQ(server.journal().size(), 1); // not repeated on another name of the same server
         }
@@ -500,10 +506,10 @@ TEST_F(CheckoutConn, RedirectsAreFollowedOnlyWithinTheOrigin)
         circulo.status = 307;
         circulo.location = (origem + produtos).toUtf8();
         server.setFault(QStringLiteral("create"), circulo);
-        int st = 0;
-        QString ret;
-        EXPECT_EQ(conn->RequestJson("1", "I", "api/public/v1/products", "CriarLinkPagamento", "8", {}, "", st, ret,
-                                    "I", TAutenticacao::OAUTH2, false, false),
+        EXPECT_EQ(conn->RequestJson({.idApi = "1", .operacao = "I", .servico = "api/public/v1/products",
+                                     .recurso = "CriarLinkPagamento", .chave = "8", .metodoLog = "I",
+                                     .dataVigente = false})
+                      .texto,
                   TValdorinCheckoutConn::JsonErro(
                       QStringLiteral("Erro ao executar (mais de 5 redirecionamentos; o último para %1)").arg(origem + produtos)));
         EXPECT_EQ(server.journal().size(), 6);
@@ -556,14 +562,15 @@ TEST_F(CheckoutConn, AnswersLongerThanTheCapAreRefused)
         f.noContentLength = c.semTamanho;
         server.setFault(QStringLiteral("query"), f);
         conn->setLimiteResposta(c.limite);
-        int st = 0;
-        QString ret;
-        const QString r = conn->RequestJson("1", "G", "api/public/v1/products", "ConsultarPagamentoIDLink", "6", {},
-                                            "abc", st, ret, "G", TAutenticacao::OAUTH2, false, true);
+        const CheckoutResult res = conn->RequestJson({.idApi = "1", .operacao = "G", .servico = "api/public/v1/products",
+                                                      .recurso = "ConsultarPagamentoIDLink", .chave = "6",
+                                                      .parametro = "abc", .metodoLog = "G"});
+        const QString& r = res.texto;
+        const QString& ret = res.resposta;
         if (c.aceito) {
             EXPECT_EQ(r, QStringLiteral("OK"));
             EXPECT_EQ(ret, QString::fromUtf8(c.corpo));
-            EXPECT_EQ(st, 200);
+            EXPECT_EQ(res.status, 200);
             continue;
         }
         const QString falha = QStringLiteral("Erro ao executar (resposta de 127.0.0.1:%1 maior que o limite de %2 bytes)")
@@ -571,7 +578,7 @@ TEST_F(CheckoutConn, AnswersLongerThanTheCapAreRefused)
                                   .arg(c.limite);
         EXPECT_EQ(r, TValdorinCheckoutConn::JsonErro(falha));
         EXPECT_TRUE(ret.isEmpty()) << ret.size();
-        EXPECT_EQ(st, 0);
+        EXPECT_EQ(res.status, 0);
         EXPECT_EQ(conn->ultimaEntrega(), TValdorinCheckoutConn::Entrega::Incerta);
         EXPECT_TRUE(lastLog().startsWith(QStringLiteral("CONSULTA|6|ERRO DESCONHECIDO|1|"))) << lastLog().left(80).toStdString();
         EXPECT_EQ(lastMensagem(), falha);
@@ -613,32 +620,32 @@ TEST_F(CheckoutConn, DeliveryOfTheLastRequest)
         if (c.fault)
             server.setFault(QStringLiteral("create"), *c.fault);
         setUrl(c.url.isNull() ? server.baseUrl() : c.url.isEmpty() ? QString() : c.url);
-        int st = 0;
-        QString ret;
-        conn->RequestJson("1", "I", "api/public/v1/products", "CriarLinkPagamento", "4",
-                          {{QStringLiteral("name"), QStringLiteral("x")}}, "", st, ret, "I", TAutenticacao::OAUTH2,
-                          false, false);
+        const CheckoutResult r = conn->RequestJson(
+            {.idApi = "1", .operacao = "I", .servico = "api/public/v1/products", .recurso = "CriarLinkPagamento",
+             .chave = "4", .corpo = corpoJson({{QStringLiteral("name"), QStringLiteral("x")}}), .metodoLog = "I",
+             .dataVigente = false});
         EXPECT_EQ(conn->ultimaEntrega(), c.entrega);
+        EXPECT_EQ(r.entrega, c.entrega);
     }
 }
 
 // Secrets in answers (a logged token request, an echoing service) never reach the log.
 TEST_F(CheckoutConn, SecretsNeverReachTheLog)
 {
-    int st = 0;
-    QString ret;
-    EXPECT_EQ(conn->RequestJson("1", "I", "api/public/v2/token", "Token", "1", {}, "", st, ret, "I",
-                                TAutenticacao::BASIC, false, false),
-              QStringLiteral("OK"));
-    ASSERT_TRUE(ret.contains(server.lastToken())); // the caller gets it
+    // A token request that is logged, as no caller does.
+    const CheckoutRequest token{.idApi = "1", .operacao = "I", .servico = "api/public/v2/token", .recurso = "Token",
+                                .chave = "1", .metodoLog = "I", .autenticacao = TAutenticacao::BASIC,
+                                .dataVigente = false};
+    const CheckoutResult res = conn->RequestJson(token);
+    EXPECT_EQ(res.texto, QStringLiteral("OK"));
+    ASSERT_TRUE(res.resposta.contains(server.lastToken())); // the caller gets it
     EXPECT_TRUE(lastLog().contains(QStringLiteral("\"access_token\":\"***\""))); // not printed: it may hold the token
     Fault eco;
     eco.status = 400;
     eco.body = Fault::Body::Json;
     eco.json = "{\"detail\":\"bad password demo-secret for velno-demo\",\"senha\":\"x\"}";
     server.setFault(QStringLiteral("token"), eco);
-    const QString r = conn->RequestJson("1", "I", "api/public/v2/token", "Token", "1", {}, "", st, ret, "I",
-                                        TAutenticacao::BASIC, false, false);
+    const QString r = conn->RequestJson(token).texto;
     EXPECT_FALSE(r.contains(kSenha)); // not printed: it would show the password
     EXPECT_TRUE(r.contains(QStringLiteral("bad password *** for velno-demo")));
     expectNoSecrets();

@@ -6,10 +6,12 @@
 #include "db/Query.h"
 #include "testsupport/TestDatabase.h"
 #include "payment/ValdorinCheckoutConn.h"
+#include "payment/CheckoutWait.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkReply>
 #include <QEventLoop>
 #include <QTcpServer>
 #include <QThread>
@@ -277,6 +279,25 @@ TEST_F(Cielo, ValidTokenReusedExpiredTokenRenewedOnce)
     tdb->adminExec(QStringLiteral("DELETE FROM velno_mat.integracao_recurso WHERE nome_recurso = 'Token';"
                                   "UPDATE velno_mat.integracao_api SET senha = 'demo-secret'"));
     EXPECT_EQ(cielo.ConsultarPagamentoIDLink(QStringLiteral("101"), ret), QStringLiteral("Falha ao gerar novo token."));
+}
+
+// The wait that the window side installs on the operations serves every
+// request of an operation, the token's included.
+TEST_F(Cielo, EveryRequestWaitsThroughTheInstalledWait)
+{
+    struct Contada final : EsperaResposta {
+        int vezes = 0;
+        void aguarda(QNetworkReply& reply) override
+        {
+            ++vezes;
+            EsperaResposta::local().aguarda(reply);
+        }
+    } espera;
+    cielo.setEspera(espera);
+    cria();
+    EXPECT_EQ(requests(QStringLiteral("token")), 1);
+    EXPECT_EQ(requests(QStringLiteral("create")), 1);
+    EXPECT_EQ(espera.vezes, server.journal().size());
 }
 
 // Each status of the payment query: what the order and its history get.
