@@ -1,5 +1,6 @@
 # Fails the configuration when a layer links what it must not:
-#  - the data layer and the sales core never reach Widgets, Gui or WebEngine
+#  - the data layer, the sales core and the payment core never reach Widgets,
+#    Gui or WebEngine
 #    (they run headless in tests, benchmarks and the load simulation);
 #  - only the state registration windows reach WebEngine;
 #  - no production target reaches the test harness or the test peers.
@@ -55,9 +56,9 @@ function(velno_forbid_links)
 endfunction()
 
 function(velno_check_layers)
-  velno_forbid_links(TARGETS velno_db velno_sales
+  velno_forbid_links(TARGETS velno_db velno_sales velno_payment
     PATTERN "^Qt6::(Widgets|Gui|WebEngine.*)$|^velno_(framework|worklist|attendance|registration|payment_ui)$"
-    WHY "the data layer and the sales core run without a window")
+    WHY "the data layer, the sales core and the payment core run without a window")
   # Every production target of the project: libraries, the module and the host.
   get_property(dirs GLOBAL PROPERTY VELNO_PRODUCTION_DIRS)
   set(production "")
