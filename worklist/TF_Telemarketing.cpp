@@ -59,7 +59,15 @@ const QDate kDataSemanaNova(1800, 1, 1);   // the week was just moved
 const QDate kDataForaDaSemana(1900, 1, 1); // the list was counted for another week
 // The planner is centred over the list: (list width - kLarguraPlanner) / 2.
 constexpr int kLarguraPlanner = 866;
-constexpr int kAlturaLinha = 20;
+// Sizes of the window and its controls, in pixels.
+constexpr QSize kTamanhoJanela(1280, 760);   // before it is maximised
+constexpr int kAlturaLinha = 20;              // a row of the list
+constexpr int kLarguraEmpresa = 300;          // the company box
+constexpr int kLarguraPesquisa = 360;         // the search text
+constexpr QSize kTamanhoBotaoSemana(28, 70);  // "<<" and ">>" beside the days
+constexpr int kLarguraContador = 40;          // a figure of "HOJE"
+constexpr int kFolgaBotao = 8;                // beyond a tool button's own width
+constexpr int kEspacoLegenda = 14;            // between the legend's entries
 
 // Tabs of the window.
 enum Aba { AbaClientes = 0, AbaMinhasVendas = 1 };
@@ -128,7 +136,7 @@ TF_Telemarketing::TF_Telemarketing(QWidget* parent) : TCF_Single_Form7(parent)
                                            QStringLiteral("Consulta Agendamentos Futuros"));
     for (QToolButton* b : {B_IniciarAtendimento, B_RegistrarOcorrencia, B_NovoAgendamento, B_AgendaSemanal, B_PerfilCliente,
                            B_SolicitarCredito, B_ConsultaAgendamentos})
-        b->setMinimumWidth(b->sizeHint().width() + 8);
+        b->setMinimumWidth(b->sizeHint().width() + kFolgaBotao);
     // Actions built in later steps: present, disabled, saying so.
     for (QToolButton* b : {B_IniciarAtendimento, B_RegistrarOcorrencia, B_PerfilCliente}) {
         b->setEnabled(false);
@@ -168,7 +176,7 @@ TF_Telemarketing::TF_Telemarketing(QWidget* parent) : TCF_Single_Form7(parent)
     db::LimpaClausulaIn(conn(), kChaveCortesResgatados);
     listaDeComponentesFiltro = {ckbAgendados, ckbAtrasados, ckbSemAgenda, ckbVendas, ckbSemVendas};
     setFormShow([this] { FormShow(); });
-    resize(1280, 760);
+    resize(kTamanhoJanela);
     liveWindows().push_back(this);
 }
 
@@ -202,7 +210,7 @@ void TF_Telemarketing::buildClientesTab(QWidget* page)
     auto* lblEmpresa = new QLabel(QStringLiteral("Empresa"), page);
     cbEmpresa = new QComboBox(page);
     cbEmpresa->setObjectName(QStringLiteral("cbEmpresa"));
-    cbEmpresa->setMinimumWidth(300);
+    cbEmpresa->setMinimumWidth(kLarguraEmpresa);
     lblEmpresa->setBuddy(cbEmpresa);
     ckbMeusClientes = new QCheckBox(QStringLiteral("Meus Clientes"), page);
     ckbMeusClientes->setObjectName(QStringLiteral("ckbMeusClientes"));
@@ -259,7 +267,7 @@ void TF_Telemarketing::buildClientesTab(QWidget* page)
     auto* ph = new QHBoxLayout(pnlPesquisa);
     edtPesquisa = new QLineEdit(pnlPesquisa);
     edtPesquisa->setObjectName(QStringLiteral("edtPesquisa"));
-    edtPesquisa->setMinimumWidth(360);
+    edtPesquisa->setMinimumWidth(kLarguraPesquisa);
     btnLimparPesquisa = smallButton(pnlPesquisa, QStringLiteral("btnLimparPesquisa"), QStringLiteral("Limpar"), QStringLiteral("Limpar Pesquisa"));
     btnVoltar = smallButton(pnlPesquisa, QStringLiteral("btnVoltar"), QStringLiteral("Voltar"), QStringLiteral("Voltar para a agenda"));
     ph->addWidget(edtPesquisa);
@@ -277,8 +285,8 @@ void TF_Telemarketing::buildClientesTab(QWidget* page)
     pl->addItem(m_plannerSpacer);
     btnSemanaAnterior = smallButton(pnlPlanner, QStringLiteral("btnSemanaAnterior"), QStringLiteral("<<"), QStringLiteral("Semana anterior"));
     btnProximaSemana = smallButton(pnlPlanner, QStringLiteral("btnProximaSemana"), QStringLiteral(">>"), QStringLiteral("Próxima semana"));
-    btnSemanaAnterior->setFixedSize(28, 70);
-    btnProximaSemana->setFixedSize(28, 70);
+    btnSemanaAnterior->setFixedSize(kTamanhoBotaoSemana);
+    btnProximaSemana->setFixedSize(kTamanhoBotaoSemana);
     pl->addWidget(btnSemanaAnterior);
     for (int k = 0; k < 7; ++k) {
         pnlDias[k] = new DayPanel(k + 1, QString::fromLatin1(kDayNames[k]), pnlPlanner);
@@ -306,7 +314,7 @@ void TF_Telemarketing::buildClientesTab(QWidget* page)
         val->setObjectName(name);
         val->setFont(bold);
         val->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        val->setMinimumWidth(40);
+        val->setMinimumWidth(kLarguraContador);
         hoje->addWidget(cap, row, 0);
         hoje->addWidget(val, row, 1);
         return val;
@@ -415,7 +423,7 @@ void TF_Telemarketing::buildClientesTab(QWidget* page)
             l->setStyleSheet(QStringLiteral("color:%1;font-weight:bold;").arg(colour));
             lg->addWidget(l);
             const bool ultima = k + 1 == e->legendas.size() || !e->legendas[k + 1];
-            lg->addSpacing(ultima ? 14 : 0);
+            lg->addSpacing(ultima ? kEspacoLegenda : 0);
         }
     }
     lg->addStretch();
