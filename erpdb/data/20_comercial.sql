@@ -55,13 +55,19 @@ LANGUAGE sql AS $$
   ON CONFLICT (sequencial_produto) DO NOTHING;
 $$;
 
--- Base price of a product in a company: the kind's price, a brand spread of
--- -8 % .. +8 %, company 2 onwards 3 % dearer; cents.
-CREATE OR REPLACE FUNCTION velno_setup.preco_base(p_produto integer, p_empresa integer) RETURNS numeric
-LANGUAGE sql IMMUTABLE AS $$
-  SELECT round(b.preco * (0.92 + velno_setup.h(p_produto, 120) % 17 / 100.0)
-               * CASE WHEN p_empresa > 1 THEN 1.03 ELSE 1 END, 2)
-    FROM velno_setup.catalogo() b WHERE b.k = (p_produto - 1) % 24
+-- Base price of every product in every company: the kind's price, a brand
+-- spread of -8 % .. +8 %, company 2 onwards 3 % dearer; cents. Computed once
+-- into tmp_preco_base by gera_comercial; the steps below read that table.
+CREATE OR REPLACE FUNCTION velno_setup.precos_base(p_empresas integer, p_produtos integer)
+RETURNS TABLE (sequencial_produto numeric, empresa integer, preco numeric)
+LANGUAGE sql STABLE AS $$
+  SELECT p.sequencial_produto, e,
+         round(b.preco * (0.92 + velno_setup.h(CAST(p.sequencial_produto AS bigint), 120) % 17 / 100.0)
+               * CASE WHEN e > 1 THEN 1.03 ELSE 1 END, 2)
+    FROM velno_mat.produto p
+    JOIN velno_setup.catalogo() b ON b.k = (p.sequencial_produto - 1) % 24
+    CROSS JOIN generate_series(1, p_empresas) e
+   WHERE p.sequencial_produto <= GREATEST(p_produtos, 24)
 $$;
 
 -- ---------------------------------------------------------------- price tables
@@ -156,12 +162,11 @@ BEGIN
          CASE t.j WHEN 1 THEN round(-x.preco * 0.04, 2) END,
          CASE t.j WHEN 1 THEN round(-x.preco * 0.06, 2) END
     FROM velno_setup.tabelas_demo(p_empresas, p_tabelas) t
-    CROSS JOIN velno_mat.produto p
+    JOIN tmp_preco_base pb ON pb.empresa = t.empresa
+    JOIN velno_mat.produto p ON p.sequencial_produto = pb.sequencial_produto
     LEFT JOIN (VALUES (1, 1.000), (2, 1.020), (3, 1.045), (4, 1.030)) c(cond, fator) ON t.tipo = 'CO'
-    CROSS JOIN LATERAL (SELECT round(velno_setup.preco_base(CAST(p.sequencial_produto AS integer), t.empresa)
-                                     * t.fator * COALESCE(c.fator, 1), 2) AS preco) x
-   WHERE p.sequencial_produto <= GREATEST(p_produtos, 24)
-     AND (t.j <> 3 OR velno_setup.h(CAST(p.sequencial_produto AS bigint), 121) % 10 <> 0)
+    CROSS JOIN LATERAL (SELECT round(pb.preco * t.fator * COALESCE(c.fator, 1), 2) AS preco) x
+   WHERE t.j <> 3 OR velno_setup.h(CAST(p.sequencial_produto AS bigint), 121) % 10 <> 0
    ORDER BY t.seq, p.sequencial_produto, c.cond;
 END
 $$;
@@ -355,8 +360,7 @@ BEGIN
     FROM velno_ven.campanha_fifo c
     JOIN velno_setup.tabelas_demo(p_empresas, p_tabelas) t ON t.empresa = c.codigo_empresa AND t.j IN (0, 1);
   INSERT INTO velno_ven.campanha_fifo_produto (id_campanha_fifo, sequencial_produto, preco_fifo)
-  SELECT x.id_campanha_fifo, x.sequencial_produto,
-         round(velno_setup.preco_base(CAST(x.sequencial_produto AS integer), CAST(x.codigo_empresa AS integer)) * 0.88, 2)
+  SELECT x.id_campanha_fifo, x.sequencial_produto, round(pb.preco * 0.88, 2)
     FROM (SELECT c.id_campanha_fifo, c.codigo_empresa, p.sequencial_produto,
                  row_number() OVER (PARTITION BY c.id_campanha_fifo
                                     ORDER BY velno_setup.h(CAST(p.sequencial_produto * 7 + c.id_campanha_fifo AS bigint), 130)) AS r
@@ -366,6 +370,7 @@ BEGIN
              AND CASE (c.id_campanha_fifo - 1) % 3 WHEN 0 THEN p.sequencial_linha = 1
                                                    WHEN 1 THEN p.sequencial_linha IN (2, 6)
                                                    ELSE true END) x
+    JOIN tmp_preco_base pb ON pb.sequencial_produto = x.sequencial_produto AND pb.empresa = x.codigo_empresa
    WHERE x.r <= 25;
 
   -- Promotions on the standard and wholesale tables: 6 % of the products now,
@@ -427,6 +432,9 @@ $$;
 CREATE OR REPLACE FUNCTION velno_setup.gera_comercial(p_empresas integer, p_produtos integer, p_tabelas integer)
 RETURNS void LANGUAGE plpgsql AS $$
 BEGIN
+  CREATE TEMP TABLE tmp_preco_base ON COMMIT DROP AS SELECT * FROM velno_setup.precos_base(p_empresas, p_produtos);
+  CREATE UNIQUE INDEX ON tmp_preco_base (sequencial_produto, empresa);
+  ANALYZE tmp_preco_base;
   PERFORM velno_setup.gera_tabelas(p_empresas, p_produtos, p_tabelas);
   PERFORM velno_setup.gera_termos(p_empresas, p_tabelas);
   PERFORM velno_setup.gera_ofertas(p_empresas, p_produtos, p_tabelas);
