@@ -1,4 +1,6 @@
 #include "worklist/TF_Telemarketing.h"
+
+#include "db/CallContext.h"
 #include "worklist/WorkListActions.h"
 #include "worklist/WorkListStatements.h"
 #include "worklist/DayPanel.h"
@@ -35,12 +37,6 @@
 using namespace worklist;
 
 namespace {
-
-std::vector<TF_Telemarketing*>& liveWindows()
-{
-    static std::vector<TF_Telemarketing*> w;
-    return w;
-}
 
 // Actions whose windows come in later steps.
 constexpr bool kAtendimentoDisponivel = false;
@@ -177,26 +173,24 @@ TF_Telemarketing::TF_Telemarketing(QWidget* parent) : TCF_Single_Form7(parent)
     listaDeComponentesFiltro = {ckbAgendados, ckbAtrasados, ckbSemAgenda, ckbVendas, ckbSemVendas};
     setFormShow([this] { FormShow(); });
     resize(kTamanhoJanela);
-    liveWindows().push_back(this);
+    db::CallContext::module().enter(this);
 }
 
 TF_Telemarketing::~TF_Telemarketing()
 {
     if (m_model)
         m_model->setDataSet(nullptr);
-    auto& w = liveWindows();
-    w.erase(std::remove(w.begin(), w.end(), this), w.end());
+    db::CallContext::module().leave(this);
 }
 
 TF_Telemarketing* TF_Telemarketing::current()
 {
-    const auto& w = liveWindows();
-    return w.empty() ? nullptr : w.back();
+    return db::CallContext::module().current<TF_Telemarketing>();
 }
 
 db::Connection& TF_Telemarketing::conn() const
 {
-    return db::sharedConnection();
+    return db::CallContext::module().connection();
 }
 
 void TF_Telemarketing::buildClientesTab(QWidget* page)
