@@ -50,20 +50,53 @@ void DMChain::setStatement(const StatementDef& def)
     m_optional = def.optional;
     m_formats = def.formats;
     m_query->setSql(def.sql);
+    bindOwnerParams();
+}
+
+void DMChain::setOwnerParams(OwnerParams f)
+{
+    m_ownerParams = std::move(f);
+    bindOwnerParams();
+}
+
+void DMChain::bindOwnerParams()
+{
+    if (!m_ownerParams)
+        return;
+    const QVariantMap values = m_ownerParams();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        if (m_query->hasParam(it.key()))
+            m_query->setParam(it.key(), it.value());
 }
 
 void DMChain::reopen(const QVariantMap& params)
 {
     m_cds->close();
+    bindAll(params);
+    m_cds->open();
+}
+
+void DMChain::execute(const QVariantMap& params)
+{
+    m_cds->close();
+    bindAll(params);
+    m_query->exec();
+}
+
+void DMChain::bindAll(const QVariantMap& params)
+{
     m_query->unbindParams();
     for (const QString& o : m_optional)
         if (m_query->hasParam(o))
             m_query->setParam(o, QVariant());
-    for (auto it = params.cbegin(); it != params.cend(); ++it)
-        if (m_query->hasParam(it.key()))
-            m_query->setParam(it.key(), it.value());
+    auto bind = [this](const QVariantMap& values) {
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            if (m_query->hasParam(it.key()))
+                m_query->setParam(it.key(), it.value());
+    };
+    bind(params);
+    bindOwnerParams();
     m_query->requireBound();
-    m_cds->open();
 }
 
 } // namespace sales

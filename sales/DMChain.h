@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 #include <memory>
 
 namespace db {
@@ -41,16 +42,31 @@ public:
     // Close, set the parameters the statement has (others are ignored: the
     // callers pass one set to statements that use part of it), open. Values
     // of an earlier open are not kept: a parameter of the statement that is
-    // neither given nor optional is an error naming it.
+    // neither given nor optional is an error naming it. The owner's values
+    // (below) are set last: a caller cannot replace them.
     void reopen(const QVariantMap& params = {});
+
+    // Binds as reopen does and runs a statement that writes (a scratch list),
+    // without the client dataset.
+    void execute(const QVariantMap& params = {});
+
+    // Values the owning module binds at every open, whatever the caller
+    // passes: its mode, its own scratch keys. Read at each reopen and
+    // execute, and bound at once too, so the bare query carries them.
+    using OwnerParams = std::function<QVariantMap()>;
+    void setOwnerParams(OwnerParams f);
 
     // "Q_Cliente", "CDS_Cliente", "DTS_Cliente", "Cliente": the stem.
     static QString stemOf(QStringView name);
 
 private:
+    void bindAll(const QVariantMap& params);
+    void bindOwnerParams();
+
     QString m_name;
     QStringList m_optional;
     QList<FieldFormat> m_formats;
+    OwnerParams m_ownerParams;
     std::unique_ptr<db::Query> m_query;
     std::unique_ptr<db::Provider> m_provider;
     std::unique_ptr<db::ClientDataSet> m_cds;

@@ -7,6 +7,8 @@ namespace sales::dm {
 
 namespace {
 
+using fragments::minimumPriceFormat;
+
 // Display formats of the order's items, new or edited.
 QList<FieldFormat> formatosItem()
 {
@@ -19,7 +21,8 @@ QList<FieldFormat> formatosItem()
             {QStringLiteral("QTDE_UN"), QStringLiteral("#,###,###,##0.##")},
             {QStringLiteral("QTDE_UN_TOTAL"), QStringLiteral("#,###,###,##0.##")},
             {QStringLiteral("PESO_TOTAL"), QStringLiteral(",0.0")},
-            {QStringLiteral("VALOR_TOTAL_PEDIDO"), QStringLiteral("#,####0.00")}};
+            {QStringLiteral("VALOR_TOTAL_PEDIDO"), QStringLiteral("#,####0.00")},
+            minimumPriceFormat()};
 }
 
 // The order's own columns. VALOR_TOTAL is left out: the dataset's VALOR_TOTAL
@@ -50,12 +53,11 @@ const char* const kColunasPedido =
     "       P.ID_TIPO_FATURAMENTO, P.QUANTIDADE_ITENS, P.ENTREGA_IMEDIATA, P.VALOR_NEGOCIADO,\n"
     "       P.CODIGO_EMPRESA_TRANSFERENCIA, P.PERCENTUAL_FRETE, P.MARGEM_PEDIDO, P.ID_CONTRATO";
 
-// The product is weighed in kilograms: its weight unit (CODIGO_UNIDADE_PESO,
-// else CODIGO_UNIDADE_MEDIDA) upper-cased is 'KG'. The order datasets compare
-// upper-cased; the customer's purchase lists compare the unit as stored.
+// The order datasets compare the weight unit upper-cased; the customer's
+// purchase lists compare it as stored (SessionCustomerStatements).
 QString unidadeKg(const QString& produto)
 {
-    return QStringLiteral("UPPER(%1) = 'KG'").arg(fragments::weightUnit(produto));
+    return fragments::soldInKg(produto);
 }
 
 // Units of an order item for the price factor and the planned mix: what was
@@ -70,7 +72,10 @@ QString unidadesItemPedido(const QString& item, const QString& pesoUnidade)
 // The columns that the two item datasets share, read from the row alias T
 // (TEMP_ITEM_PEDIDO or ITEM_PEDIDO), the product PR, the invoicing product
 // PF and the stock figures S. `valorTabela`, `ultimaCompra`, `valorTotal`
-// and `fator` are what differs between them.
+// and `fator` are what differs between them. A column the item datasets
+// write is read as stored, never through an expression (ACRESCIMO_DESCONTO
+// too: the table and a new item start it at 0), so what is written back is
+// what was read; computed columns are listed in nuncaGravadosItem.
 QString colunasItem(const QString& valorTabela, const QString& ultimaCompra, const QString& valorTotal,
                     const QString& fator, const QString& campanha)
 {
@@ -81,7 +86,7 @@ QString colunasItem(const QString& valorTabela, const QString& ultimaCompra, con
                "       T.SEQUENCIAL_PRODUTO, %2,\n"
                "       T.QUANTIDADE, T.VALOR_UNITARIO, %1 AS VALOR_UNITARIO_TABELA, T.FORMA_EXPEDICAO_PADRAO,\n"
                "       PR.SEQUENCIAL_LINHA, PR.CODIGO_UNIDADE_MEDIDA, %3 AS VALOR_TOTAL,\n"
-               "       T.SEQUENCIAL_PRODUTO_FATURAMENTO, COALESCE(T.ACRESCIMO_DESCONTO, 0) AS ACRESCIMO_DESCONTO,\n"
+               "       T.SEQUENCIAL_PRODUTO_FATURAMENTO, T.ACRESCIMO_DESCONTO,\n"
                "       T.TIPO_ACRESCIMO_DESCONTO,\n"
                "       CASE T.TIPO_ACRESCIMO_DESCONTO WHEN 'AP' THEN '+%' WHEN 'AV' THEN '+$' WHEN 'DP' THEN '-%'\n"
                "            ELSE '-$' END AS DESC_TIPO_ACRESCIMO_DESCONTO,\n"
@@ -92,11 +97,12 @@ QString colunasItem(const QString& valorTabela, const QString& ultimaCompra, con
                "                  ELSE ROUND(T.QUANTIDADE / NULLIF(PR.PESO_LIQUIDO, 0), 3) END, 2) AS QTDE_UN,\n"
                "       T.PESO_MINIMO_NEGOCIADO, T.VALOR_UNITARIO_MINIMO, T.OBSERVACAO_ITEM,\n"
                "       %4 AS QUANTIDADE_ITEM_FATOR,\n"
-               "       T.SEQUENCIAL_ITEM_PEDIDO, TO_CHAR(0, 'FM9999990D0000') AS PRECO_MINIMO, %5 AS ID_CAMPANHA_FIFO")
+               "       T.SEQUENCIAL_ITEM_PEDIDO, %7 AS PRECO_MINIMO, %5 AS ID_CAMPANHA_FIFO")
         .arg(valorTabela, ultimaCompra, valorTotal, fator, campanha,
              // QUANTIDADE has 3 decimals: rounding a weight item's changes nothing.
              fragments::itemWeight(QStringLiteral("T.TIPO_UNIDADE_MEDIDA"), QStringLiteral("T.QUANTIDADE"),
-                                   QStringLiteral("PR.PESO_LIQUIDO")));
+                                   QStringLiteral("PR.PESO_LIQUIDO")),
+             fragments::freshMinimumPrice());
 }
 
 // Totals over every row, as the item grid's footer and labels show them.
@@ -199,12 +205,17 @@ StatementDef qPedido()
             "       ) IT ON TRUE\n"
             " WHERE P.CODIGO_CLIENTE = :CODIGO_CLIENTE\n"
             "   AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
-            "   AND (CAST(:SEQUENCIAL_PEDIDO AS numeric) = 0 OR P.SEQUENCIAL_PEDIDO = CAST(:SEQUENCIAL_PEDIDO AS numeric))")
+            "   AND (P.SEQUENCIAL_PEDIDO = CAST(:SEQUENCIAL_PEDIDO AS numeric)\n"
+            "        OR (CAST(:SEQUENCIAL_PEDIDO AS numeric) = 0\n"
+            "            AND COALESCE(CAST(:QUERY_STATE AS varchar), ' ') <> 'Insert'))")
             .arg(QLatin1String(kColunasPedido),
                  fragments::composedAddress(QStringLiteral("C"), fragments::Address::Billing),
                  fragments::composedAddress(QStringLiteral("C"), fragments::Address::Main), emKg, faturado,
                  fragments::weighedQuantity(item), peso, fragments::shippedQuantity(item), unidadesMix);
-    return {QStringLiteral("Q_Pedido"), sql, {},
+    // A new order starts alone: in Insert mode 0 lists nothing, not every
+    // order of the customer. :QUERY_STATE is the module's mode, which the
+    // module binds itself.
+    return {QStringLiteral("Q_Pedido"), sql, {QStringLiteral("QUERY_STATE")},
             {{QStringLiteral("DESCONTO_PROMOCIONAL"), QStringLiteral(",0.00")},
              {QStringLiteral("DESCONTO_ESPECIAL"), QStringLiteral(",0.00")},
              {QStringLiteral("DESCONTO_DUPLICATA"), QStringLiteral(",0.00")},
@@ -390,6 +401,10 @@ RegraGravacao regraPedido()
 }
 
 namespace {
+// Never written by either item dataset: columns of the product, the
+// invoicing product and the stock; display texts; what the statement
+// computes (the order unit, the factor quantity, the fresh minimum price,
+// weights and units); totals over every row.
 QStringList nuncaGravadosItem()
 {
     return {QStringLiteral("CODIGO_PRODUTO"), QStringLiteral("VALOR_UNITARIO_TABELA"), QStringLiteral("DESCRICAO"),
@@ -399,6 +414,8 @@ QStringList nuncaGravadosItem()
             QStringLiteral("QTDE_DISPONIVEL_PRODUCAO"), QStringLiteral("PESO_DISPONIVEL_PRODUCAO"),
             QStringLiteral("QTDE_ULTIMA_COMPRA"), QStringLiteral("QTDE_UN"), QStringLiteral("QTDE_UN_TOTAL"),
             QStringLiteral("PESO"),
+            QStringLiteral("UNIDADE_MEDIDA_PEDIDO"), QStringLiteral("QUANTIDADE_ITEM_FATOR"),
+            QStringLiteral("PRECO_MINIMO"),
             // Totals over every row: no column of the table.
             QStringLiteral("PESO_TOTAL"), QStringLiteral("VALOR_TOTAL_PEDIDO"), QStringLiteral("TOTAL_QUANTIDADE_ITEM")};
 }
@@ -411,7 +428,27 @@ RegraGravacao regraTempItemPedido()
 
 RegraGravacao regraItemPedidoEdicao()
 {
-    return {QStringLiteral("VELNO_VEN.ITEM_PEDIDO"), QStringLiteral("SEQUENCIAL_ITEM_PEDIDO"), nuncaGravadosItem()};
+    // An existing order's item also computes its total, reads its last
+    // purchase from the customer's other orders and shows a missing FIFO
+    // campaign as 0.
+    QStringList nunca = nuncaGravadosItem();
+    nunca << QStringLiteral("VALOR_TOTAL") << QStringLiteral("DATA_ULTIMA_COMPRA")
+          << QStringLiteral("VALOR_ULTIMA_COMPRA") << QStringLiteral("ID_CAMPANHA_FIFO");
+    return {QStringLiteral("VELNO_VEN.ITEM_PEDIDO"), QStringLiteral("SEQUENCIAL_ITEM_PEDIDO"), nunca};
+}
+
+RegraGravacao regraItemDistribuicaoRede()
+{
+    QStringList nunca{QStringLiteral("TOTAL_DISTRIBUIDO"), QStringLiteral("CODIGO_PRODUTO"),
+                      QStringLiteral("DESCRICAO"),        QStringLiteral("PESO_ITEM"),
+                      QStringLiteral("QUANTIDADE_ITEM"),  QStringLiteral("QUANTIDADE"),
+                      QStringLiteral("TIPO_UNIDADE_MEDIDA")};
+    for (int n = 1; n <= kSlotsDistribuicao; ++n) {
+        if (n <= kSlotsComRazaoSocial)
+            nunca << QStringLiteral("RAZAO_SOCIAL_%1").arg(n);
+        nunca << QStringLiteral("NOME_FANTASIA_%1").arg(n);
+    }
+    return {QStringLiteral("VELNO_VEN.PEDIDO_DISTRIBUICAO_REDE"), QStringLiteral("ID_PEDIDO_DISTRIBUICAO_REDE"), nunca};
 }
 
 } // namespace sales::dm

@@ -10,7 +10,9 @@
 // time (order categories, the agent's price tables).
 namespace sales::dm {
 
-StatementDef qPedido();            // :CODIGO_CLIENTE, :CODIGO_EMPRESA, :SEQUENCIAL_PEDIDO (0 = all)
+// :CODIGO_CLIENTE, :CODIGO_EMPRESA, :SEQUENCIAL_PEDIDO (0 = every order of
+// the customer, none in Insert mode); :QUERY_STATE optional (the module's mode).
+StatementDef qPedido();
 StatementDef qTempItemPedido();    // :SEQUENCIAL_TABELA_PRECO; :PESO_MEDIO optional
 StatementDef qItemPedidoEdicao();  // :SEQUENCIAL_PEDIDO
 
@@ -24,12 +26,13 @@ constexpr int kFiltroCategoriaMaximo = 3;
 // :CODIGO_REPRESENTANTE and/or :CODIGO_CLIENTE); empty text for any other mode.
 QString categoriaSql(int modo);
 
-// The agent's price tables plus the given one, in the upper-case form with
-// :CODIGO_REPRESENTANTE, :SEQUENCIAL_TABELA_PRECO and, when
-// `filtraEmpresa`, :CODIGO_EMPRESA.
+// The agent's price tables plus the given one, with :CODIGO_REPRESENTANTE,
+// :SEQUENCIAL_TABELA_PRECO and, when `filtraEmpresa`, :CODIGO_EMPRESA.
 QString tabelaPrecoRepresentanteSql(bool filtraEmpresa);
 
-// Update rules of the order datasets: table, key and the columns never written.
+// Update rules of the order datasets: table, key and the columns never
+// written. A column the statement computes, or reads from another table, is
+// never written: writing it back would store a value the table does not own.
 struct RegraGravacao {
     QString tabela;
     QString chave;
@@ -38,5 +41,11 @@ struct RegraGravacao {
 RegraGravacao regraPedido();
 RegraGravacao regraTempItemPedido();
 RegraGravacao regraItemPedidoEdicao();
+// The chain distribution's rows (VELNO_VEN.PEDIDO_DISTRIBUICAO_REDE by
+// ID_PEDIDO_DISTRIBUICAO_REDE): everything but the store slots is computed
+// or belongs to the item, the product or the store.
+constexpr int kSlotsDistribuicao = 50;   // store slots of a distribution row
+constexpr int kSlotsComRazaoSocial = 15; // slots whose store's company name is read
+RegraGravacao regraItemDistribuicaoRede();
 
 } // namespace sales::dm

@@ -34,7 +34,10 @@ QString graphWeight()
                                          QStringLiteral("PR.PESO_LIQUIDO")));
 }
 
-const QString kChainCustomers = QStringLiteral("(SELECT CI.NUMERO FROM VELNO.CLAUSULA_IN CI WHERE CI.CHAVE = 19)");
+// Customers of the graphs and of the credit summary's chain, under the
+// instance's own scratch key (bound by the data module).
+const QString kChainCustomers =
+    QStringLiteral("(SELECT CI.NUMERO FROM VELNO.CLAUSULA_IN CI WHERE CI.CHAVE = :%1)").arg(QLatin1String(kChaveClientesRede));
 const QString kToday = db::Dialect::today();
 const QString kNow = db::Dialect::sysdate();
 
@@ -419,17 +422,43 @@ StatementDef qDadosCredito()
                 "                       JOIN VELNO_FIS.EMPRESA EM"
                 "                         ON EM.CODIGO_EMPRESA = B.CODIGO_EMPRESA"
                 "                        AND EM.PARTICIPA_CREDITO_COBRANCA = 1) AT ON TRUE"
-                " WHERE C.CODIGO_CLIENTE IN (SELECT CI.NUMERO FROM VELNO.CLAUSULA_IN CI WHERE CI.CHAVE = 1)")
-                .arg(group)};
+                " WHERE C.CODIGO_CLIENTE IN (SELECT CI.NUMERO FROM VELNO.CLAUSULA_IN CI WHERE CI.CHAVE = :%2)")
+                .arg(group, QLatin1String(kChaveCliente))};
 }
+
+namespace {
+// The stores of a chain (alias C): whose CGC or CGC_MATRIZ is :CGC or :CGC_MATRIZ.
+const QString kLojasDaRede = QStringLiteral(
+    "(C.CGC = CAST(:CGC AS varchar) OR C.CGC_MATRIZ = CAST(:CGC AS varchar)"
+    " OR C.CGC = CAST(:CGC_MATRIZ AS varchar) OR C.CGC_MATRIZ = CAST(:CGC_MATRIZ AS varchar))");
+} // namespace
 
 StatementDef qMatrizFilial()
 {
     return {QStringLiteral("Q_MatrizFilial"),
-            QStringLiteral("SELECT DISTINCT C.CODIGO_CLIENTE FROM VELNO_FIN.CLIENTE C"
-                           " WHERE C.CGC = CAST(:CGC AS varchar) OR C.CGC_MATRIZ = CAST(:CGC AS varchar)"
-                           "    OR C.CGC = CAST(:CGC_MATRIZ AS varchar) OR C.CGC_MATRIZ = CAST(:CGC_MATRIZ AS varchar)"
-                           " ORDER BY C.CODIGO_CLIENTE")};
+            QStringLiteral("SELECT DISTINCT C.CODIGO_CLIENTE FROM VELNO_FIN.CLIENTE C WHERE %1"
+                           " ORDER BY C.CODIGO_CLIENTE")
+                .arg(kLojasDaRede)};
+}
+
+StatementDef qClausulaInCredito()
+{
+    // One statement for both lists, so no statement per store; the old rows
+    // of the two keys go in the same statement (its DELETE does not see the
+    // rows it inserts).
+    return {QStringLiteral("Q_ClausulaInCredito"),
+            QStringLiteral("WITH APAGADOS AS (DELETE FROM VELNO.CLAUSULA_IN"
+                           "                   WHERE CHAVE IN (CAST(:%1 AS integer), CAST(:%2 AS integer)))"
+                           " INSERT INTO VELNO.CLAUSULA_IN (CHAVE, NUMERO)"
+                           " SELECT CAST(:%1 AS integer), CAST(:CODIGO_CLIENTE AS numeric)"
+                           " UNION ALL"
+                           " SELECT CAST(:%2 AS integer), R.CODIGO_CLIENTE FROM ("
+                           "   SELECT C.CODIGO_CLIENTE FROM VELNO_FIN.CLIENTE C"
+                           "    WHERE NULLIF(TRIM(CAST(:CGC_MATRIZ AS varchar)), '') IS NOT NULL AND %3"
+                           "   UNION"
+                           "   SELECT CAST(:CODIGO_CLIENTE AS numeric)"
+                           "    WHERE NULLIF(TRIM(CAST(:CGC_MATRIZ AS varchar)), '') IS NULL) R")
+                .arg(QLatin1String(kChaveCliente), QLatin1String(kChaveClientesRede), kLojasDaRede)};
 }
 
 namespace {
@@ -488,23 +517,23 @@ StatementDef qLogoTipoAnaliseCredito()
 
 StatementDef qClausulaInGraficos()
 {
+    // The earlier days go in the same statement (its DELETE does not see the
+    // rows it inserts).
     return {QStringLiteral("Q_ClausulaInGraficos"),
-            QStringLiteral("DO $$ BEGIN"
-                           "  DELETE FROM VELNO.CLAUSULA_IN WHERE CHAVE = 20;"
-                           "  INSERT INTO VELNO.CLAUSULA_IN (CHAVE, DATA)"
-                           "  SELECT 20, CAST(D AS timestamp(0))"
-                           "    FROM generate_series(%1 - interval '335 days', %1, interval '1 day') AS D;"
-                           " END $$")
-                .arg(kToday)};
+            QStringLiteral("WITH APAGADOS AS (DELETE FROM VELNO.CLAUSULA_IN WHERE CHAVE = CAST(:%2 AS integer))"
+                           " INSERT INTO VELNO.CLAUSULA_IN (CHAVE, DATA)"
+                           " SELECT CAST(:%2 AS integer), CAST(D AS timestamp(0))"
+                           "   FROM generate_series(%1 - interval '335 days', %1, interval '1 day') AS D")
+                .arg(kToday, QLatin1String(kChaveDiasGrafico))};
 }
 
 namespace {
 // Zero rows for every day of the graph period, so that every month shows.
 const QString kZeroMonths = QStringLiteral(
     "SELECT TO_CHAR(CI.DATA, 'MM/YYYY'), CAST(TO_CHAR(CI.DATA, 'YYYYMM') AS numeric), 0"
-    "  FROM VELNO.CLAUSULA_IN CI WHERE CI.CHAVE = 20");
+    "  FROM VELNO.CLAUSULA_IN CI WHERE CI.CHAVE = :%1").arg(QLatin1String(kChaveDiasGrafico));
 
-// Orders of the company for the customers under key 19.
+// Orders of the company for the customers of the chain's scratch key.
 const QString kGraphOrders = QStringLiteral(
     "  FROM VELNO_VEN.PEDIDO P"
     "  JOIN VELNO_FIN.REPRESENTANTE R ON R.CODIGO_REPRESENTANTE = P.CODIGO_REPRESENTANTE"
@@ -634,7 +663,8 @@ QList<StatementDef> customerStatements()
     QList<StatementDef> l{qCliente(),         qOcorrencias(),        qBloqueio(),        qBO(),
             qUltimasCompras(),  qUltimasComprasProduto(), qFinanceiro(),   qFinanceiroRede(),
             qTitulosReceber(),  qDadosCredito(),       qMatrizFilial(),    qCreditoCliente(),
-            qCreditoRede(),     qLogoTipoAnaliseCredito(), qClausulaInGraficos(), qGraficoFaturamento(),
+            qCreditoRede(),     qLogoTipoAnaliseCredito(), qClausulaInCredito(), qClausulaInGraficos(),
+            qGraficoFaturamento(),
             qGraficoProdutoMes(), qGraficoProdutos()};
     for (StatementDef& s : l)
         s.formats = formatosDe(QStringLiteral("CDS_") + DMChain::stemOf(s.name));

@@ -27,8 +27,8 @@ QString comissaoRepresentante(const QString& from)
     return QStringLiteral("SELECT R.CODIGO_REPRESENTANTE, TC.COMPOSICAO, TC.DESCRICAO %1").arg(from);
 }
 
-// Every column of VELNO_VEN.ITEM_PEDIDO but the stored display text of the
-// minimum price, which the lookup returns as a fresh "0.0000" instead.
+// Every column of VELNO_VEN.ITEM_PEDIDO but the stored minimum price, which
+// the lookup returns as a fresh 0 instead (the price checks fill it).
 const char* const kColunasItemPedido =
     "I.SEQUENCIAL_ITEM_PEDIDO, I.SEQUENCIAL_PEDIDO, I.SEQUENCIAL_PRODUTO, I.QUANTIDADE, I.QUANTIDADE_PESO,"
     " I.QUANTIDADE_EXPEDIDO, I.VALOR_UNITARIO, I.TIPO_UNIDADE_MEDIDA, I.EXPEDIDO, I.PESO_MEDIO_ESTOQUE,"
@@ -100,8 +100,6 @@ StatementDef qParametros()
 
 StatementDef qVerificaTabelaPrecoCliente()
 {
-    // Upper-case only: the caller may upper-case the text and keep it as the
-    // price-table list.
     return def("Q_VerificaTabelaPrecoCliente",
                QStringLiteral("SELECT T.NUMERO_TABELA, T.NUMERO_TABELA || '-' || T.DESCRICAO AS DESCRICAO,"
                               " T.SEQUENCIAL_TABELA_PRECO, T.VARIACAO_UNIDADE_VENDIDA, T.TIPO_QTDE_NEGOCIADA,"
@@ -209,20 +207,31 @@ StatementDef qAcordoComercial()
                    "      ELSE NVL(CD.DESCONTO_INSTRUCAO_ACRESCIDO, 0) END AS CONDICAO_DESCONTO_ACRESCER,"
                    " NVL(CD.DESCONTO_ACRESCIDO_FIFO, 0) AS DESCONTO_ACRESCIDO_FIFO,"
                    " CD.CODIGO_EMPRESA, CD.CODIGO_CLIENTE, CD.CODIGO_REPRESENTANTE, CD.ID_ESPECIE_COBRANCA,"
-                   " CD.SEQUENCIAL_CONDICAO_PAGAMENTO")
+                   " CD.SEQUENCIAL_CONDICAO_PAGAMENTO, CD.SEQUENCIAL_REGIAO_VENDA, CD.ID_SECAO_COMERCIAL,"
+                   " CD.ID_CONDICAO_DESCONTO")
             .arg(rede);
     };
-    // Null key = any; the section only when one is asked for.
+    // Null key = any; the region is the customer's; the section only when
+    // one is asked for.
     const QString otherKeys = QStringLiteral(
         "(CD.CODIGO_EMPRESA IS NULL OR CD.CODIGO_EMPRESA = :codigo_empresa)"
+        " AND (CD.SEQUENCIAL_REGIAO_VENDA IS NULL OR CD.SEQUENCIAL_REGIAO_VENDA ="
+        "      (SELECT RC.SEQUENCIAL_REGIAO_VENDA FROM VELNO_FIN.CLIENTE RC WHERE RC.CODIGO_CLIENTE = :codigo_cliente))"
         " AND (CD.CODIGO_REPRESENTANTE IS NULL OR CD.CODIGO_REPRESENTANTE = :codigo_representante)"
         " AND (CD.ID_ESPECIE_COBRANCA IS NULL OR CD.ID_ESPECIE_COBRANCA = :seq_especie_cobranca)"
         " AND (CD.SEQUENCIAL_CONDICAO_PAGAMENTO IS NULL"
         "      OR CD.SEQUENCIAL_CONDICAO_PAGAMENTO = :seq_condicao_pagamento)"
         " AND (CAST(:id_secao_comercial AS numeric) = 0"
         "      OR NVL(CD.ID_SECAO_COMERCIAL, 0) = CAST(:id_secao_comercial AS numeric))");
+    // The caller takes the first row: the most specific rule. The customer's
+    // own rule, then its chain's, then rules for any customer; then a rule
+    // naming the region, the agent, the charge type, the condition, the
+    // section, the company, each before one that leaves it empty; then the
+    // oldest rule. The ERP's price function ranks agreements the same way
+    // (PKG_CONDICAO_DESCONTO.ACORDO_VIGENTE).
     return def("Q_AcordoComercial",
-               QStringLiteral("%1 FROM VELNO_VEN.CONDICAO_DESCONTO CD"
+               QStringLiteral("SELECT X.* FROM ("
+                              "%1 FROM VELNO_VEN.CONDICAO_DESCONTO CD"
                               " WHERE (CD.CODIGO_CLIENTE IS NULL OR CD.CODIGO_CLIENTE = :codigo_cliente) AND %3"
                               " UNION ALL"
                               " %2 FROM VELNO_VEN.CONDICAO_DESCONTO CD"
@@ -230,10 +239,16 @@ StatementDef qAcordoComercial()
                               " WHERE CD.INCLUIR_REDE = 1"
                               "   AND M.CGC = (SELECT C.CGC_MATRIZ FROM VELNO_FIN.CLIENTE C"
                               "                 WHERE C.CODIGO_CLIENTE = :codigo_cliente)"
-                              "   AND %3"
-                              " ORDER BY REDE, CODIGO_EMPRESA DESC NULLS FIRST, CODIGO_CLIENTE DESC NULLS FIRST,"
-                              " CODIGO_REPRESENTANTE DESC NULLS FIRST, ID_ESPECIE_COBRANCA DESC NULLS FIRST,"
-                              " SEQUENCIAL_CONDICAO_PAGAMENTO DESC NULLS FIRST")
+                              "   AND %3) X"
+                              " ORDER BY CASE WHEN X.REDE = 0 AND X.CODIGO_CLIENTE IS NOT NULL THEN 0"
+                              "               WHEN X.REDE = 1 THEN 1 ELSE 2 END,"
+                              " CASE WHEN X.SEQUENCIAL_REGIAO_VENDA IS NULL THEN 1 ELSE 0 END,"
+                              " CASE WHEN X.CODIGO_REPRESENTANTE IS NULL THEN 1 ELSE 0 END,"
+                              " CASE WHEN X.ID_ESPECIE_COBRANCA IS NULL THEN 1 ELSE 0 END,"
+                              " CASE WHEN X.SEQUENCIAL_CONDICAO_PAGAMENTO IS NULL THEN 1 ELSE 0 END,"
+                              " CASE WHEN X.ID_SECAO_COMERCIAL IS NULL THEN 1 ELSE 0 END,"
+                              " CASE WHEN X.CODIGO_EMPRESA IS NULL THEN 1 ELSE 0 END,"
+                              " X.ID_CONDICAO_DESCONTO, X.REDE")
                    .arg(columns(0), columns(1), otherKeys));
 }
 
@@ -251,11 +266,14 @@ StatementDef qLimiteCliente()
 {
     // Open orders: the approved orders other than this one (a null order, not
     // yet saved, excludes none), of the customer or of its whole chain.
-    // A null tolerance adds nothing. An item's value is its weight (net
-    // weight per unit) times its price, every null as 0.
-    const QString pesoItem = fragments::itemWeight(QStringLiteral("I.TIPO_UNIDADE_MEDIDA"),
-                                                   QStringLiteral("NVL(I.QUANTIDADE, 0)"),
-                                                   QStringLiteral("NVL(PR.PESO_LIQUIDO, 0)"));
+    // A null tolerance adds nothing. An item is valued like every other
+    // amount of an order: a unit item of a product weighed in kilograms by
+    // its weight (net weight per unit), any other item by its quantity; times
+    // its price, every null as 0.
+    const QString quantidade = QStringLiteral("CASE WHEN I.TIPO_UNIDADE_MEDIDA = 'U' AND %1"
+                                              " THEN NVL(I.QUANTIDADE, 0) * NVL(PR.PESO_LIQUIDO, 0)"
+                                              " ELSE NVL(I.QUANTIDADE, 0) END")
+                                   .arg(fragments::soldInKg(QStringLiteral("PR")));
     return def("Q_LimiteCliente",
                QStringLiteral(
                    "SELECT C.BLOQUEIO_LIMITE,"
@@ -263,7 +281,7 @@ StatementDef qLimiteCliente()
                    " + NVL(PKG_CLIENTE.LIMITE_CREDITO(C.CODIGO_CLIENTE), 0)"
                    "   * NVL(CAST(:TOLERANCIA AS numeric), 0) / 100"
                    " - NVL(PKG_CLIENTE.VALOR_DEBITO(C.CODIGO_CLIENTE), 0)"
-                   " - NVL((SELECT SUM(%1 * NVL(I.VALOR_UNITARIO, 0))"
+                   " - NVL((SELECT SUM((%1) * NVL(I.VALOR_UNITARIO, 0))"
                    "          FROM VELNO_VEN.PEDIDO P"
                    "          JOIN VELNO_VEN.ITEM_PEDIDO I ON I.SEQUENCIAL_PEDIDO = P.SEQUENCIAL_PEDIDO"
                    "          JOIN VELNO_MAT.PRODUTO PR ON PR.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO"
@@ -274,7 +292,7 @@ StatementDef qLimiteCliente()
                    "                OR (C.CGC_MATRIZ IS NOT NULL AND PC.CGC_MATRIZ = C.CGC_MATRIZ))), 0)"
                    " AS DISPONIVEL"
                    " FROM VELNO_FIN.CLIENTE C WHERE C.CODIGO_CLIENTE = :CLIENTE")
-                   .arg(pesoItem));
+                   .arg(quantidade));
 }
 
 StatementDef qLinha()
@@ -293,11 +311,13 @@ StatementDef qValorTotalPedido()
 
 StatementDef qItemPedido()
 {
-    return def("Q_ItemPedido",
-               QStringLiteral("SELECT %1, TO_CHAR(0, 'FM9999990D0000') AS PRECO_MINIMO"
-                              " FROM VELNO_VEN.ITEM_PEDIDO I WHERE I.SEQUENCIAL_PEDIDO = :p_sequencial_pedido"
-                              " ORDER BY I.SEQUENCIAL_ITEM_PEDIDO")
-                   .arg(QLatin1String(kColunasItemPedido)));
+    StatementDef s = def("Q_ItemPedido",
+                         QStringLiteral("SELECT %1, %2 AS PRECO_MINIMO"
+                                        " FROM VELNO_VEN.ITEM_PEDIDO I WHERE I.SEQUENCIAL_PEDIDO = :p_sequencial_pedido"
+                                        " ORDER BY I.SEQUENCIAL_ITEM_PEDIDO")
+                             .arg(QLatin1String(kColunasItemPedido), fragments::freshMinimumPrice()));
+    s.formats = {fragments::minimumPriceFormat()};
+    return s;
 }
 
 // ---------------------------------------------------------------- order header lookups

@@ -17,15 +17,16 @@ StatementDef qParametrosVendas();            // :CODIGO_EMPRESA
 StatementDef qParametro();                   // :CODIGO_EMPRESA
 StatementDef qParametroCallcenter();         // :CODIGO_EMPRESA
 StatementDef qParametros();                  // :CODIGO_EMPRESA
-// :CODIGO_CLIENTE, :SEQUENCIAL_TABELA_PRECO. Survives being upper-cased with
-// its parameters replaced by literal numbers (the price-table list does that).
+// :CODIGO_CLIENTE, :SEQUENCIAL_TABELA_PRECO. The price-table list runs this
+// text as it is, with the values bound (TDMTelemarketing::ConsultaTabelaPreco).
 StatementDef qVerificaTabelaPrecoCliente();
 StatementDef qCondicaoPagamento();           // :codigo_cliente, :codigo_empresa, :numero_tabela (text)
 StatementDef qCobranca();                    // :CODIGO_CLIENTE, :CODIGO_REPRESENTANTE, :ID_ESPECIE_COBRANCA, :SEQUENCIAL_CONDICAO_PAGAMENTO
 StatementDef qEspecieCobranca();             // :ID_ESPECIE_COBRANCA
 StatementDef qCategoriaLimite();             // :SEQUENCIAL_CATEGORIA_PEDIDO
 // :codigo_empresa, :codigo_cliente, :codigo_representante, :seq_especie_cobranca,
-// :seq_condicao_pagamento, :id_secao_comercial (0 = any section). The caller takes the first row.
+// :seq_condicao_pagamento, :id_secao_comercial (0 = any section). The caller takes the first row,
+// the most specific rule.
 StatementDef qAcordoComercial();
 // :SEQ_TABELA_PRECO, :SEQ_PRODUTO, :CODIGO_EMPRESA, :CODIGO_CLIENTE, :SEQ_CONDICAO_PAGAMENTO,
 // :DATA, :SEQUENCIAL_LINHA, :SEQUENCIAL_REGIAO_VENDA, :CODIGO_REPRESENTANTE, :SEQ_ESPECIE_COBRANCA,

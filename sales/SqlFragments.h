@@ -1,4 +1,6 @@
 #pragma once
+#include "sales/StatementDef.h"
+
 #include <QString>
 
 // SQL pieces that several call-session statements compute the same way. Each
@@ -15,10 +17,15 @@ enum class Address {
 };
 
 // "Endereço: " street, " " number, " Bairro: ", " Cidade: ", " UF: " from the
-// customer `alias`; each piece only when its column is not null (a number
-// without a street keeps its blank but gets no label); null when every column
-// is null.
+// customer `alias`; each piece only when its column is neither null nor
+// blank, the number only together with a street, no blank at either end;
+// null when nothing is left. The ERP's PKG_CLIENTE.RETORNA_LOCAL_ENTREGA
+// composes the same way (tests hold the two together).
 QString composedAddress(const QString& alias, Address which);
+
+// The product (alias) is weighed in kilograms: its weight unit upper-cased is
+// 'KG'. A condition.
+QString soldInKg(const QString& product);
 
 // The product's weight unit: CODIGO_UNIDADE_PESO, falling back to
 // CODIGO_UNIDADE_MEDIDA, as stored (not upper-cased).
@@ -48,5 +55,12 @@ QString itemWeight(const QString& unitType, const QString& quantity, const QStri
 // Units of an item's QUANTIDADE: a unit item ('U') counts QUANTIDADE (null as
 // 0), a weight item QUANTIDADE ÷ `unitWeight` (null when that is 0 or null).
 QString quantityInUnits(const QString& item, const QString& unitWeight);
+
+// The minimum unit price an item dataset starts with before the price checks
+// fill it: the number 0 with the price's four decimals. A number, never a
+// text: it is formatted for display only (minimumPriceFormat).
+QString freshMinimumPrice();
+// Display format of PRECO_MINIMO wherever a statement returns it.
+FieldFormat minimumPriceFormat();
 
 } // namespace sales::fragments

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <vector>
 
 Q_LOGGING_CATEGORY(lcDm, "velno.sales.dm")
@@ -27,6 +28,37 @@ QString chaveDe(QStringView name)
     return DMChain::stemOf(name).toUpper();
 }
 
+// Blocks of scratch keys held by live instances. Instance slot n fills and
+// reads the keys 1000 + 100 n + 1, + 19 and + 20: above every fixed key the
+// windows use (1, 12, 19, 20, 91) and within the column's four digits.
+// Instances live on the user-interface thread only.
+constexpr int kPrimeiraChave = 1000;
+constexpr int kMaximoSlots = 89;
+
+std::set<int>& slotsEmUso()
+{
+    static std::set<int> emUso;
+    return emUso;
+}
+
+int reservaSlot()
+{
+    int n = 0;
+    while (slotsEmUso().count(n))
+        ++n;
+    if (n >= kMaximoSlots)
+        throw db::DbError(QStringLiteral("Há módulos de dados do atendimento demais abertos ao mesmo tempo (%1).")
+                              .arg(kMaximoSlots));
+    slotsEmUso().insert(n);
+    return n;
+}
+
+ChavesRascunho chavesDoSlot(int n)
+{
+    const int base = kPrimeiraChave + 100 * n;
+    return {base + 1, base + 19, base + 20};
+}
+
 } // namespace
 
 TDMTelemarketing* DMTelemarketing()
@@ -35,33 +67,56 @@ TDMTelemarketing* DMTelemarketing()
 }
 
 TDMTelemarketing::TDMTelemarketing(db::Connection& conn, SessionPrompts& prompts, DMOwner owner)
-    : m_owner(owner), m_conn(conn), m_prompts(prompts)
+    : m_owner(owner), m_slot(reservaSlot()), m_chaves(chavesDoSlot(m_slot)), m_conn(conn), m_prompts(prompts)
 {
-    // The customer, financial, history and graph datasets and the commercial
-    // lookups; then the order's own.
-    adicionar(session::customerStatements());
-    adicionar(session::lookupStatements());
-    adicionar(dm::orderStatements());
-    // Statements installed at run time by buscaCategoriasPedido and
-    // ConsultaTabelaPreco.
-    adicionar(StatementDef{QStringLiteral("Q_Categoria"), {}});
-    adicionar(StatementDef{QStringLiteral("Q_TabelaPreco"), {}});
-    // A call starts with no temporary items.
-    apagaTempItemPedido();
+    try {
+        // The customer, financial, history and graph datasets and the
+        // commercial lookups; then the order's own.
+        adicionar(session::customerStatements());
+        adicionar(session::lookupStatements());
+        adicionar(dm::orderStatements());
+        // Statements installed at run time: by buscaCategoriasPedido and
+        // ConsultaTabelaPreco, and by the steps that bring the product price
+        // list and the chain distribution. Their names resolve and their
+        // events are wired from the start.
+        for (const char* nome : {"Q_Categoria", "Q_TabelaPreco", "Q_ConsultaPrecos", "Q_ItemDistribuicaoRede"})
+            adicionar(StatementDef{QString::fromLatin1(nome), {}});
+        // A call starts with no temporary items; other windows' instances
+        // leave the call's items alone.
+        if (m_owner == DMOwner::Atendimento)
+            apagaTempItemPedido();
+    } catch (...) {
+        slotsEmUso().erase(m_slot);
+        throw;
+    }
     db::CallContext::module().enter(this);
 }
 
 TDMTelemarketing::~TDMTelemarketing()
 {
     db::CallContext::module().leave(this);
-    // Items of an order that was not saved are discarded. A destructor cannot
-    // report to anyone: the cause goes to the log.
+    // The call's items of an order that was not saved are discarded, and
+    // this instance's scratch lists with them. A destructor cannot report to
+    // anyone: the cause goes to the log.
     try {
         // Under a savepoint: a failure here must not doom a caller's transaction.
-        db::underSavepoint(m_conn, [this] { apagaTempItemPedido(); });
+        db::underSavepoint(m_conn, [this] {
+            if (m_owner == DMOwner::Atendimento)
+                apagaTempItemPedido();
+            apagaRascunho();
+        });
     } catch (const std::exception& e) {
-        qCWarning(lcDm) << "temporary order items not deleted:" << e.what();
+        qCWarning(lcDm) << "temporary order items or scratch lists not deleted:" << e.what();
     }
+    slotsEmUso().erase(m_slot);
+}
+
+QVariantMap TDMTelemarketing::parametrosDoModulo() const
+{
+    return {{QStringLiteral("QUERY_STATE"), Query_State},
+            {QLatin1String(session::kChaveCliente), m_chaves.cliente},
+            {QLatin1String(session::kChaveClientesRede), m_chaves.clientesRede},
+            {QLatin1String(session::kChaveDiasGrafico), m_chaves.diasGrafico}};
 }
 
 void TDMTelemarketing::usarItensPedidoNovo(bool novo)
@@ -81,6 +136,7 @@ DMChain& TDMTelemarketing::adicionar(const StatementDef& def)
         return *it->second;
     }
     auto c = std::make_unique<DMChain>(m_conn, def);
+    c->setOwnerParams([this] { return parametrosDoModulo(); });
     DMChain& ref = *c;
     m_chains.emplace(chave, std::move(c));
     montaEventos(ref);
@@ -183,6 +239,7 @@ void TDMTelemarketing::montaEventos(DMChain& c)
         };
         ev.afterScroll = [this, &j](db::ClientDataSet& ds) {
             forward(DMOwner::Atendimento, j.CDS_TempItemPedidoAfterScroll, ds);
+            forward(DMOwner::Atendimento, j.Q_TempItemPedidoAfterScroll, ds);
         };
         ev.onNewRecord = [](db::ClientDataSet& ds) { novoItem(ds); };
     } else if (stem == u"ITEMPEDIDOEDICAO") {
@@ -197,6 +254,13 @@ void TDMTelemarketing::montaEventos(DMChain& c)
             ds.fieldByName(u"SEQUENCIAL_ITEM_PEDIDO")
                 .setValue(db::ProximoSequencial(m_conn, QStringLiteral("VELNO_VEN.SQ_ITEM_PEDIDO")));
             novoItem(ds);
+        };
+    } else if (stem == u"ITEMDISTRIBUICAOREDE") {
+        // The call window checks a row before it is written, whoever owns
+        // the instance.
+        ev.afterOpen = regra(dm::regraItemDistribuicaoRede());
+        ev.beforePost = [this](db::ClientDataSet& ds) {
+            forward(DMOwner::Nenhum, eventosJanela.CDS_ItemDistribuicaoRedeBeforePost, ds);
         };
     } else {
         // Catalogue datasets: their formats, then the owner's handler.
@@ -220,10 +284,6 @@ void TDMTelemarketing::montaEventos(DMChain& c)
             if (aposAbrir)
                 forward(destino, eventosJanela.*aposAbrir, ds);
         };
-        if (stem == u"ITEMDISTRIBUICAOREDE") // whoever owns the instance
-            ev.beforePost = [this](db::ClientDataSet& ds) {
-                forward(DMOwner::Nenhum, eventosJanela.CDS_ItemDistribuicaoRedeBeforePost, ds);
-            };
     }
 }
 
@@ -252,6 +312,32 @@ void TDMTelemarketing::SetFlagField(db::ClientDataSet& DataSet, const QStringLis
 void TDMTelemarketing::apagaTempItemPedido()
 {
     db::Query q(m_conn, QStringLiteral("DELETE FROM VELNO_CRM.TEMP_ITEM_PEDIDO"));
+    q.exec();
+}
+
+void TDMTelemarketing::preencheClientesCredito(double codigoCliente, const QString& cnpj, const QString& cnpjMatriz)
+{
+    m_rascunhoUsado = true;
+    chain(u"Q_ClausulaInCredito")
+        .execute({{QStringLiteral("CODIGO_CLIENTE"), codigoCliente},
+                  {QStringLiteral("CGC"), cnpj},
+                  {QStringLiteral("CGC_MATRIZ"), cnpjMatriz}});
+}
+
+void TDMTelemarketing::preencheDiasGrafico()
+{
+    m_rascunhoUsado = true;
+    chain(u"Q_ClausulaInGraficos").execute();
+}
+
+void TDMTelemarketing::apagaRascunho()
+{
+    if (!m_rascunhoUsado)
+        return;
+    db::Query q(m_conn, QStringLiteral("DELETE FROM VELNO.CLAUSULA_IN WHERE CHAVE IN (:CLIENTE, :REDE, :DIAS)"));
+    q.setParam(QStringLiteral("CLIENTE"), m_chaves.cliente);
+    q.setParam(QStringLiteral("REDE"), m_chaves.clientesRede);
+    q.setParam(QStringLiteral("DIAS"), m_chaves.diasGrafico);
     q.exec();
 }
 
@@ -381,27 +467,32 @@ QString TDMTelemarketing::ConsultaTabelaPreco(double ACodigoCliente, double ACod
                                               double ATabelaPrecoDescentralizada, double ACodigoEmpresa,
                                               double ASequencialTabelaPreco)
 {
-    DMChain& verifica = chain(u"Q_VerificaTabelaPrecoCliente");
-    db::Query& q = verifica.query();
+    for (double v : {ACodigoCliente, ACodigoRepresentante, ATabelaPrecoDescentralizada, ACodigoEmpresa,
+                     ASequencialTabelaPreco})
+        if (!std::isfinite(v))
+            throw db::DbError(QStringLiteral("Valor numérico inválido para a consulta de tabelas de preço."));
+    const QVariantMap valores{{QStringLiteral("CODIGO_CLIENTE"), ACodigoCliente},
+                              {QStringLiteral("CODIGO_REPRESENTANTE"), ACodigoRepresentante},
+                              {QStringLiteral("CODIGO_EMPRESA"), ACodigoEmpresa},
+                              {QStringLiteral("SEQUENCIAL_TABELA_PRECO"), ASequencialTabelaPreco}};
+
+    // The customer's own tables plus the given one, read bare.
+    db::Query& q = chain(u"Q_VerificaTabelaPrecoCliente").query();
     q.close();
-    q.setParam(QStringLiteral("CODIGO_CLIENTE"), ACodigoCliente);
-    q.setParam(QStringLiteral("SEQUENCIAL_TABELA_PRECO"), ASequencialTabelaPreco);
+    q.unbindParams();
+    for (auto it = valores.cbegin(); it != valores.cend(); ++it)
+        if (q.hasParam(it.key()))
+            q.setParam(it.key(), it.value());
+    q.requireBound();
     q.open();
 
-    QString sql = q.rowCount() > 0
-                      ? q.sql()
-                      : dm::tabelaPrecoRepresentanteSql(ATabelaPrecoDescentralizada == 1 && ASequencialTabelaPreco == 0);
-    // The list carries its values as literals. They are the program's own
-    // numbers written by textoNumero (digits, sign, point), never user text.
-    sql = sql.toUpper();
-    sql = db::SubstituiTexto(sql, QStringLiteral(":CODIGO_CLIENTE"), textoNumero(ACodigoCliente));
-    sql = db::SubstituiTexto(sql, QStringLiteral(":CODIGO_REPRESENTANTE"), textoNumero(ACodigoRepresentante));
-    sql = db::SubstituiTexto(sql, QStringLiteral(":CODIGO_EMPRESA"), textoNumero(ACodigoEmpresa));
-    sql = db::SubstituiTexto(sql, QStringLiteral(":SEQUENCIAL_TABELA_PRECO"), textoNumero(ASequencialTabelaPreco));
-
+    // The list keeps its parameters; every value is bound, none becomes text.
+    const QString sql = q.rowCount() > 0
+                            ? q.sql()
+                            : dm::tabelaPrecoRepresentanteSql(ATabelaPrecoDescentralizada == 1 && ASequencialTabelaPreco == 0);
     DMChain& lista = chain(u"Q_TabelaPreco");
     lista.setSql(sql);
-    lista.cds().open();
+    lista.reopen(valores);
     return sql;
 }
 

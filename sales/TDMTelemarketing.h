@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <functional>
 #include <map>
@@ -36,14 +37,34 @@ struct DMEventosJanela {
     Handler Q_TempItemPedidoBeforeOpen;
     Handler CDS_TempItemPedidoAfterOpen, CDS_TempItemPedidoBeforePost, CDS_TempItemPedidoAfterPost,
         CDS_TempItemPedidoAfterScroll;
+    // The query of the temporary items is read whole by its provider and
+    // never moves a cursor of its own: its "after scroll" runs when the
+    // client dataset's row changes, right after CDS_TempItemPedidoAfterScroll.
+    Handler Q_TempItemPedidoAfterScroll;
     Handler CDS_ItemPedidoEdicaoBeforePost, CDS_ItemPedidoEdicaoBeforeDelete;
     Handler CDS_ItemDistribuicaoRedeBeforePost;
+};
+
+// Scratch keys of VELNO.CLAUSULA_IN that belong to one instance: the
+// customer whose credit is shown, the customer or its chain's stores (credit
+// summary and graphs), the days of the graph period.
+struct ChavesRascunho {
+    int cliente = 0;
+    int clientesRede = 0;
+    int diasGrafico = 0;
 };
 
 // The call session's data module: every dataset one call (or one customer
 // profile) reads and writes, the order being taken with its items, and the
 // module's routines. Each window creates its own instance; DMTelemarketing()
 // is the most recently created instance that is still alive.
+//
+// Scratch data belongs to its owner. Only the call window's instance
+// (DMOwner::Atendimento) empties the session's temporary order items, when it
+// is created and when it is freed; an instance of the profile window or of a
+// work list leaves them alone. Each live instance fills and reads its own
+// scratch keys (chavesRascunho), never the fixed keys other windows use, so
+// the profile window opened during a call does not replace the call's lists.
 class TDMTelemarketing {
 public:
     // `prompts` answers for a person (warnings, questions, refused changes);
@@ -54,6 +75,7 @@ public:
     TDMTelemarketing& operator=(const TDMTelemarketing&) = delete;
 
     DMOwner owner() const { return m_owner; }
+    const ChavesRascunho& chavesRascunho() const { return m_chaves; }
     db::Connection& connection() const { return m_conn; }
     SessionPrompts& prompts() const { return m_prompts; }
 
@@ -92,10 +114,20 @@ public:
     double buscaCategoriasPedido(double codigoEmpresa, double codigoRepresentante, double codigoCliente);
     double buscaEspecieCobrancaPadrao(double codigoEmpresa, double codigoCliente, double codigoCategoria,
                                       double sequencialCondicaoPagamento);
-    // Installs the price-table list and returns its statement.
+    // Installs the price-table list and returns its statement: the
+    // statement keeps its :NAME parameters and the values are bound. Throws
+    // DbError for a value that is not a finite number.
     QString ConsultaTabelaPreco(double ACodigoCliente, double ACodigoRepresentante, double ATabelaPrecoDescentralizada,
                                 double ACodigoEmpresa, double ASequencialTabelaPreco);
     void apagaTempItemPedido();
+
+    // Fills this instance's credit lists (Q_ClausulaInCredito, one
+    // statement): the customer under its customer key; under its chain key
+    // the chain's stores when `cnpjMatriz` is not blank (pass it empty when
+    // the chain is to be ignored), else the customer alone.
+    void preencheClientesCredito(double codigoCliente, const QString& cnpj, const QString& cnpjMatriz);
+    // One date per day of the graph period under this instance's graph key.
+    void preencheDiasGrafico();
 
     static void SetFlagKey(db::ClientDataSet& DataSet, const QStringList& Keys);
     static void SetFlagField(db::ClientDataSet& DataSet, const QStringList& Field, db::ProviderFlags Flags);
@@ -106,16 +138,23 @@ public:
 
     // Message shown when no category is found for a filter mode.
     static QString mensagemCategoriaNaoLocalizada(int modo);
-    // Decimal text of a program number for a statement text; throws for a
-    // value that is not a finite number.
+    // Decimal text of a program number for a message; throws for a value
+    // that is not a finite number.
     static QString textoNumero(double valor);
 
 private:
     void montaEventos(DMChain& c);
+    // What the module binds at every open of its statements: its mode and
+    // its scratch keys.
+    QVariantMap parametrosDoModulo() const;
+    void apagaRascunho();
     void forward(DMOwner destino, const DMEventosJanela::Handler& h, db::ClientDataSet& ds) const;
     static void novoItem(db::ClientDataSet& ds);
 
     DMOwner m_owner;
+    int m_slot;              // this instance's block of scratch keys
+    ChavesRascunho m_chaves;
+    bool m_rascunhoUsado = false;
     db::Connection& m_conn;
     SessionPrompts& m_prompts;
     std::map<QString, std::unique_ptr<DMChain>> m_chains; // by upper-case stem

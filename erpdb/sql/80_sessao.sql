@@ -53,7 +53,8 @@ ALTER TABLE velno_ven.pedido
 -- ---------------------------------------------------------------- order items
 -- What the item grid edits on an order that already exists.
 -- TIPO_ACRESCIMO_DESCONTO: 'AP' +%, 'AV' +$, 'DP' -%, 'DV' -$.
--- PRECO_MINIMO is a text with four decimals (filled by the price checks).
+-- PRECO_MINIMO is the minimum unit price (a number; the module formats it for
+-- display only).
 ALTER TABLE velno_ven.item_pedido
   ADD COLUMN IF NOT EXISTS codigo_empresa                 numeric(4),
   ADD COLUMN IF NOT EXISTS codigo_cliente                 numeric(10),
@@ -73,7 +74,7 @@ ALTER TABLE velno_ven.item_pedido
   ADD COLUMN IF NOT EXISTS valor_unitario_minimo          numeric(15,4),
   ADD COLUMN IF NOT EXISTS observacao_item                varchar(4000),
   ADD COLUMN IF NOT EXISTS quantidade_item_fator          numeric(15,3),
-  ADD COLUMN IF NOT EXISTS preco_minimo                   varchar(20),
+  ADD COLUMN IF NOT EXISTS preco_minimo                   numeric(15,4),
   ADD COLUMN IF NOT EXISTS id_campanha_fifo               numeric(10);
 
 -- ---------------------------------------------------------------- TEMP_ITEM_PEDIDO
@@ -102,7 +103,7 @@ CREATE TABLE IF NOT EXISTS velno_crm.temp_item_pedido_dados (
   valor_unitario_minimo           numeric(15,4),
   observacao_item                 varchar(4000),
   quantidade_item_fator           numeric(15,3),
-  preco_minimo                    varchar(20),
+  preco_minimo                    numeric(15,4),
   id_campanha_fifo                numeric(10),
   PRIMARY KEY (sessao, sequencial_produto)
 );

@@ -290,7 +290,10 @@ CREATE INDEX IF NOT EXISTS local_entrega_cliente ON velno_fin.local_entrega (cod
 CREATE SCHEMA IF NOT EXISTS pkg_cliente;
 
 -- The delivery address as one text: "Endereço: " street, a blank and the
--- number, " Bairro: ", " Cidade: ", " UF: "; each part only when present.
+-- number, " Bairro: ", " Cidade: ", " UF: "; each part only when present
+-- (a blank column counts as missing), the number only with a street, no blank
+-- at either end; null when nothing is left. The module composes the
+-- customer's addresses by the same rule (sales/SqlFragments).
 -- With a place, that place of the customer (null when the customer has no such
 -- place); without one, the customer's main address.
 CREATE OR REPLACE FUNCTION pkg_cliente.retorna_local_entrega(
@@ -298,19 +301,23 @@ CREATE OR REPLACE FUNCTION pkg_cliente.retorna_local_entrega(
 RETURNS varchar
 LANGUAGE sql STABLE
 AS $$
-  SELECT NULLIF(
-           CASE WHEN a.endereco IS NOT NULL THEN 'Endereço: ' || a.endereco ELSE '' END
-        || CASE WHEN a.numero   IS NOT NULL THEN ' ' || a.numero ELSE '' END
+  SELECT NULLIF(LTRIM(
+           CASE WHEN a.endereco IS NOT NULL
+                THEN 'Endereço: ' || a.endereco || CASE WHEN a.numero IS NOT NULL THEN ' ' || a.numero ELSE '' END
+                ELSE '' END
         || CASE WHEN a.bairro   IS NOT NULL THEN ' Bairro: ' || a.bairro ELSE '' END
         || CASE WHEN a.cidade   IS NOT NULL THEN ' Cidade: ' || a.cidade ELSE '' END
-        || CASE WHEN a.uf       IS NOT NULL THEN ' UF: ' || a.uf ELSE '' END, '')
-    FROM (SELECT l.endereco, l.numero, l.bairro, l.cidade, l.uf
+        || CASE WHEN a.uf       IS NOT NULL THEN ' UF: ' || a.uf ELSE '' END), '')
+    FROM (SELECT NULLIF(TRIM(l.endereco), '') AS endereco, NULLIF(TRIM(l.numero), '') AS numero,
+                 NULLIF(TRIM(l.bairro), '') AS bairro, NULLIF(TRIM(l.cidade), '') AS cidade,
+                 NULLIF(TRIM(l.uf), '') AS uf
             FROM velno_fin.local_entrega l
            WHERE p_sequencial_local_entrega IS NOT NULL
              AND l.codigo_cliente = p_codigo_cliente
              AND l.sequencial_local_entrega = p_sequencial_local_entrega
           UNION ALL
-          SELECT c.endereco, c.numero, c.bairro, c.cidade, c.uf
+          SELECT NULLIF(TRIM(c.endereco), ''), NULLIF(TRIM(c.numero), ''), NULLIF(TRIM(c.bairro), ''),
+                 NULLIF(TRIM(c.cidade), ''), NULLIF(TRIM(c.uf), '')
             FROM velno_fin.cliente c
            WHERE p_sequencial_local_entrega IS NULL
              AND c.codigo_cliente = p_codigo_cliente) a

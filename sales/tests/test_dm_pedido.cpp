@@ -7,8 +7,11 @@
 #include "db/Provider.h"
 #include "db/Query.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+
+#include <postgresql/libpq-fe.h>
 
 using sales::DMOwner;
 using sales::TDMTelemarketing;
@@ -106,7 +109,8 @@ TEST_F(DMTest, OrderTotalsPerKindOfItem)
 
 TEST_F(DMTest, OrderShowsTheCustomersAddressesComposedAsTheRegistrationDoes)
 {
-    // 2004 has a number but no street; 2003's billing address loses its number.
+    // 2004 has a number but no street (the number goes with the street); 2003's
+    // billing address loses its number.
     tdb->adminExec("UPDATE velno_fin.cliente SET numero_cobranca = NULL WHERE codigo_cliente = 2003");
     struct Caso {
         int cliente;
@@ -118,7 +122,7 @@ TEST_F(DMTest, OrderShowsTheCustomersAddressesComposedAsTheRegistrationDoes)
          "Endereço: Avenida Paulista 1000 Bairro: Bela Vista Cidade: São Paulo UF: SP"},
         {2003, "Endereço: Rua Barão de Jaguara Bairro: Centro Cidade: Campinas UF: SP",
          "Endereço: Rua Conceição 77 Bairro: Cambuí Cidade: Campinas UF: SP"},
-        {2004, " 7 Cidade: Curitiba UF: PR", " Cidade: Curitiba UF: PR"},
+        {2004, "Cidade: Curitiba UF: PR", "Cidade: Curitiba UF: PR"},
     };
     auto dm = novoModulo();
     int seq = 5250;
@@ -199,6 +203,64 @@ TEST_F(DMTest, UpdateRulesSendOnlyChangedWritableColumnsByKey)
               "Entregar pela manhã|1.5000");
 }
 
+TEST_F(DMTest, NoWritableFieldIsAnExpression)
+{
+    // The server tells which result column is a plain column of which table;
+    // an expression (a CASE, a COALESCE, a function, a sum) comes from none.
+    // Every field an order dataset may write must be that same column of the
+    // table it updates, or the provider would store a computed value.
+    pedido(5901, QStringLiteral("10"));
+    item(5902, 5901, {1, 'U', "2", "10"});
+    auto dm = novoModulo();
+    db::Query temp(conn(), QStringLiteral("INSERT INTO VELNO_CRM.TEMP_ITEM_PEDIDO (SEQUENCIAL_PRODUTO,"
+                                          " TIPO_UNIDADE_MEDIDA, QUANTIDADE) VALUES (1, 'U', 1)"));
+    temp.exec();
+    struct Caso {
+        const char* chain;
+        QVariantMap params;
+        sales::dm::RegraGravacao regra;
+    } casos[] = {
+        {"Q_Pedido",
+         {{QStringLiteral("CODIGO_CLIENTE"), 1001.0}, {QStringLiteral("CODIGO_EMPRESA"), 1.0},
+          {QStringLiteral("SEQUENCIAL_PEDIDO"), 5901.0}},
+         sales::dm::regraPedido()},
+        {"Q_TempItemPedido", {{QStringLiteral("SEQUENCIAL_TABELA_PRECO"), 1.0}}, sales::dm::regraTempItemPedido()},
+        {"Q_ItemPedidoEdicao", {{QStringLiteral("SEQUENCIAL_PEDIDO"), 5901.0}}, sales::dm::regraItemPedidoEdicao()},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.chain);
+        sales::DMChain& ch = dm->chain(QString::fromLatin1(c.chain));
+        ch.reopen(c.params);
+        ASSERT_EQ(ch.cds().recordCount(), 1);
+        // The same statement with the same values, for the server's column origins.
+        db::Query q(conn(), ch.query().sql());
+        for (const QString& p : q.paramNames())
+            q.setParam(p, ch.query().param(p));
+        q.open();
+        PGresult* res = q.result()->handle();
+        const QString tabela = scalar(QStringLiteral("SELECT CAST(CAST(lower('%1') AS regclass) AS oid)").arg(c.regra.tabela));
+        QHash<int, QString> colunasTabela; // attnum -> name
+        for (const QString& a : scalar(QStringLiteral("SELECT string_agg(attnum || '=' || attname, ',') FROM pg_attribute"
+                                                      " WHERE attrelid = %1 AND attnum > 0").arg(tabela))
+                                    .split(u','))
+            colunasTabela.insert(a.section(u'=', 0, 0).toInt(), a.section(u'=', 1));
+        int gravaveis = 0;
+        for (int i = 0; i < ch.cds().fieldCount(); ++i) {
+            const db::Field& f = ch.cds().field(i);
+            if (!f.providerFlags().testFlag(db::ProviderFlag::InUpdate))
+                continue;
+            ++gravaveis;
+            const int col = q.result()->columnIndex(f.name());
+            ASSERT_GE(col, 0) << f.name().toStdString();
+            const QString origem = colunasTabela.value(PQftablecol(res, col));
+            EXPECT_EQ(QString::number(PQftable(res, col)), tabela) << f.name().toStdString() << " is not a column of "
+                                                                   << c.regra.tabela.toStdString();
+            EXPECT_EQ(origem, f.name().toLower()) << f.name().toStdString();
+        }
+        EXPECT_GT(gravaveis, 5);
+    }
+}
+
 TEST_F(DMTest, NewItemsGetTheirDefaultsAndAreWrittenAtOnce)
 {
     pedido(5401);
@@ -233,7 +295,7 @@ TEST_F(DMTest, NewItemsGetTheirDefaultsAndAreWrittenAtOnce)
     EXPECT_EQ(temp.fieldByName(u"DESCRICAO").asString(), "PICANHA BOVINA RESFRIADA PECA");
     EXPECT_EQ(num(temp, "PESO"), "2.6");
     EXPECT_EQ(num(temp, "QTDE_UN"), "2");
-    EXPECT_EQ(temp.fieldByName(u"PRECO_MINIMO").asString(), "0.0000");
+    EXPECT_EQ(num(temp, "PRECO_MINIMO"), "0");
     EXPECT_EQ(num(temp, "QUANTIDADE_ITEM_FATOR"), "2");
     EXPECT_EQ(num(temp, "PESO_TOTAL"), "2.6");
     EXPECT_EQ(num(temp, "QTDE_DISPONIVEL_PRODUCAO"), "12");
@@ -259,6 +321,47 @@ TEST_F(DMTest, NewItemsGetTheirDefaultsAndAreWrittenAtOnce)
     edicao.fieldByName(u"VALOR_UNITARIO").setValue(9.25);
     edicao.post();
     EXPECT_EQ(scalar("SELECT count(*) FROM velno_ven.item_pedido WHERE sequencial_pedido = 5401 AND quantidade = 6"), "1");
+}
+
+TEST_F(DMTest, MinimumPriceIsANumberFromTheTableToTheScreen)
+{
+    // The columns that keep it...
+    for (const char* tabela : {"velno_ven.item_pedido", "velno_crm.temp_item_pedido"}) {
+        SCOPED_TRACE(tabela);
+        const QStringList t = QString::fromLatin1(tabela).split(u'.');
+        EXPECT_EQ(scalar(QStringLiteral("SELECT data_type || '(' || numeric_scale || ')' FROM information_schema.columns"
+                                        " WHERE table_schema = '%1' AND table_name = '%2'"
+                                        " AND column_name = 'preco_minimo'")
+                             .arg(t[0], t[1])),
+                  "numeric(4)");
+    }
+    // ...and every statement that returns it: a number with four decimals,
+    // formatted for display only.
+    pedido(5801);
+    item(5802, 5801, {1, 'U', "2", "10"});
+    auto dm = novoModulo();
+    db::Query temp(conn(), QStringLiteral("INSERT INTO VELNO_CRM.TEMP_ITEM_PEDIDO (SEQUENCIAL_PRODUTO, TIPO_UNIDADE_MEDIDA,"
+                                          " QUANTIDADE, PRECO_MINIMO) VALUES (1, 'U', 1, 41.25)"));
+    temp.exec();
+    struct Caso {
+        const char* chain;
+        QVariantMap params;
+    } casos[] = {
+        {"Q_TempItemPedido", {{QStringLiteral("SEQUENCIAL_TABELA_PRECO"), 1.0}}},
+        {"Q_ItemPedidoEdicao", {{QStringLiteral("SEQUENCIAL_PEDIDO"), 5801.0}}},
+        {"Q_ItemPedido", {{QStringLiteral("p_sequencial_pedido"), 5801.0}}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.chain);
+        sales::DMChain& ch = dm->chain(QString::fromLatin1(c.chain));
+        ch.reopen(c.params);
+        ASSERT_EQ(ch.cds().recordCount(), 1);
+        const db::Field& f = ch.cds().fieldByName(u"PRECO_MINIMO");
+        EXPECT_EQ(f.type(), db::FieldType::Decimal);
+        EXPECT_EQ(f.scale(), 4);
+        EXPECT_EQ(num(ch.cds(), "PRECO_MINIMO"), "0"); // fresh: the price checks fill it
+        EXPECT_EQ(f.displayFormat(), "###,##0.0000");
+    }
 }
 
 TEST_F(DMTest, TemporaryItemsArePrivateToTheSessionAndEmptiedByEachInstance)

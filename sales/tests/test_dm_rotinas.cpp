@@ -152,7 +152,7 @@ TEST_F(DMRotinasTest, DefaultChargeType)
     EXPECT_EQ(dm->buscaEspecieCobrancaPadrao(1, 1003, 1, 2), 4);
 }
 
-TEST_F(DMRotinasTest, PriceTableListCarriesLiteralValues)
+TEST_F(DMRotinasTest, PriceTableListKeepsItsParametersAndBindsTheValues)
 {
     // Agent 1: tables 1 and 3 (company 1), 5 (cancelled), 6 (company 2).
     // Customer 1001 has its own tables 3 (default, blocked) and 4.
@@ -172,19 +172,38 @@ TEST_F(DMRotinasTest, PriceTableListCarriesLiteralValues)
     };
     auto dm = novoModulo();
     dm->adicionar(sales::session::qVerificaTabelaPrecoCliente());
+    const QVariantMap valoresDe{{QStringLiteral("CODIGO_REPRESENTANTE"), 1.0}, {QStringLiteral("CODIGO_EMPRESA"), 1.0}};
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nome);
         const QString sql = dm->ConsultaTabelaPreco(c.cliente, 1, c.descentralizada, 1, c.sequencial);
-        EXPECT_FALSE(sql.contains(u':')) << sql.toStdString();
-        EXPECT_EQ(sql, sql.toUpper());
-        EXPECT_EQ(sql.contains(QStringLiteral("WHERE TMP.CODIGO_EMPRESA = 1")), c.filtraEmpresa) << sql.toStdString();
-        EXPECT_EQ(dm->chain(u"Q_TabelaPreco").query().sql(), sql);
+        const db::Query& q = dm->chain(u"Q_TabelaPreco").query();
+        EXPECT_EQ(q.sql(), sql);
+        // No value became text: the statement names its parameters and the
+        // query holds the values.
+        EXPECT_FALSE(sql.contains(QString::number(qint64(c.cliente)))) << sql.toStdString();
+        EXPECT_FALSE(q.paramNames().isEmpty());
+        QVariantMap esperado = valoresDe;
+        esperado[QStringLiteral("CODIGO_CLIENTE")] = c.cliente;
+        esperado[QStringLiteral("SEQUENCIAL_TABELA_PRECO")] = c.sequencial;
+        for (const QString& p : q.paramNames()) {
+            ASSERT_TRUE(esperado.contains(p.toUpper())) << p.toStdString();
+            EXPECT_EQ(q.param(p).toDouble(), esperado.value(p.toUpper()).toDouble()) << p.toStdString();
+        }
+        EXPECT_EQ(sql.contains(QStringLiteral("WHERE TMP.CODIGO_EMPRESA = :CODIGO_EMPRESA")), c.filtraEmpresa)
+            << sql.toStdString();
         EXPECT_EQ(tabelas(dm->cds_tabelapreco()), c.lista);
     }
+    // A customer with tables of its own: the list is the check's own text.
+    EXPECT_EQ(dm->ConsultaTabelaPreco(1001, 1, 1, 1, 1), sales::session::qVerificaTabelaPrecoCliente().sql);
     db::ClientDataSet& ds = dm->cds_tabelapreco();
     ASSERT_TRUE(ds.locate(QStringLiteral("SEQUENCIAL_TABELA_PRECO"), 3));
     EXPECT_EQ(ds.fieldByName(u"PADRAO").asInteger(), 1);
     EXPECT_EQ(ds.fieldByName(u"SITUACAO").asString(), "B");
+    // A value that is not a number stops the list before anything runs.
+    const quint64 antes = conn().statementCount();
+    EXPECT_THROW(dm->ConsultaTabelaPreco(std::nan(""), 1, 1, 1, 1), db::DbError);
+    EXPECT_THROW(dm->ConsultaTabelaPreco(1001, 1, 1, HUGE_VAL, 1), db::DbError);
+    EXPECT_EQ(conn().statementCount(), antes);
 }
 
 TEST(DMTextoNumero, ProgramNumbersOnly)

@@ -1,6 +1,8 @@
 // Customer registration, financial position, blocks and call history.
 #include "test_session_customer_fixture.h"
 
+#include "sales/SqlFragments.h"
+
 using sales::session::customerStatement;
 
 namespace {
@@ -17,8 +19,9 @@ TEST_F(Cliente, ComposesTheAddressesAndNamesTheCustomerAsTheCompanyDoes)
          "Endereço: Avenida Paulista 1000 Bairro: Bela Vista Cidade: São Paulo UF: SP", "Frios Pi"},
         {2, 2001, "Endereço: Rua Augusta 12 Bairro: Consolação Cidade: São Paulo UF: SP",
          "Endereço: Avenida Paulista 1000 Bairro: Bela Vista Cidade: São Paulo UF: SP", "Frios Pi Comércio Ltda"},
-        // No street and no district: neither label appears.
-        {1, 2004, " 7 Cidade: Curitiba UF: PR", " Cidade: Curitiba UF: PR", "Áurea Proporção"},
+        // No street and no district: neither label appears, nor a number
+        // without its street, nor a blank before the first label.
+        {1, 2004, "Cidade: Curitiba UF: PR", "Cidade: Curitiba UF: PR", "Áurea Proporção"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.cliente);
@@ -29,6 +32,52 @@ TEST_F(Cliente, ComposesTheAddressesAndNamesTheCustomerAsTheCompanyDoes)
         EXPECT_EQ(text(q, 0, "NOME_CLIENTE"), QString::fromUtf8(c.nome));
         EXPECT_EQ(num(q, 0, "IGNORAR_LIMITE_CREDITO_MATRIZ"), "0"); // null read as 0
         EXPECT_EQ(num(q, 0, "CODIGO_CLIENTE"), QString::number(c.cliente));
+    }
+}
+
+TEST_F(Cliente, OneAddressRuleForTheStatementsAndTheErpsDeliveryText)
+{
+    // The same five columns as the customer's main address, its billing
+    // address and a delivery place; the module's text and the ERP's
+    // RETORNA_LOCAL_ENTREGA must read alike. Values are SQL literals.
+    struct Case {
+        const char *nome, *rua, *numero, *bairro, *cidade, *uf;
+        const char* texto; // nullptr = null
+    } cases[] = {
+        {"complete", "'Rua Augusta'", "'12'", "'Consolação'", "'São Paulo'", "'SP'",
+         "Endereço: Rua Augusta 12 Bairro: Consolação Cidade: São Paulo UF: SP"},
+        {"no number", "'Rua Augusta'", "NULL", "'Consolação'", "'São Paulo'", "'SP'",
+         "Endereço: Rua Augusta Bairro: Consolação Cidade: São Paulo UF: SP"},
+        {"a number without a street", "NULL", "'7'", "NULL", "'Curitiba'", "'PR'", "Cidade: Curitiba UF: PR"},
+        {"a blank street", "'  '", "'7'", "'Batel'", "'Curitiba'", "'PR'", "Bairro: Batel Cidade: Curitiba UF: PR"},
+        {"blanks around the values", "'Rua XV '", "' 30 '", "''", "'Curitiba '", "'PR'",
+         "Endereço: Rua XV 30 Cidade: Curitiba UF: PR"},
+        {"street alone, empty number", "'Rua XV'", "''", "NULL", "NULL", "NULL", "Endereço: Rua XV"},
+        {"nothing", "NULL", "NULL", "' '", "NULL", "NULL", nullptr},
+    };
+    using sales::fragments::Address;
+    const QString principal = sales::fragments::composedAddress("C", Address::Main);
+    const QString cobranca = sales::fragments::composedAddress("C", Address::Billing);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nome);
+        tdb->adminExec(QStringLiteral("UPDATE velno_fin.cliente SET endereco = %1, numero = %2, bairro = %3,"
+                                      " cidade = %4, uf = %5, endereco_cobranca = %1, numero_cobranca = %2,"
+                                      " bairro_cobranca = %3, cidade_cobranca = %4, uf_cobranca = %5"
+                                      " WHERE codigo_cliente = 2001;"
+                                      " DELETE FROM velno_fin.local_entrega WHERE codigo_cliente = 2001;"
+                                      " INSERT INTO velno_fin.local_entrega (sequencial_local_entrega, codigo_cliente,"
+                                      " endereco, numero, bairro, cidade, uf) VALUES (901, 2001, %1, %2, %3, %4, %5)")
+                           .arg(c.rua, c.numero, c.bairro, c.cidade, c.uf));
+        db::Query q(conn(), QStringLiteral("SELECT %1 AS PRINCIPAL, %2 AS COBRANCA,"
+                                           " PKG_CLIENTE.RETORNA_LOCAL_ENTREGA(C.CODIGO_CLIENTE, NULL) AS ERP_PRINCIPAL,"
+                                           " PKG_CLIENTE.RETORNA_LOCAL_ENTREGA(C.CODIGO_CLIENTE, 901) AS ERP_LOCAL"
+                                           " FROM VELNO_FIN.CLIENTE C WHERE C.CODIGO_CLIENTE = 2001")
+                                .arg(principal, cobranca));
+        q.open();
+        ASSERT_EQ(q.rowCount(), 1);
+        const std::string esperado = c.texto ? c.texto : "null";
+        for (const char* col : {"PRINCIPAL", "COBRANCA", "ERP_PRINCIPAL", "ERP_LOCAL"})
+            EXPECT_EQ(text(q, 0, col).toStdString(), esperado) << col;
     }
 }
 
@@ -137,7 +186,8 @@ TEST_F(Cliente, EveryStatementIsKnownByItsName)
     const QStringList nomes{"Q_Cliente", "Q_Ocorrencias", "Q_Bloqueio", "Q_BO", "Q_UltimasCompras",
                             "Q_UltimasComprasProduto", "Q_Financeiro", "Q_FinanceiroRede", "Q_TitulosReceber",
                             "Q_DadosCredito", "Q_MatrizFilial", "Q_Credito_Cliente", "Q_Credito_Rede",
-                            "Q_logoTipoAnaliseCredito", "Q_ClausulaInGraficos", "Q_GraficoFaturamento",
+                            "Q_logoTipoAnaliseCredito", "Q_ClausulaInCredito", "Q_ClausulaInGraficos",
+                            "Q_GraficoFaturamento",
                             "Q_GraficoProdutoMes", "Q_GraficoProdutos"};
     for (const QString& n : nomes)
         EXPECT_EQ(customerStatement(n).name, n);

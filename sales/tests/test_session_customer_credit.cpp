@@ -110,7 +110,7 @@ TEST_F(Credito, CreditSummaryOfAStoreAnswersForItsChain)
            "(9403, 1, 2003, 1, 'C', 'DM', TIMESTAMP '2026-04-01 00:00:00', CURRENT_DATE - 5, 300, NULL, NULL, NULL),"
            "(9404, 1, 2003, 1, 'D', 'DM', TIMESTAMP '2026-06-01 00:00:00', CURRENT_DATE + 10, 200, NULL, NULL, NULL)");
     scratch(1, 2003);
-    db::Query q = run(customerStatement("Q_DadosCredito"), {});
+    db::Query q = run(customerStatement("Q_DadosCredito"), {{"CHAVE_CLIENTE", 1}});
     ASSERT_EQ(q.rowCount(), 1);
     const QList<std::pair<const char*, const char*>> esperado{
         {"CODIGO_CLIENTE", "2003"}, {"SITUACAO_CLIENTE", "Ativo"},  {"LIMITE_CREDITO", "80000"},
@@ -239,6 +239,7 @@ TEST_F(Credito, GraphsListEveryMonthOfThePeriod)
     invoice(9605, 9605, 8005, 44, "7000");
     scratch(19, 2001);
     db::Query fill(conn(), customerStatement("Q_ClausulaInGraficos").sql);
+    fill.setParam("CHAVE_DIAS_GRAFICO", 20);
     fill.exec();
     fill.exec(); // filling twice keeps one row per day
     db::Query dias(conn(), "SELECT COUNT(*) FROM velno.clausula_in WHERE chave = 20");
@@ -261,7 +262,8 @@ TEST_F(Credito, GraphsListEveryMonthOfThePeriod)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stmt);
-        db::Query q = run(customerStatement(c.stmt), {{"CODIGO_EMPRESA", 1}});
+        db::Query q = run(customerStatement(c.stmt),
+                          {{"CODIGO_EMPRESA", 1}, {"CHAVE_CLIENTES_REDE", 19}, {"CHAVE_DIAS_GRAFICO", 20}});
         QStringList labels;
         for (int r = 0; r < q.rowCount(); ++r) {
             const QString label = text(q, r, "LABEL");
@@ -272,7 +274,7 @@ TEST_F(Credito, GraphsListEveryMonthOfThePeriod)
         EXPECT_EQ(labels, meses);
     }
 
-    db::Query p = run(customerStatement("Q_GraficoProdutos"), {{"CODIGO_EMPRESA", 1}});
+    db::Query p = run(customerStatement("Q_GraficoProdutos"), {{"CODIGO_EMPRESA", 1}, {"CHAVE_CLIENTES_REDE", 19}});
     QStringList got;
     for (int r = 0; r < p.rowCount(); ++r)
         got << text(p, r, "DESCRICAO_GRAFICO") + "=" + num(p, r, "PESO_GRAFICO");

@@ -197,19 +197,6 @@ TEST_F(Lookup, CustomerTablesWithTheGivenTableOneRowEachWithItsHighestDefault)
     EXPECT_EQ(text(q, 1, "DESCRICAO"), "30-TABELA ATACADO");
 }
 
-TEST_F(Lookup, TableCheckStillWorksUpperCasedWithLiteralValues)
-{
-    // The price-table list keeps this text upper-cased, the parameters
-    // replaced by the argument values.
-    QString sql = lookupStatement("Q_VerificaTabelaPrecoCliente").sql.toUpper();
-    sql.replace(":CODIGO_CLIENTE", "1001").replace(":SEQUENCIAL_TABELA_PRECO", "1");
-    db::Query q(conn(), sql);
-    ASSERT_TRUE(q.paramNames().isEmpty());
-    q.open();
-    EXPECT_EQ(column(q, "SEQUENCIAL_TABELA_PRECO"), "1|3|4");
-    EXPECT_EQ(column(q, "SITUACAO"), "L|B|L");
-}
-
 TEST_F(Lookup, PriceFunctionReadsTheConditionPriceAndTellsABlockedTable)
 {
     struct Case {
@@ -302,23 +289,23 @@ TEST_F(Lookup, ChargeTypesOfTheCustomerElseOfTheAgentWhenPermittedForTheConditio
 
 // ---------------------------------------------------------------- agreements
 
-TEST_F(Lookup, AgreementRulesNullKeysFirstThenTheChainsHeadOffice)
+TEST_F(Lookup, AgreementRulesMostSpecificFirstThenTheChainsHeadOffice)
 {
     struct Case {
         int empresa, cliente, representante, especie, condicao, secao;
         const char *rede, *valor, *acrescer;
     } cases[] = {
-        // Any company (2 %) before company 1 (instruction 1,5 %), before the
-        // agent's rule of section 5 (4 %).
-        {1, 1001, 1, 1, 1, 0, "0|0|0", "2|1.5|4", "1|1|0"},
+        // The agent's rule of section 5 (4 %), then company 1 (instruction
+        // 1,5 %), then any company (2 %): a null key last.
+        {1, 1001, 1, 1, 1, 0, "0|0|0", "4|1.5|2", "0|1|1"},
         {1, 1001, 1, 1, 1, 5, "0", "4", "0"},
         {1, 1001, 1, 1, 1, 7, "", "", ""},
-        {1, 1001, 2, 1, 1, 0, "0|0", "2|1.5", "1|1"},
+        {1, 1001, 2, 1, 1, 0, "0|0", "1.5|2", "1|1"},
         {2, 1001, 1, 1, 1, 0, "0", "2", "1"},
         // A store of the chain inherits the head office's chain rule only.
         {1, 1009, 1, 1, 1, 0, "1", "3", "0"},
         // The head office itself: its own rules, then its chain rule again.
-        {1, 1008, 1, 1, 1, 0, "0|0|1", "3|6|3", "0|0|0"},
+        {1, 1008, 1, 1, 1, 0, "0|0|1", "6|3|3", "0|0|0"},
         {1, 1008, 1, 2, 1, 0, "0|1", "3|3", "0|0"},
         // Every key of a rule must match.
         {1, 1002, 2, 2, 2, 0, "0", "2.5", "0"},
@@ -337,11 +324,43 @@ TEST_F(Lookup, AgreementRulesNullKeysFirstThenTheChainsHeadOffice)
     db::Query q = open("Q_AcordoComercial", {{"codigo_empresa", 1}, {"codigo_cliente", 1001}, {"codigo_representante", 1},
                                              {"seq_especie_cobranca", 1}, {"seq_condicao_pagamento", 1},
                                              {"id_secao_comercial", 0}});
-    EXPECT_EQ(text(q, 0, "CODIGO_EMPRESA"), "null"); // keys keep their nulls
+    EXPECT_EQ(num(q, 0, "CODIGO_REPRESENTANTE"), "1");
     EXPECT_EQ(num(q, 1, "CODIGO_EMPRESA"), "1");
     EXPECT_EQ(num(q, 1, "DESCONTO_ACRESCIDO_FIFO"), "1");
-    EXPECT_EQ(text(q, 1, "CODIGO_REPRESENTANTE"), "null");
-    EXPECT_EQ(num(q, 2, "CODIGO_REPRESENTANTE"), "1");
+    EXPECT_EQ(text(q, 1, "CODIGO_REPRESENTANTE"), "null"); // keys keep their nulls
+    EXPECT_EQ(text(q, 2, "CODIGO_EMPRESA"), "null");
+}
+
+TEST_F(Lookup, AgreementOfTheCustomerBeforeItsChainBeforeItsRegionAndANullKeyLast)
+{
+    // Rules of section 77 (no other rule has it) for store 2003 of 2002's
+    // chain, region 1; each names one more key than the next, or one key
+    // ranked higher. 909 names the region and the agent.
+    tdb->adminExec("INSERT INTO velno_ven.condicao_desconto (id_condicao_desconto, codigo_empresa, codigo_cliente,"
+                   " sequencial_regiao_venda, codigo_representante, id_especie_cobranca, sequencial_condicao_pagamento,"
+                   " id_secao_comercial, incluir_rede, desconto_financeiro) VALUES"
+                   " (908, NULL, NULL, NULL, NULL, NULL, NULL, 77, 0, 8),"
+                   " (907, 1,    NULL, NULL, NULL, NULL, NULL, 77, 0, 7),"
+                   " (906, NULL, NULL, NULL, NULL, NULL, 1,    77, 0, 6),"
+                   " (905, NULL, NULL, NULL, NULL, 1,    NULL, 77, 0, 5),"
+                   " (904, NULL, NULL, NULL, 1,    NULL, NULL, 77, 0, 4),"
+                   " (903, NULL, NULL, 1,    NULL, NULL, NULL, 77, 0, 3),"
+                   " (909, NULL, NULL, 1,    1,    NULL, NULL, 77, 0, 9),"
+                   " (902, NULL, 2002, NULL, NULL, NULL, NULL, 77, 1, 2),"
+                   " (901, NULL, 2003, NULL, NULL, NULL, NULL, 77, 0, 1)");
+    auto ordem = [&](int cliente) {
+        return column(open("Q_AcordoComercial", {{"codigo_empresa", 1}, {"codigo_cliente", cliente},
+                                                 {"codigo_representante", 1}, {"seq_especie_cobranca", 1},
+                                                 {"seq_condicao_pagamento", 1}, {"id_secao_comercial", 77}}),
+                      "CONDICAO_DESCONTO_VALOR");
+    };
+    EXPECT_EQ(ordem(2003), "1|2|9|3|4|5|6|7|8");
+    // The head office: its own chain rule is its own rule first, then the
+    // same rule as the chain's.
+    EXPECT_EQ(ordem(2002), "2|2|9|3|4|5|6|7|8");
+    // Another region: the region's rules leave.
+    tdb->adminExec("UPDATE velno_fin.cliente SET sequencial_regiao_venda = NULL WHERE codigo_cliente = 2003");
+    EXPECT_EQ(ordem(2003), "1|2|4|5|6|7|8");
 }
 
 // ---------------------------------------------------------------- credit tolerance
@@ -357,8 +376,8 @@ TEST_F(Lookup, AvailableCreditCountsApprovedOrdersOfTheCustomerOrOfItsChain)
     const QString chain0 = disponivel(1009, 0, 0);
     const QString alone0 = disponivel(1001, 0, 0);
 
-    // Approved orders issued weeks back: 9201 of 1009 (2 units x 2 kg x 10,00 =
-    // 40,00), 9202 of 1010, same chain (12,5 kg x 4,00 = 50,00), 9203 of 1009
+    // Approved orders issued weeks back: 9201 of 1009 (2 units x 10,00 =
+    // 20,00), 9202 of 1010, same chain (12,5 kg x 4,00 = 50,00), 9203 of 1009
     // pending, 9204 of 1001 (10 kg x 4,00 = 40,00).
     const char* orders[][3] = {{"9201", "1009", "A"}, {"9202", "1010", "A"}, {"9203", "1009", "E"}, {"9204", "1001", "A"}};
     for (auto& o : orders)
@@ -380,16 +399,60 @@ TEST_F(Lookup, AvailableCreditCountsApprovedOrdersOfTheCustomerOrOfItsChain)
         QVariant pedido, tolerancia;
         QString esperado;
     } cases[] = {
-        {1009, 0, 0, minus(chain0, "- 90")},
+        {1009, 0, 0, minus(chain0, "- 70")},
         {1009, 9201, 0, minus(chain0, "- 50")},           // the order itself does not count
-        {1009, QVariant(), QVariant(), minus(chain0, "- 90")}, // no order yet, no tolerance
-        {1009, 0, 10, minus(chain0, QStringLiteral("+ %1 * 10 / 100 - 90").arg(credito))},
+        {1009, QVariant(), QVariant(), minus(chain0, "- 70")}, // no order yet, no tolerance
+        {1009, 0, 10, minus(chain0, QStringLiteral("+ %1 * 10 / 100 - 70").arg(credito))},
         {1001, 0, 0, minus(alone0, "- 40")},
         {1001, 9204, 0, minus(alone0, "")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1/%2/%3").arg(c.cliente).arg(c.pedido.toString(), c.tolerancia.toString()).toStdString());
         EXPECT_EQ(disponivel(c.cliente, c.pedido, c.tolerancia), c.esperado);
+    }
+}
+
+TEST_F(Lookup, AvailableCreditValuesAUnitItemByWeightOnlyWhenItIsWeighedInKilograms)
+{
+    // Products: 1 KG (net 1,3 kg), 3 UN (net 2 kg), 4 KG (net 0,5 kg); 2 is
+    // made a box weighed in lower-case 'kg' (net 1,5) and 5 a box without a
+    // weight unit (net 4).
+    tdb->adminExec("UPDATE velno_mat.produto SET codigo_unidade_peso = 'kg', peso_liquido = 1.5"
+                   " WHERE sequencial_produto = 2;"
+                   " INSERT INTO velno_mat.produto (sequencial_produto, codigo_produto, descricao,"
+                   " codigo_unidade_medida, codigo_unidade_peso, peso_liquido)"
+                   " VALUES (905, '9905', 'CAIXA SORTIDA', 'CX', NULL, 4)");
+    auto disponivel = [&] {
+        return num(open("Q_LimiteCliente", {{"TOLERANCIA", 0}, {"SEQUENCIAL_PEDIDO", 0}, {"CLIENTE", 1001}}), 0,
+                   "DISPONIVEL");
+    };
+    const QString antes = disponivel();
+    struct Case {
+        const char* nome;
+        int produto;
+        char tipo;
+        const char *quantidade, *valor, *devido;
+    } cases[] = {
+        {"unit item weighed in KG", 1, 'U', "2", "10", "26"},       // 2 x 1,3 kg x 10
+        {"unit item weighed in kg (lower case)", 2, 'U', "2", "10", "30"}, // 2 x 1,5 kg x 10
+        {"unit item of a KG product under 1 kg", 4, 'U', "4", "10", "20"}, // 4 x 0,5 kg x 10
+        {"unit item sold in units", 3, 'U', "2", "10", "20"},       // by quantity, not 2 x 2 kg
+        {"unit item of a box without weight unit", 905, 'U', "3", "10", "30"},
+        {"weight item", 3, 'P', "2.5", "10", "25"},
+    };
+    int seq = 9400;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nome);
+        ++seq;
+        tdb->adminExec(QStringLiteral("INSERT INTO velno_ven.pedido (sequencial_pedido, numero_pedido, codigo_empresa,"
+                                      " codigo_cliente, codigo_representante, situacao, data_emissao)"
+                                      " VALUES (%1, '%1', 1, 1001, 1, 'A', CURRENT_DATE - 45)")
+                           .arg(seq));
+        item(seq, seq, c.produto, c.tipo, c.quantidade, "NULL", "NULL", c.valor);
+        EXPECT_EQ(scalar(QStringLiteral("SELECT trim_scale(CAST(%1 AS numeric) - CAST(%2 AS numeric))")
+                             .arg(antes, disponivel())),
+                  c.devido);
+        tdb->adminExec(QStringLiteral("UPDATE velno_ven.pedido SET situacao = 'C' WHERE sequencial_pedido = %1").arg(seq));
     }
 }
 
@@ -419,9 +482,10 @@ TEST_F(Lookup, OrderItemsCarryEveryItemColumnOnceAndAZeroMinimumPrice)
     QStringList names = columnNames(q);
     expected.sort();
     names.sort();
-    EXPECT_EQ(names, expected); // PRECO_MINIMO once: the stored text gives way to the fresh one
-    EXPECT_TRUE(text(q, 0, "PRECO_MINIMO") == "0.0000" || text(q, 0, "PRECO_MINIMO") == "0,0000")
-        << text(q, 0, "PRECO_MINIMO").toStdString();
+    EXPECT_EQ(names, expected); // PRECO_MINIMO once: the stored value gives way to the fresh one
+    EXPECT_EQ(q.result()->column(q.result()->columnIndex(u"PRECO_MINIMO")).type, db::FieldType::Decimal);
+    EXPECT_EQ(num(q, 0, "PRECO_MINIMO"), "0"); // a number, formatted for display only
+    EXPECT_EQ(lookupStatement("Q_ItemPedido").formats.value(0).format, "###,##0.0000");
     EXPECT_EQ(column(q, "SEQUENCIAL_ITEM_PEDIDO"), "1001|1002|1003");
 }
 
