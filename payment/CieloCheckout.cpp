@@ -366,16 +366,16 @@ struct Historico {
 
 void gravaHistorico(db::Connection& c, qint64 pedido, const Historico& h)
 {
-    const QString evento = h.dataEventoUtc.isEmpty() ? QStringLiteral("velno.sysdate()") : local(QStringLiteral(":DATA_EVENTO"));
+    const QString evento = h.dataEventoUtc.isEmpty() ? db::Dialect::sysdate() : local(QStringLiteral(":DATA_EVENTO"));
     const QString vigencia = h.vigencia == Historico::Vigencia::Data     ? local(QStringLiteral(":VIGENCIA"))
-                             : h.vigencia == Historico::Vigencia::Padrao ? QStringLiteral("velno.sysdate() + interval '360 hours'")
+                             : h.vigencia == Historico::Vigencia::Padrao ? db::Dialect::sysdate() + QStringLiteral(" + interval '360 hours'")
                                                                          : QStringLiteral("NULL");
     db::Query q(c, QStringLiteral(
                        "INSERT INTO VELNO_VEN.HISTORICO_TRANSACAO_CARTAO (ID_HISTORICO_TRANSACAO_CARTAO, SEQUENCIAL_PEDIDO,"
                        "  OPERACAO, DATA, DATA_EVENTO, VIGENCIA_AUTORIZACAO, VALOR, STATUS, LINK_PREAUTORIZACAO)"
                        " VALUES (nextval('velno_ven.sq_historico_transacao_cartao'), :SEQUENCIAL_PEDIDO, :OPERACAO,"
-                       "  velno.sysdate(), %1, %2, CAST(CAST(:CENTAVOS AS varchar) AS numeric) / 100, :STATUS, :LINK)")
-                       .arg(evento, vigencia));
+                       "  %3, %1, %2, CAST(CAST(:CENTAVOS AS varchar) AS numeric) / 100, :STATUS, :LINK)")
+                       .arg(evento, vigencia, db::Dialect::sysdate()));
     q.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), pedido);
     q.setParam(QStringLiteral("OPERACAO"), h.operacao);
     q.setParam(QStringLiteral("CENTAVOS"), h.centavos);
@@ -407,7 +407,7 @@ bool preAutorizacaoVigente(db::Connection& c, qint64 pedido)
         "   AND H.OPERACAO = 'A'"
         " WHERE P.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"
         " GROUP BY P.DATA_ENTREGA"
-        " HAVING NVL(MAX(H.VIGENCIA_AUTORIZACAO), P.DATA_ENTREGA) >= velno.sysdate()"));
+        " HAVING NVL(MAX(H.VIGENCIA_AUTORIZACAO), P.DATA_ENTREGA) >= %1").arg(db::Dialect::sysdate()));
     v.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), pedido);
     v.open();
     return v.rowCount() > 0;
@@ -608,8 +608,9 @@ void TCieloCheckout::ValidaToken(TValdorinCheckoutConn& conn, const QString& idA
 {
     db::Query dados(conn.connection(), QStringLiteral(
         "SELECT id_integracao_api, nome,"
-        "       CASE WHEN velno.sysdate() < validade_token THEN 1 ELSE 0 END AS vigente"
-        "  FROM velno_mat.integracao_api WHERE id_integracao_api = CAST(:ID_INTEGRACAO_API AS numeric)"));
+        "       CASE WHEN %1 < validade_token THEN 1 ELSE 0 END AS vigente"
+        "  FROM velno_mat.integracao_api WHERE id_integracao_api = CAST(:ID_INTEGRACAO_API AS numeric)")
+                                        .arg(db::Dialect::sysdate()));
     dados.setParam(QStringLiteral("ID_INTEGRACAO_API"), idApi);
     dados.open();
     if (dados.rowCount() > 0 && dados.value(0, QStringLiteral("vigente")).toInt() == 1)
@@ -1005,7 +1006,7 @@ void TCieloCheckout::gravaConsulta(db::Connection& c, const Pedido& p, const QSt
     db::Query u(c, QStringLiteral(
         "UPDATE VELNO_VEN.PEDIDO SET ORDER_NUMBER_LINK = NVL(NULLIF(CAST(:ORDER_NUMBER AS varchar), ''),"
         "       ORDER_NUMBER_LINK), SITUACAO = :SITUACAO, CARTAO_SITUACAO = :CARTAO_SITUACAO,"
-        "       DATA_ALTERACAO = velno.sysdate() WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"));
+        "       DATA_ALTERACAO = %1 WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO").arg(db::Dialect::sysdate()));
     u.setParam(QStringLiteral("ORDER_NUMBER"), orderNumber);
     u.setParam(QStringLiteral("SITUACAO"), situacao);
     u.setParam(QStringLiteral("CARTAO_SITUACAO"), cartao);

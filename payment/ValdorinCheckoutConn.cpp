@@ -601,8 +601,8 @@ void TValdorinCheckoutConn::GravaLogIntegracao(const QString& AIdAPI, const QStr
         db::Query ins(c, QStringLiteral(
             "INSERT INTO velno_mat.integracao_log (id_integracao_log, id_integracao_recurso, timestamp_log,"
             "  identificador, chave, situacao, resolve_integracao, json_envio, json_retorno, mensagem_retorno)"
-            " VALUES (:id, :recurso, velno.sysdate(), :identificador, :chave, :situacao, :resolve,"
-            "  :envio, :retorno, :mensagem)"));
+            " VALUES (:id, :recurso, %1, :identificador, :chave, :situacao, :resolve,"
+            "  :envio, :retorno, :mensagem)").arg(db::Dialect::sysdate()));
         ins.setParam(QStringLiteral("id"), qint64(id));
         ins.setParam(QStringLiteral("recurso"), idRecurso);
         ins.setParam(QStringLiteral("identificador"), identificador);
@@ -614,8 +614,8 @@ void TValdorinCheckoutConn::GravaLogIntegracao(const QString& AIdAPI, const QStr
         ins.setParam(QStringLiteral("mensagem"), causa.isEmpty() ? resp : ocultaSegredos(causa));
         ins.exec();
         db::Query upd(c, QStringLiteral(
-            "UPDATE velno_mat.integracao_recurso SET ponteiro_integracao = velno.sysdate(),"
-            "       ultima_mensagem = :mensagem WHERE id_integracao_recurso = :recurso"));
+            "UPDATE velno_mat.integracao_recurso SET ponteiro_integracao = %1,"
+            "       ultima_mensagem = :mensagem WHERE id_integracao_recurso = :recurso").arg(db::Dialect::sysdate()));
         upd.setParam(QStringLiteral("mensagem"), s.ultimaMensagem);
         upd.setParam(QStringLiteral("recurso"), idRecurso);
         upd.exec();
