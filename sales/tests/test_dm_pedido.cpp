@@ -403,6 +403,210 @@ TEST_F(DMTest, TemporaryItemsArePrivateToTheSessionAndEmptiedByEachInstance)
     EXPECT_EQ(scalar("SELECT count(*) FROM velno_crm.temp_item_pedido_dados"), "0");
 }
 
+TEST_F(DMTest, ANewOrderOpensAloneNotWithEveryOrderOfTheCustomer)
+{
+    pedido(6001);
+    pedido(6002);
+    auto dm = novoModulo();
+    struct Caso {
+        const char* modo;
+        int sequencial, linhas;
+    } casos[] = {
+        {"Insert", 0, 0},    // a new order: the header starts empty
+        {"Insert", 6001, 1}, // ...and shows itself once it has a number
+        {"Edit", 0, 3},      // every order of the customer: the test set's and ours
+        {"Edit", 6002, 1},
+        {"", 0, 3},          // no mode yet
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(QStringLiteral("%1/%2").arg(QString::fromLatin1(c.modo)).arg(c.sequencial).toStdString());
+        dm->Query_State = QString::fromLatin1(c.modo);
+        EXPECT_EQ(abrePedido(*dm, c.sequencial).recordCount(), c.linhas);
+    }
+    // The mode is the module's: a caller's value does not replace it.
+    dm->Query_State = QStringLiteral("Insert");
+    dm->chain(u"Q_Pedido").reopen({{QStringLiteral("CODIGO_CLIENTE"), 1001.0},
+                                   {QStringLiteral("CODIGO_EMPRESA"), 1.0},
+                                   {QStringLiteral("SEQUENCIAL_PEDIDO"), 0.0},
+                                   {QStringLiteral("QUERY_STATE"), QStringLiteral("Edit")}});
+    EXPECT_EQ(dm->CDS_Pedido().recordCount(), 0);
+}
+
+TEST_F(DMTest, ScratchDataBelongsToTheWindowThatOwnsIt)
+{
+    auto contaChave = [this](int chave) {
+        db::Query q(conn(), QStringLiteral("SELECT count(*) FROM VELNO.CLAUSULA_IN WHERE CHAVE = :CHAVE"));
+        q.setParam(QStringLiteral("CHAVE"), chave);
+        q.open();
+        return q.scalar().toInt();
+    };
+    auto itensTemporarios = [this] { return scalar("SELECT count(*) FROM velno_crm.temp_item_pedido_dados").toInt(); };
+    auto creditoDe = [](TDMTelemarketing& dm) {
+        dm.chain(u"Q_DadosCredito").reopen();
+        return dm.cds(u"DadosCredito").isEmpty() ? 0 : dm.cds(u"DadosCredito").fieldByName(u"CODIGO_CLIENTE").asInteger();
+    };
+    const QString cgc2003 = scalar("SELECT cgc FROM velno_fin.cliente WHERE codigo_cliente = 2003");
+    const QString matriz2003 = scalar("SELECT cgc_matriz FROM velno_fin.cliente WHERE codigo_cliente = 2003");
+    const QString cgc2001 = scalar("SELECT cgc FROM velno_fin.cliente WHERE codigo_cliente = 2001");
+
+    // The work list's list of redeemed cuts (a fixed key of another window).
+    db::Query cortes(conn(), QStringLiteral("INSERT INTO VELNO.CLAUSULA_IN (CHAVE, NUMERO) VALUES (91, 1001)"));
+    cortes.exec();
+
+    // The call: two items of the order being taken, a store of 2002's chain.
+    auto chamada = novoModulo(DMOwner::Atendimento);
+    db::Query itens(conn(), QStringLiteral("INSERT INTO VELNO_CRM.TEMP_ITEM_PEDIDO (SEQUENCIAL_PRODUTO,"
+                                           " TIPO_UNIDADE_MEDIDA, QUANTIDADE) VALUES (1, 'U', 1), (2, 'U', 1)"));
+    itens.exec();
+    chamada->preencheClientesCredito(2003, cgc2003, matriz2003);
+    chamada->preencheDiasGrafico();
+    const sales::ChavesRascunho chaves = chamada->chavesRascunho();
+    ASSERT_EQ(creditoDe(*chamada), 2003);
+    ASSERT_EQ(contaChave(chaves.clientesRede), 2);
+    ASSERT_EQ(contaChave(chaves.diasGrafico), 336);
+
+    // A second window opened meanwhile: the customer profile, or a work list
+    // proposing a category.
+    for (DMOwner outro : {DMOwner::PerfilCliente, DMOwner::Nenhum}) {
+        SCOPED_TRACE(int(outro));
+        auto segundo = novoModulo(outro);
+        const sales::ChavesRascunho proprias = segundo->chavesRascunho();
+        for (int k : {proprias.cliente, proprias.clientesRede, proprias.diasGrafico}) {
+            EXPECT_FALSE(QList<int>({chaves.cliente, chaves.clientesRede, chaves.diasGrafico}).contains(k)) << k;
+            EXPECT_FALSE(QList<int>({1, 12, 19, 20, 91}).contains(k)) << k; // fixed keys of other windows
+        }
+        segundo->preencheClientesCredito(2001, cgc2001, QString());
+        segundo->preencheDiasGrafico();
+        EXPECT_EQ(creditoDe(*segundo), 2001);
+        EXPECT_EQ(contaChave(proprias.clientesRede), 1);
+        segundo.reset();
+        // Nothing of the call's moved.
+        EXPECT_EQ(itensTemporarios(), 2);
+        EXPECT_EQ(creditoDe(*chamada), 2003);
+        EXPECT_EQ(contaChave(chaves.clientesRede), 2);
+        EXPECT_EQ(contaChave(chaves.diasGrafico), 336);
+        // The freed instance took its own lists with it.
+        EXPECT_EQ(contaChave(proprias.cliente) + contaChave(proprias.clientesRede) + contaChave(proprias.diasGrafico), 0);
+    }
+    EXPECT_EQ(contaChave(91), 1);
+
+    // Freeing the call discards its items and its lists, and nothing else.
+    chamada.reset();
+    EXPECT_EQ(itensTemporarios(), 0);
+    EXPECT_EQ(contaChave(chaves.cliente) + contaChave(chaves.clientesRede) + contaChave(chaves.diasGrafico), 0);
+    EXPECT_EQ(contaChave(91), 1);
+}
+
+TEST_F(DMTest, TheTemporaryItemsQueryScrollReachesTheCallWindowWithItsRow)
+{
+    db::Query itens(conn(), QStringLiteral("INSERT INTO VELNO_CRM.TEMP_ITEM_PEDIDO (SEQUENCIAL_PRODUTO,"
+                                           " TIPO_UNIDADE_MEDIDA, QUANTIDADE) VALUES (1, 'U', 1), (3, 'U', 2)"));
+    auto chamada = novoModulo(DMOwner::Atendimento);
+    itens.exec();
+    auto perfil = novoModulo(DMOwner::PerfilCliente);
+    QStringList vistos;
+    for (auto* dm : {chamada.get(), perfil.get()}) {
+        const QString quem = dm == chamada.get() ? QStringLiteral("chamada") : QStringLiteral("perfil");
+        dm->eventosJanela.CDS_TempItemPedidoAfterScroll = [&vistos, quem](db::ClientDataSet& ds) {
+            vistos << QStringLiteral("%1 CDS %2").arg(quem).arg(ds.fieldByName(u"SEQUENCIAL_PRODUTO").asInteger());
+        };
+        dm->eventosJanela.Q_TempItemPedidoAfterScroll = [&vistos, quem](db::ClientDataSet& ds) {
+            vistos << QStringLiteral("%1 Q %2").arg(quem).arg(ds.fieldByName(u"SEQUENCIAL_PRODUTO").asInteger());
+        };
+        dm->chain(u"Q_TempItemPedido").reopen({{QStringLiteral("SEQUENCIAL_TABELA_PRECO"), 1.0}});
+        dm->CDS_TempItemPedido().last();
+    }
+    EXPECT_EQ(vistos, QStringList({"chamada CDS 1", "chamada Q 1", "chamada CDS 3", "chamada Q 3"}));
+}
+
+TEST_F(DMTest, ThePriceListAndTheChainDistributionAreReadyForTheirStatements)
+{
+    auto perfil = novoModulo(DMOwner::PerfilCliente);
+    auto chamada = novoModulo(DMOwner::Atendimento);
+    for (auto* dm : {perfil.get(), chamada.get()})
+        for (const char* nome : {"Q_ConsultaPrecos", "CDS_ConsultaPrecos", "DTS_ConsultaPrecos", "Q_ItemDistribuicaoRede",
+                                 "CDS_ItemDistribuicaoRede", "DTS_ItemDistribuicaoRede"})
+            EXPECT_TRUE(dm->temChain(QString::fromLatin1(nome))) << nome;
+
+    // The price list: its statement's formats, then the call window's handler.
+    int listas = 0;
+    for (auto* dm : {perfil.get(), chamada.get()}) {
+        dm->eventosJanela.CDS_ConsultaPrecosAfterOpen = [&listas](db::ClientDataSet& ds) {
+            EXPECT_EQ(ds.fieldByName(u"PRECO").displayFormat(), "#,##0.0000");
+            ++listas;
+        };
+        dm->adicionar(sales::StatementDef{QStringLiteral("Q_ConsultaPrecos"),
+                                          QStringLiteral("SELECT CAST(42.9 AS numeric(15,4)) AS PRECO"
+                                                         " WHERE CAST(:SEQUENCIAL_TABELA_PRECO AS numeric) = 1"),
+                                          {},
+                                          {{QStringLiteral("PRECO"), QStringLiteral("#,##0.0000")}}});
+        dm->chain(u"Q_ConsultaPrecos").reopen({{QStringLiteral("SEQUENCIAL_TABELA_PRECO"), 1.0}});
+        EXPECT_EQ(dm->cds(u"ConsultaPrecos").recordCount(), 1);
+    }
+    EXPECT_EQ(listas, 1);
+
+    // The chain distribution: written by its id, only the store slots, after
+    // the call window's check, whoever owns the instance.
+    QStringList colunasTabela{QStringLiteral("id_pedido_distribuicao_rede numeric(10) PRIMARY KEY"),
+                              QStringLiteral("sequencial_item_pedido numeric(10)")};
+    QStringList selecao{QStringLiteral("D.ID_PEDIDO_DISTRIBUICAO_REDE"), QStringLiteral("D.SEQUENCIAL_ITEM_PEDIDO")};
+    QStringList soma;
+    for (int n = 1; n <= sales::dm::kSlotsDistribuicao; ++n) {
+        colunasTabela << QStringLiteral("codigo_cliente_%1 numeric(10)").arg(n)
+                      << QStringLiteral("quantidade_%1 numeric(15,3)").arg(n);
+        selecao << QStringLiteral("D.CODIGO_CLIENTE_%1").arg(n) << QStringLiteral("D.QUANTIDADE_%1").arg(n)
+                << QStringLiteral("L%1.NOME_FANTAZIA AS NOME_FANTASIA_%1").arg(n);
+        if (n <= sales::dm::kSlotsComRazaoSocial)
+            selecao << QStringLiteral("L%1.RAZAO_SOCIAL AS RAZAO_SOCIAL_%1").arg(n);
+        soma << QStringLiteral("COALESCE(D.QUANTIDADE_%1, 0)").arg(n);
+    }
+    QString juncoes;
+    for (int n = 1; n <= sales::dm::kSlotsDistribuicao; ++n)
+        juncoes += QStringLiteral(" LEFT JOIN VELNO_FIN.CLIENTE L%1 ON L%1.CODIGO_CLIENTE = D.CODIGO_CLIENTE_%1").arg(n);
+    tdb->adminExec(QStringLiteral("CREATE TABLE IF NOT EXISTS velno_ven.pedido_distribuicao_rede (%1);"
+                                  " INSERT INTO velno_ven.pedido_distribuicao_rede (id_pedido_distribuicao_rede,"
+                                  " sequencial_item_pedido, codigo_cliente_1, quantidade_1, codigo_cliente_2)"
+                                  " VALUES (1, 1001, 2002, 1, 2003)")
+                       .arg(colunasTabela.join(u',')));
+    tdb->grantToAgents(QStringLiteral("SELECT, INSERT, UPDATE, DELETE"), QStringLiteral("velno_ven.pedido_distribuicao_rede"));
+    const sales::StatementDef distribuicao{
+        QStringLiteral("Q_ItemDistribuicaoRede"),
+        QStringLiteral("SELECT %1, %2 AS TOTAL_DISTRIBUIDO, PR.CODIGO_PRODUTO, PR.DESCRICAO, I.QUANTIDADE AS PESO_ITEM,"
+                       " I.QUANTIDADE AS QUANTIDADE_ITEM, I.QUANTIDADE,"
+                       " CASE WHEN I.TIPO_UNIDADE_MEDIDA = 'U' THEN 'UN' ELSE 'KG' END AS TIPO_UNIDADE_MEDIDA"
+                       "  FROM VELNO_VEN.ITEM_PEDIDO I"
+                       "  JOIN VELNO_MAT.PRODUTO PR ON PR.SEQUENCIAL_PRODUTO = I.SEQUENCIAL_PRODUTO"
+                       "  LEFT JOIN VELNO_VEN.PEDIDO_DISTRIBUICAO_REDE D ON D.SEQUENCIAL_ITEM_PEDIDO = I.SEQUENCIAL_ITEM_PEDIDO"
+                       "%3 WHERE I.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO")
+            .arg(selecao.join(u','), soma.join(QStringLiteral(" + ")), juncoes)};
+    int verificados = 0;
+    perfil->eventosJanela.CDS_ItemDistribuicaoRedeBeforePost = [&verificados](db::ClientDataSet& ds) {
+        ++verificados;
+        if (ds.fieldByName(u"QUANTIDADE_2").asDouble() > ds.fieldByName(u"QUANTIDADE").asDouble())
+            throw db::DbError(QStringLiteral("Operação não permitida!"));
+    };
+    perfil->adicionar(distribuicao);
+    perfil->chain(u"Q_ItemDistribuicaoRede").reopen({{QStringLiteral("SEQUENCIAL_PEDIDO"), 101.0}});
+    db::ClientDataSet& ds = perfil->cds(u"ItemDistribuicaoRede");
+    ASSERT_TRUE(ds.locate(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO"), 1001));
+    EXPECT_EQ(ds.fieldByName(u"NOME_FANTASIA_1").asString(), scalar("SELECT nome_fantazia FROM velno_fin.cliente WHERE codigo_cliente = 2002"));
+    const double quantidade = ds.fieldByName(u"QUANTIDADE").asDouble();
+    ds.edit();
+    ds.fieldByName(u"QUANTIDADE_2").setValue(quantidade + 1);
+    EXPECT_THROW(ds.post(), db::DbError);
+    ds.fieldByName(u"QUANTIDADE_2").setValue(quantidade);
+    ds.post();
+    EXPECT_EQ(verificados, 2);
+    const QString upd = ds.provider()->appliedStatements().last();
+    EXPECT_EQ(colunasEscritas(upd), QSet<QString>{"quantidade_2"}) << upd.toStdString();
+    EXPECT_EQ(condicao(upd), "\"id_pedido_distribuicao_rede\" = :P2") << upd.toStdString();
+    EXPECT_EQ(scalar("SELECT trim_scale(quantidade_2) FROM velno_ven.pedido_distribuicao_rede WHERE id_pedido_distribuicao_rede = 1"),
+              QString::number(quantidade));
+    for (const char* nunca : {"TOTAL_DISTRIBUIDO", "NOME_FANTASIA_50", "RAZAO_SOCIAL_15", "CODIGO_PRODUTO", "PESO_ITEM",
+                              "QUANTIDADE_ITEM", "QUANTIDADE", "TIPO_UNIDADE_MEDIDA", "DESCRICAO"})
+        EXPECT_FALSE(ds.fieldByName(QString::fromLatin1(nunca)).providerFlags().testFlag(db::ProviderFlag::InUpdate)) << nunca;
+}
+
 TEST_F(DMTest, TheCurrentInstanceIsTheNewestAliveOne)
 {
     pedido(5501);
