@@ -257,20 +257,17 @@ std::optional<TipoOcorrencia> RegistroOcorrencia::escolheTipo(const QVariant& id
         q.setParam(QStringLiteral("ID_TIPO_OCORRENCIA"), t->id);
         q.setParam(QStringLiteral("CODIGO_CLIENTE"), m_ctx.codigoCliente);
         q.open();
-        const QVariant proposta = q.scalar();
-        // The row only carries the date chosen for the return call; it is never applied.
-        if (ds.state() != db::DataSetState::Edit && ds.state() != db::DataSetState::Insert)
-            ds.edit();
-        ds.fieldByName(QStringLiteral("DATA")).setValue(proposta);
-        ds.post();
-        t->data = proposta.toDateTime();
+        t->data = q.scalar().toDateTime();
     }
+    // Kept beside the list, not written into it: the list is what the
+    // selector shows, and a change there would reload the selector.
+    m_escolhido = t;
     return t;
 }
 
 std::optional<TipoOcorrencia> RegistroOcorrencia::tipoEscolhido() const
 {
-    return tipoDaLinha(m_ocorrencia->cds().currentRow());
+    return m_escolhido;
 }
 
 FalhaAgendamento RegistroOcorrencia::checa(const TipoOcorrencia& tipo, const QDateTime& data) const

@@ -151,7 +151,7 @@ public:
 
     // The agent chose a type: its row becomes current; a type that asks
     // for a return call gets the date proposed for this customer
-    // (RETORNA_DATA_AGENDAMENTO) as its DATA. Nothing for a type not offered.
+    // (RETORNA_DATA_AGENDAMENTO) as its date. Nothing for a type not offered.
     std::optional<TipoOcorrencia> escolheTipo(const QVariant& id);
     std::optional<TipoOcorrencia> tipoEscolhido() const;
 
@@ -180,6 +180,7 @@ private:
     QStringList m_contatos;
     QList<TelefoneCliente> m_telefones;
     QDateTime m_aberto; // server clock when the dialog opened (start of a work-list attendance)
+    std::optional<TipoOcorrencia> m_escolhido; // the chosen type, with its proposed return date
     ResultadoOcorrencia m_resultado;
 };
 

@@ -135,7 +135,7 @@ TEST_F(Ocorrencia, ChoosingATypeProposesTheReturnDateOnlyWhenTheTypeAsksForOne)
                                 "SELECT to_char(pkg_historico_ocorrencia.retorna_data_agendamento(%1, 1001),"
                                 " 'YYYY-MM-DD\"T\"HH24:MI:SS')").arg(id)), Qt::ISODate))
             << id;
-        EXPECT_EQ(r.CDS_Ocorrencia().fieldByName(u"DATA").value().toDateTime(), t->data) << id;
+        EXPECT_EQ(r.tipoEscolhido()->data, t->data) << id;
     }
     const auto sem = r.escolheTipo(2);
     ASSERT_TRUE(sem.has_value());
@@ -188,7 +188,9 @@ TEST_F(Ocorrencia, OkChecksTheTypeAndTheReturnDateBeforeWritingAnything)
     r.abre();
     const ResultadoOcorrencia res = r.confirma(dados(2, t0.addDays(-3)));
     EXPECT_TRUE(res.gravada);
-    EXPECT_EQ(res.dataAgenda, r.tipoEscolhido()->data);
+    for (const TipoOcorrencia& t : r.tipos())
+        if (t.id.toInt() == 2)
+            EXPECT_EQ(res.dataAgenda, t.data);
 }
 
 // ---------------------------------------------------------------- what OK writes
