@@ -3,7 +3,6 @@
 #include "framework/BandedGrid.h"
 #include "payment/CieloCheckout.h"
 #include "db/ClientDataSet.h"
-#include "db/GlobalLibrary.h"
 #include "db/Provider.h"
 #include "db/Query.h"
 
@@ -24,13 +23,14 @@ QString decodificaStatus()
 
 } // namespace
 
-TF_HistoricoTransacaoPagamentoCRM::TF_HistoricoTransacaoPagamentoCRM(QWidget* parent) : TCF_Single_Form7(parent)
+TF_HistoricoTransacaoPagamentoCRM::TF_HistoricoTransacaoPagamentoCRM(db::Connection& conn, QWidget* parent)
+    : TCF_Single_Form7(parent), m_conn(conn)
 {
     setObjectName(QStringLiteral("F_HistoricoTransacaoPagamentoCRM"));
     setWindowTitle(QStringLiteral("Histórico Transação Pagamento"));
     resize(980, 360);
 
-    m_query = std::make_unique<db::Query>(db::sharedConnection(), QStringLiteral(
+    m_query = std::make_unique<db::Query>(m_conn, QStringLiteral(
         "SELECT HTC.ID_HISTORICO_TRANSACAO_CARTAO,\n"
         "       CASE HTC.OPERACAO WHEN 'A' THEN 'Pré-Autorização Crédito' WHEN 'C' THEN 'Cancelamento'\n"
         "                         WHEN 'P' THEN 'Consulta Pré-Autorização' WHEN 'F' THEN 'Consulta Faturamento'\n"

@@ -5,6 +5,7 @@
 
 namespace db {
 class ClientDataSet;
+class Connection;
 class Provider;
 class Query;
 } // namespace db
@@ -18,7 +19,7 @@ class BandedGrid;
 class TF_HistoricoTransacaoPagamentoCRM : public TCF_Single_Form7 {
     Q_OBJECT
 public:
-    explicit TF_HistoricoTransacaoPagamentoCRM(QWidget* parent = nullptr);
+    explicit TF_HistoricoTransacaoPagamentoCRM(db::Connection& conn, QWidget* parent = nullptr);
     ~TF_HistoricoTransacaoPagamentoCRM() override;
 
     void SetSequencialPedido(double ASequencialPedido) { VSequencialPedido = ASequencialPedido; }
@@ -34,6 +35,7 @@ private:
     void FormShow();
 
     double VSequencialPedido = 0;
+    db::Connection& m_conn;
     std::unique_ptr<db::Query> m_query;
     std::unique_ptr<db::Provider> m_provider;
     std::unique_ptr<db::ClientDataSet> m_cds;

@@ -4,7 +4,6 @@
 #include "db/ClientDataSet.h"
 #include "db/Dialect.h"
 #include "framework/Dialogs.h"
-#include "db/GlobalLibrary.h"
 #include "db/Provider.h"
 #include "db/Query.h"
 #include "db/SharedRoutines.h"
@@ -216,7 +215,8 @@ void configuraPesquisa(TvnPesquisa* p, db::Connection& c, const QString& sql, co
 
 } // namespace
 
-TF_AgendamentoTelemarketing::TF_AgendamentoTelemarketing(QWidget* parent) : TCF_Single_Form7(parent)
+TF_AgendamentoTelemarketing::TF_AgendamentoTelemarketing(db::Connection& conn, QWidget* parent)
+    : TCF_Single_Form7(parent), m_conn(conn)
 {
     setObjectName(QStringLiteral("F_AgendamentoTelemarketing"));
     setWindowTitle(QStringLiteral("Agendamento"));
@@ -227,7 +227,7 @@ TF_AgendamentoTelemarketing::TF_AgendamentoTelemarketing(QWidget* parent) : TCF_
     connect(B_Gravar, &QToolButton::clicked, this, fw::guarded([this] { B_GravarClick(); }));
     connect(B_Cancelar, &QToolButton::clicked, this, fw::guarded([this] { B_CancelarClick(); }));
 
-    m_qAgenda = std::make_unique<db::Query>(conn(), QStringLiteral(
+    m_qAgenda = std::make_unique<db::Query>(m_conn, QStringLiteral(
         "SELECT A.*, C.RAZAO_SOCIAL AS RAZAO_SOCIAL_CLIENTE, R.RAZAO_SOCIAL AS RAZAO_SOCIAL_AGENTE,\n"
         "       T.DESCRICAO AS TIPO_OCORRENCIA,\n"
         "       CASE WHEN A.DATA_AGENDA >= %1 THEN 1 ELSE 0 END AS ALTERAR\n"
@@ -338,17 +338,17 @@ TF_AgendamentoTelemarketing::TF_AgendamentoTelemarketing(QWidget* parent) : TCF_
     cbContato->setDataField(m_cdsAgenda.get(), QStringLiteral("NOME_CONTATO"));
     cbTelefone->setDataField(m_cdsAgenda.get(), QStringLiteral("TELEFONE"));
 
-    configuraPesquisa(vnpCliente, conn(),
+    configuraPesquisa(vnpCliente, m_conn,
                       QStringLiteral("SELECT CODIGO_CLIENTE \"Código\", RAZAO_SOCIAL \"Razão Social\" FROM VELNO_FIN.CLIENTE"),
                       QStringLiteral("Cliente Não Encontrado"), edtCliente, edtNomeCliente);
-    configuraPesquisa(vnpAgente, conn(),
+    configuraPesquisa(vnpAgente, m_conn,
                       QStringLiteral("SELECT R.CODIGO_REPRESENTANTE \"Código\", R.RAZAO_SOCIAL \"Razão Social\"\n"
                                      "  FROM VELNO_FIN.REPRESENTANTE R\n"
                                      "  JOIN VELNO_FIN.CLIENTE_REPRESENTANTE CR ON CR.CODIGO_REPRESENTANTE = R.CODIGO_REPRESENTANTE\n"
                                      " WHERE CR.CODIGO_CLIENTE = :CODIGO_CLIENTE\n"
                                      "   AND CR.DATA_EXCLUSAO IS NULL"),
                       QStringLiteral("Agente Não Encontrado"), edtAgente, edtNomeAgente);
-    configuraPesquisa(vnpTipoOcorrencia, conn(),
+    configuraPesquisa(vnpTipoOcorrencia, m_conn,
                       QStringLiteral("SELECT ID_TIPO_OCORRENCIA \"Código\", DESCRICAO \"Descrição\"\n"
                                      "  FROM VELNO_CRM.TIPO_OCORRENCIA\n"
                                      " WHERE EXIGE_AGENDAMENTO = 1"),
@@ -365,11 +365,6 @@ TF_AgendamentoTelemarketing::~TF_AgendamentoTelemarketing()
 {
     if (m_cdsAgenda && m_observer)
         m_cdsAgenda->removeObserver(m_observer.get());
-}
-
-db::Connection& TF_AgendamentoTelemarketing::conn() const
-{
-    return db::sharedConnection();
 }
 
 void TF_AgendamentoTelemarketing::incluirAgendamento(double vidAgendaCallcenter, double vcodigoCliente, double /*vcodigoEmpresa*/,
@@ -407,7 +402,7 @@ void TF_AgendamentoTelemarketing::incluirAgendamento(double vidAgendaCallcenter,
 void TF_AgendamentoTelemarketing::carregaListas()
 {
     // Contacts: of the customer's schedules and attendances and its entity.
-    db::Query qContato(conn(), QStringLiteral(
+    db::Query qContato(m_conn, QStringLiteral(
         "SELECT DISTINCT NOME_CONTATO FROM (\n"
         "  SELECT NOME_CONTATO FROM VELNO_CRM.AGENDA_CALLCENTER WHERE CODIGO_CLIENTE = :CODIGO_CLIENTE\n"
         "  UNION SELECT NOME_CONTATO FROM VELNO_CRM.ATENDIMENTO_CALLCENTER WHERE CODIGO_CLIENTE = :CODIGO_CLIENTE\n"
@@ -423,7 +418,7 @@ void TF_AgendamentoTelemarketing::carregaListas()
     cbContato->blockSignals(false);
 
     // Phones: the entity's phone list, then the single phone columns.
-    db::Query qTelefones(conn(), QStringLiteral(
+    db::Query qTelefones(m_conn, QStringLiteral(
         "SELECT T.DDD, T.DDI, T.NUMERO_TELEFONE, T.TIPO_TELEFONE, 1 AS ORDEM, T.ID_TELEFONE_ENTIDADE AS SEQ\n"
         "  FROM VELNO_VEN.TELEFONE_ENTIDADE T\n"
         "  JOIN VELNO_FIN.CLIENTE C ON C.ID_ENTIDADE = T.ID_ENTIDADE\n"
@@ -470,10 +465,10 @@ void TF_AgendamentoTelemarketing::carregaListas()
 void TF_AgendamentoTelemarketing::onNewRecord()
 {
     db::ClientDataSet& ds = *m_cdsAgenda;
-    const QDateTime agora = db::DataHoraServidor(conn());
+    const QDateTime agora = db::DataHoraServidor(m_conn);
     ds.fieldByName(QStringLiteral("ID_AGENDA_CALLCENTER"))
-        .setValue(db::ProximoSequencial(conn(), QStringLiteral("VELNO_CRM.SQ_AGENDA_CALLCENTER")));
-    ds.fieldByName(QStringLiteral("CODIGO_EMPRESA")).setValue(db::EmpresaAtual(conn()));
+        .setValue(db::ProximoSequencial(m_conn, QStringLiteral("VELNO_CRM.SQ_AGENDA_CALLCENTER")));
+    ds.fieldByName(QStringLiteral("CODIGO_EMPRESA")).setValue(db::EmpresaAtual(m_conn));
     ds.fieldByName(QStringLiteral("ID_AGENTE_VENDAS")).setValue(m_codigoRepresentante);
     ds.fieldByName(QStringLiteral("CODIGO_CLIENTE")).setValue(m_codigoCliente);
     ds.fieldByName(QStringLiteral("RAZAO_SOCIAL_CLIENTE")).setValue(m_nomeCliente);
@@ -481,7 +476,7 @@ void TF_AgendamentoTelemarketing::onNewRecord()
     ds.fieldByName(QStringLiteral("DATA_CRIACAO")).setValue(agora);
     ds.fieldByName(QStringLiteral("DATA_AGENDA")).setValue(agora);
     if (db::Field* u = ds.findField(QStringLiteral("USUARIO")))
-        u->setValue(db::UsuarioBanco(conn()));
+        u->setValue(db::UsuarioBanco(m_conn));
 }
 
 void TF_AgendamentoTelemarketing::beforePost()
@@ -494,7 +489,7 @@ void TF_AgendamentoTelemarketing::beforePost()
     const bool alterada = !novo && data != m_dataAgendaGravada;
     QDateTime agora;
     if (!tipo.isNull() && dataAgenda.isValid() && dataAgenda.time() != QTime(0, 0) && (novo || alterada))
-        agora = db::DataHoraServidor(conn());
+        agora = db::DataHoraServidor(m_conn);
     const auto falha = worklist::checaAgendamento(tipo, dataAgenda, novo, alterada, agora);
     if (falha == worklist::FalhaAgendamento::Nenhuma)
         return;
@@ -591,7 +586,7 @@ void TF_AgendamentoTelemarketing::tipoOcorrenciaExit()
     const QVariant tipo = ds.fieldByName(QStringLiteral("ID_TIPO_OCORRENCIA")).value();
     if (tipo.isNull() || (!m_tipoProposto.isNull() && tipo.toDouble() == m_tipoProposto.toDouble()))
         return; // the date is proposed again only for another type
-    db::Query q(conn(), QStringLiteral("select pkg_historico_ocorrencia.retorna_data_agendamento(:id_tipo_ocorrencia, "
+    db::Query q(m_conn, QStringLiteral("select pkg_historico_ocorrencia.retorna_data_agendamento(:id_tipo_ocorrencia, "
                                        ":codigo_cliente ) data_agenda from dual"));
     q.setParam(QStringLiteral("id_tipo_ocorrencia"), tipo);
     q.setParam(QStringLiteral("codigo_cliente"), m_codigoCliente);

@@ -88,7 +88,7 @@ private:
 class TF_AgendamentoTelemarketing : public TCF_Single_Form7 {
     Q_OBJECT
 public:
-    explicit TF_AgendamentoTelemarketing(QWidget* parent = nullptr);
+    explicit TF_AgendamentoTelemarketing(db::Connection& conn, QWidget* parent = nullptr);
     ~TF_AgendamentoTelemarketing() override;
 
     // Opens schedule vidAgendaCallcenter (a new one when 0) for the customer
@@ -135,8 +135,8 @@ private:
     void tipoOcorrenciaExit();
     void parametrosAgente();
     void carregaListas();
-    db::Connection& conn() const;
 
+    db::Connection& m_conn;
     std::unique_ptr<db::Query> m_qAgenda;
     std::unique_ptr<db::Provider> m_provider;
     std::unique_ptr<db::ClientDataSet> m_cdsAgenda;

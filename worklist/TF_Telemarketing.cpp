@@ -141,9 +141,9 @@ TF_Telemarketing::TF_Telemarketing(QWidget* parent) : TCF_Single_Form7(parent)
     B_SolicitarCredito->setVisible(false);
     B_SolicitarCredito->setEnabled(false);
     connect(B_IniciarAtendimento, &QToolButton::clicked, this, fw::guarded([this] { iniciarAtendimento(); }));
-    connect(B_NovoAgendamento, &QToolButton::clicked, this, fw::guarded([this] { worklist::novoAgendamento(*this); }));
-    connect(B_AgendaSemanal, &QToolButton::clicked, this, fw::guarded([this] { worklist::agendaSemanal(*this); }));
-    connect(B_ConsultaAgendamentos, &QToolButton::clicked, this, fw::guarded([this] { worklist::consultaAgendamentos(*this); }));
+    connect(B_NovoAgendamento, &QToolButton::clicked, this, fw::guarded([this] { worklist::novoAgendamento(conn(), *this); }));
+    connect(B_AgendaSemanal, &QToolButton::clicked, this, fw::guarded([this] { worklist::agendaSemanal(conn(), *this); }));
+    connect(B_ConsultaAgendamentos, &QToolButton::clicked, this, fw::guarded([this] { worklist::consultaAgendamentos(conn(), *this); }));
 
     m_cdsTelemarketing = std::make_unique<db::ClientDataSet>(QStringLiteral("CDS_Telemarketing"));
     m_cdsEmpresa = std::make_unique<db::ClientDataSet>(QStringLiteral("CDS_Empresa"));

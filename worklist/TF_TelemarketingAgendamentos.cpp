@@ -3,7 +3,6 @@
 #include "framework/BandedGrid.h"
 #include "db/ClientDataSet.h"
 #include "db/Dialect.h"
-#include "db/GlobalLibrary.h"
 #include "framework/GridStyles.h"
 #include "db/Provider.h"
 #include "db/Query.h"
@@ -14,13 +13,14 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 
-TF_TelemarketingAgendamentos::TF_TelemarketingAgendamentos(QWidget* parent) : TCF_Single_Form7(parent)
+TF_TelemarketingAgendamentos::TF_TelemarketingAgendamentos(db::Connection& conn, QWidget* parent)
+    : TCF_Single_Form7(parent), m_conn(conn)
 {
     setObjectName(QStringLiteral("F_TelemarketingAgendamentos"));
     setWindowTitle(QStringLiteral("Telemarketing Agendamentos Futuros"));
     resize(900, 420);
 
-    m_query = std::make_unique<db::Query>(db::sharedConnection(), QStringLiteral(
+    m_query = std::make_unique<db::Query>(m_conn, QStringLiteral(
         "SELECT CAST(A.DATA_AGENDA AS date) AS DATA_AGENDA,\n"
         "       TO_CHAR(A.DATA_AGENDA, 'hh24:mi:ss') AS HORA_AGENDA,\n"
         "       A.CODIGO_CLIENTE,\n"

@@ -5,6 +5,7 @@
 
 namespace db {
 class ClientDataSet;
+class Connection;
 class Provider;
 class Query;
 } // namespace db
@@ -19,7 +20,7 @@ class BandedGrid;
 class TF_TelemarketingAgendamentos : public TCF_Single_Form7 {
     Q_OBJECT
 public:
-    explicit TF_TelemarketingAgendamentos(QWidget* parent = nullptr);
+    explicit TF_TelemarketingAgendamentos(db::Connection& conn, QWidget* parent = nullptr);
     ~TF_TelemarketingAgendamentos() override;
 
     db::ClientDataSet* CDS_Agentamentos() const { return m_cds.get(); }
@@ -34,6 +35,7 @@ public slots:
 private:
     void FormShow();
 
+    db::Connection& m_conn;
     std::unique_ptr<db::Query> m_query;
     std::unique_ptr<db::Provider> m_provider;
     std::unique_ptr<db::ClientDataSet> m_cds;

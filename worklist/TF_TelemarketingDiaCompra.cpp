@@ -3,7 +3,6 @@
 #include "framework/Abort.h"
 #include "db/ClientDataSet.h"
 #include "framework/DbControls.h"
-#include "db/GlobalLibrary.h"
 #include "db/Provider.h"
 #include "db/Query.h"
 #include "worklist/TF_AgendamentoTelemarketing.h"
@@ -23,7 +22,8 @@ const Dia kDias[6] = {{"SEG", "Segunda", "Segunda - Feira"}, {"TER", "Terca", "T
                       {"SEX", "Sexta", "Sexta - Feira"},     {"SAB", "Sabado", "Sábado"}};
 } // namespace
 
-TF_TelemarketingDiaCompra::TF_TelemarketingDiaCompra(QWidget* parent) : TCF_Single_Form7(parent)
+TF_TelemarketingDiaCompra::TF_TelemarketingDiaCompra(db::Connection& conn, QWidget* parent)
+    : TCF_Single_Form7(parent), m_conn(conn)
 {
     setObjectName(QStringLiteral("F_TelemarketingDiaCompra"));
     setWindowTitle(QStringLiteral("Dia de Compra do Cliente"));
@@ -38,7 +38,7 @@ TF_TelemarketingDiaCompra::TF_TelemarketingDiaCompra(QWidget* parent) : TCF_Sing
         cols << QStringLiteral("COMPRA_%1").arg(QLatin1String(d.sufixo));
     for (const Dia& d : kDias)
         cols << QStringLiteral("COMPRA_%1_HORARIO").arg(QLatin1String(d.sufixo));
-    m_query = std::make_unique<db::Query>(db::sharedConnection(),
+    m_query = std::make_unique<db::Query>(m_conn,
                                           QStringLiteral("SELECT %1\n  FROM VELNO_FIN.CLIENTE\n WHERE CODIGO_CLIENTE = :CODIGO_CLIENTE")
                                               .arg(cols.join(QStringLiteral(", "))));
     m_provider = std::make_unique<db::Provider>(*m_query);

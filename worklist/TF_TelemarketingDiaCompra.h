@@ -7,6 +7,7 @@
 class QToolButton;
 namespace db {
 class ClientDataSet;
+class Connection;
 class Provider;
 class Query;
 } // namespace db
@@ -21,7 +22,7 @@ class DBTimeEdit;
 class TF_TelemarketingDiaCompra : public TCF_Single_Form7 {
     Q_OBJECT
 public:
-    explicit TF_TelemarketingDiaCompra(QWidget* parent = nullptr);
+    explicit TF_TelemarketingDiaCompra(db::Connection& conn, QWidget* parent = nullptr);
     ~TF_TelemarketingDiaCompra() override;
 
     // Opens the customer's purchase days in edit mode and shows the window;
@@ -41,6 +42,7 @@ protected:
 private:
     void B_CancelarClick();
 
+    db::Connection& m_conn;
     std::unique_ptr<db::Query> m_query;
     std::unique_ptr<db::Provider> m_provider;
     std::unique_ptr<db::ClientDataSet> m_cds;

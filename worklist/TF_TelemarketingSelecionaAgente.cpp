@@ -4,7 +4,6 @@
 #include "db/ClientDataSet.h"
 #include "framework/DbControls.h"
 #include "framework/Dialogs.h"
-#include "db/GlobalLibrary.h"
 #include "db/Provider.h"
 #include "db/Query.h"
 
@@ -19,7 +18,8 @@ QString mensagemSemAgente()
                           "Para configurar acesse o Cadastro de Entidades - Clientes - Aba \"Agente de Vendas\"");
 }
 
-TF_TelemarketingSelecionaAgente::TF_TelemarketingSelecionaAgente(QWidget* parent) : TCF_Single_Form7(parent)
+TF_TelemarketingSelecionaAgente::TF_TelemarketingSelecionaAgente(db::Connection& conn, QWidget* parent)
+    : TCF_Single_Form7(parent), m_conn(conn)
 {
     setObjectName(QStringLiteral("F_TelemarketingSelecionaAgente"));
     setWindowTitle(QStringLiteral("Selecione o Agente de Vendas"));
@@ -31,7 +31,7 @@ TF_TelemarketingSelecionaAgente::TF_TelemarketingSelecionaAgente(QWidget* parent
     connect(B_Ok, &QToolButton::clicked, this, fw::guarded([this] { B_OkClick(); }));
     connect(B_Cancelar, &QToolButton::clicked, this, fw::guarded([this] { B_CancelarClick(); }));
 
-    m_query = std::make_unique<db::Query>(conn(), QStringLiteral(
+    m_query = std::make_unique<db::Query>(m_conn, QStringLiteral(
         "SELECT R.NOME_FANTASIA, R.CODIGO_REPRESENTANTE,\n"
         "       CASE WHEN EXISTS (SELECT 1 FROM VELNO_RH.FUNCIONARIO F\n"
         "                          WHERE F.ID_ENTIDADE = R.ID_ENTIDADE AND F.USERNAME = velno.usuario()) THEN 1\n"
@@ -60,11 +60,6 @@ TF_TelemarketingSelecionaAgente::TF_TelemarketingSelecionaAgente(QWidget* parent
 }
 
 TF_TelemarketingSelecionaAgente::~TF_TelemarketingSelecionaAgente() = default;
-
-db::Connection& TF_TelemarketingSelecionaAgente::conn() const
-{
-    return db::sharedConnection();
-}
 
 void TF_TelemarketingSelecionaAgente::selecionarRepresentante(double codigoCliente, double codigoRepresentanteUltimaVenda,
                                                               double& codigoRepresentanteSelecionado,

@@ -21,7 +21,7 @@ class DBLookupComboBox;
 class TF_TelemarketingSelecionaAgente : public TCF_Single_Form7 {
     Q_OBJECT
 public:
-    explicit TF_TelemarketingSelecionaAgente(QWidget* parent = nullptr);
+    explicit TF_TelemarketingSelecionaAgente(db::Connection& conn, QWidget* parent = nullptr);
     ~TF_TelemarketingSelecionaAgente() override;
 
     // No agent: message, code 0, cancelar = true. One agent: chosen without
@@ -43,8 +43,8 @@ protected:
 private:
     void B_OkClick();
     void B_CancelarClick();
-    db::Connection& conn() const;
 
+    db::Connection& m_conn;
     std::unique_ptr<db::Query> m_query;
     std::unique_ptr<db::Provider> m_provider;
     std::unique_ptr<db::ClientDataSet> m_cds;

@@ -70,7 +70,7 @@ bool nomeFantasiaVisivel(TF_Telemarketing& f)
 
 } // namespace
 
-void novoAgendamento(TF_Telemarketing& f)
+void novoAgendamento(db::Connection& conn, TF_Telemarketing& f)
 {
     if (!temLinha(f))
         return;
@@ -84,23 +84,23 @@ void novoAgendamento(TF_Telemarketing& f)
     QString nomeRepresentante;
     bool cancelar = false;
     {
-        auto sel = std::make_unique<TF_TelemarketingSelecionaAgente>(&f);
+        auto sel = std::make_unique<TF_TelemarketingSelecionaAgente>(conn, &f);
         sel->selecionarRepresentante(f.codigo_cliente, agenteUltimaVenda, f.codigoRepresentante, nomeRepresentante, cancelar);
     }
     if (cancelar)
         return;
 
-    auto dlg = std::make_unique<TF_AgendamentoTelemarketing>(&f);
+    auto dlg = std::make_unique<TF_AgendamentoTelemarketing>(conn, &f);
     dlg->incluirAgendamento(idAgenda, f.codigo_cliente, f.cbEmpresa->currentData().toDouble(), nomeCliente, f.codigoRepresentante,
                             nomeRepresentante);
     f.CarregaClientes();
 }
 
-void agendaSemanal(TF_Telemarketing& f)
+void agendaSemanal(db::Connection& conn, TF_Telemarketing& f)
 {
     if (!temLinha(f))
         return;
-    auto dlg = std::make_unique<TF_TelemarketingDiaCompra>(&f);
+    auto dlg = std::make_unique<TF_TelemarketingDiaCompra>(conn, &f);
     if (dlg->setarDiaCompra(valorLinha(f, QStringLiteral("CODIGO_CLIENTE")).toDouble()))
         f.CarregaClientes();
     const int k = f.V_SemanaSelecionada - 1;
@@ -108,9 +108,9 @@ void agendaSemanal(TF_Telemarketing& f)
         f.SelecionaDia(f.pnlDias[std::size_t(k)]);
 }
 
-void consultaAgendamentos(TF_Telemarketing& f)
+void consultaAgendamentos(db::Connection& conn, TF_Telemarketing& f)
 {
-    auto dlg = std::make_unique<TF_TelemarketingAgendamentos>(&f);
+    auto dlg = std::make_unique<TF_TelemarketingAgendamentos>(conn, &f);
     db::ClientDataSet* ds = dlg->CDS_Agentamentos();
     ds->setParam(QStringLiteral("CODIGO_EMPRESA"), f.cbEmpresa->currentData().toDouble());
     ds->setParam(QStringLiteral("CODIGO_REPRESENTANTE"),

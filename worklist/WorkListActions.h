@@ -2,6 +2,9 @@
 #include <QString>
 
 class TF_Telemarketing;
+namespace db {
+class Connection;
+}
 
 namespace worklist {
 
@@ -20,13 +23,14 @@ double representanteConsulta(bool meusClientes, double idAgenteVendas);
 // The message when the future-schedule list is empty.
 QString mensagemSemAgendamentos();
 
-// ---- the work-list actions (tool bar of the work list, on the current row)
+// ---- the work-list actions (tool bar of the work list, on the current row);
+// the dialogs they open work on the work list's connection, `conn`.
 
 // "&Novo Agendamento": agent choice, then the scheduling dialog; reloads.
-void novoAgendamento(TF_Telemarketing& f);
+void novoAgendamento(db::Connection& conn, TF_Telemarketing& f);
 // "&Agenda Semanal": the purchase-day dialog; reloads when saved.
-void agendaSemanal(TF_Telemarketing& f);
+void agendaSemanal(db::Connection& conn, TF_Telemarketing& f);
 // "Consulta A&gendamentos": the future schedules of the selected company.
-void consultaAgendamentos(TF_Telemarketing& f);
+void consultaAgendamentos(db::Connection& conn, TF_Telemarketing& f);
 
 } // namespace worklist

@@ -41,7 +41,7 @@ protected:
 
 TEST_F(Historico, ShowsTheOrdersEventsByIdWithTheirNames)
 {
-    TF_HistoricoTransacaoPagamentoCRM w;
+    TF_HistoricoTransacaoPagamentoCRM w(conn());
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Histórico Transação Pagamento"));
     w.SetSequencialPedido(101);
     testsupport::ModalSeam seam;

@@ -153,10 +153,11 @@ protected:
         QString nome;
         bool cancelar = false;
     };
-    Escolha escolhe(double cliente, double ultimaVenda)
+    Escolha escolhe(double cliente, double ultimaVenda) { return escolhe(conn(), cliente, ultimaVenda); }
+    Escolha escolhe(db::Connection& c, double cliente, double ultimaVenda)
     {
         Escolha e;
-        TF_TelemarketingSelecionaAgente w;
+        TF_TelemarketingSelecionaAgente w(c);
         w.selecionarRepresentante(cliente, ultimaVenda, e.codigo, e.nome, e.cancelar);
         return e;
     }
@@ -220,7 +221,6 @@ TEST_F(Scheduling, AgentChoiceForAnotherUserPutsTheLastSaleAgentFirst)
 {
     // joao is not linked to 1015 (carla, mariana): carla made the last sale.
     auto joao = connect(QStringLiteral("joao"));
-    db::TGlobal_Library::setInstance(joao.get());
     testsupport::ModalSeam seam;
     QList<double> offered;
     seam.expect(QStringLiteral("F_TelemarketingSelecionaAgente"), [&](QDialog* d) {
@@ -229,11 +229,10 @@ TEST_F(Scheduling, AgentChoiceForAnotherUserPutsTheLastSaleAgentFirst)
             offered << ds.value(r, ds.fieldIndex(QStringLiteral("CODIGO_REPRESENTANTE"))).toDouble();
         QTest::keyClick(d, Qt::Key_Return); // Enter confirms
     });
-    Escolha e = escolhe(1015, 3);
+    Escolha e = escolhe(joao->DBXConnection(), 1015, 3);
     EXPECT_EQ(offered, (QList<double>{3, 1}));
     EXPECT_EQ(e.codigo, 3);
     EXPECT_FALSE(e.cancelar);
-    db::TGlobal_Library::setInstance(lib.get());
 }
 
 // A new schedule: the proposed date, the lists, the buttons and the row written.
@@ -280,7 +279,7 @@ TEST_F(Scheduling, NewScheduleTakesTheProposedDateAndIsWrittenOnGravar)
         EXPECT_EQ(ds.fieldByName(QStringLiteral("NOME_CONTATO")).asString(), QStringLiteral("DONA ROSA"));
         click(w, QStringLiteral("B_Gravar"));
     });
-    TF_AgendamentoTelemarketing w;
+    TF_AgendamentoTelemarketing w(conn());
     w.incluirAgendamento(0, 1001, 2, QStringLiteral("Supermercado Bom Preço"), 1, QStringLiteral("Mariana"));
     EXPECT_EQ(seam.pending(), 0);
     db::Query q(conn(), QStringLiteral("SELECT pkg_historico_ocorrencia.retorna_data_agendamento(4, 1001)"));
@@ -328,7 +327,7 @@ TEST_F(Scheduling, RefusedSavesWriteNothingAndTheServerClockDecides)
             EXPECT_TRUE(w->B_Gravar->isEnabled());
             click(w, QStringLiteral("B_Cancelar"));
         });
-        TF_AgendamentoTelemarketing w;
+        TF_AgendamentoTelemarketing w(conn());
         w.incluirAgendamento(0, 1003, 1, QStringLiteral("Açougue Estrela"), 2, QStringLiteral("João"));
         EXPECT_EQ(agendas(), antes);
     }
@@ -340,7 +339,7 @@ TEST_F(Scheduling, RefusedSavesWriteNothingAndTheServerClockDecides)
         w->CDS_Agenda()->fieldByName(QStringLiteral("DATA_AGENDA")).setValue(agora().addSecs(60));
         click(w, QStringLiteral("B_Gravar"));
     });
-    TF_AgendamentoTelemarketing w;
+    TF_AgendamentoTelemarketing w(conn());
     w.incluirAgendamento(0, 1003, 1, QStringLiteral("Açougue Estrela"), 2, QStringLiteral("João"));
     EXPECT_EQ(agendas(), antes + 1);
 }
@@ -384,7 +383,7 @@ TEST_F(Scheduling, ExistingScheduleSavesWithItsPastDateAndOnCloseButNotOnCancel)
                 click(w, QLatin1String(c.como));
             EXPECT_FALSE(w->isVisible());
         });
-        TF_AgendamentoTelemarketing w;
+        TF_AgendamentoTelemarketing w(conn());
         w.incluirAgendamento(2, 1002, 1, QStringLiteral("Mercado Santa Luzia"), 1, QStringLiteral("Mariana"));
         EXPECT_EQ(contato(2), QLatin1String(c.esperado));
     }
@@ -403,7 +402,7 @@ TEST_F(Scheduling, ExistingScheduleSavesWithItsPastDateAndOnCloseButNotOnCancel)
         click(w, QStringLiteral("B_Cancelar"));
     });
     const QString data = scalar(QStringLiteral("SELECT data_agenda FROM velno_crm.agenda_callcenter WHERE id_agenda_callcenter = 2"));
-    TF_AgendamentoTelemarketing w;
+    TF_AgendamentoTelemarketing w(conn());
     w.incluirAgendamento(2, 1002, 1, QStringLiteral("Mercado Santa Luzia"), 1, QStringLiteral("Mariana"));
     EXPECT_EQ(scalar(QStringLiteral("SELECT data_agenda FROM velno_crm.agenda_callcenter WHERE id_agenda_callcenter = 2")), data);
 
@@ -411,7 +410,7 @@ TEST_F(Scheduling, ExistingScheduleSavesWithItsPastDateAndOnCloseButNotOnCancel)
     const int antes = agendas();
     testsupport::ModalSeam seam2;
     seam2.expect(QStringLiteral("F_AgendamentoTelemarketing"), [&](QDialog* d) { d->close(); });
-    TF_AgendamentoTelemarketing w2;
+    TF_AgendamentoTelemarketing w2(conn());
     w2.incluirAgendamento(0, 1002, 1, QStringLiteral("Mercado Santa Luzia"), 1, QStringLiteral("Mariana"));
     EXPECT_EQ(agendas(), antes);
 }
@@ -427,7 +426,7 @@ TEST_F(Scheduling, VanishedSchedulePhoneListedOnceAndPhoneOnlyWhenChosen)
         testsupport::ScriptedDialogs boxes;
         boxes.expect(fw::DialogKind::Warning, QStringLiteral("Atenção"),
                      QStringLiteral("Agendamento 987654 não foi encontrado! Ele pode ter sido excluído por outro usuário."));
-        TF_AgendamentoTelemarketing w;
+        TF_AgendamentoTelemarketing w(conn());
         w.incluirAgendamento(987654, 1001, 1, QStringLiteral("Supermercado Bom Preço"), 1, QStringLiteral("Mariana"));
         EXPECT_TRUE(seam.shown().isEmpty());
         EXPECT_FALSE(w.CDS_Agenda()->isActive());
@@ -462,9 +461,9 @@ TEST_F(Scheduling, VanishedSchedulePhoneListedOnceAndPhoneOnlyWhenChosen)
         ds.fieldByName(QStringLiteral("DATA_AGENDA")).setValue(agora().addDays(1));
         click(w, QStringLiteral("B_Gravar"));
     });
-    TF_AgendamentoTelemarketing existente;
+    TF_AgendamentoTelemarketing existente(conn());
     existente.incluirAgendamento(1, 1001, 1, QStringLiteral("Supermercado Bom Preço"), 1, QStringLiteral("Mariana"));
-    TF_AgendamentoTelemarketing novo;
+    TF_AgendamentoTelemarketing novo(conn());
     novo.incluirAgendamento(0, 1001, 1, QStringLiteral("Supermercado Bom Preço"), 1, QStringLiteral("Mariana"));
     EXPECT_EQ(seam.pending(), 0);
     EXPECT_EQ(agendas(), antes + 1);
@@ -489,7 +488,7 @@ TEST_F(Scheduling, AgentSearchOnlyKnowsTheCustomersAgents)
         EXPECT_EQ(w->edtNomeAgente->text(), QStringLiteral("Agente Não Encontrado"));
         click(w, QStringLiteral("B_Cancelar"));
     });
-    TF_AgendamentoTelemarketing w;
+    TF_AgendamentoTelemarketing w(conn());
     w.incluirAgendamento(0, 1001, 1, QStringLiteral("Supermercado Bom Preço"), 1, QStringLiteral("Mariana"));
 }
 
@@ -510,12 +509,10 @@ TEST_F(Scheduling, TwoAgentsSchedulingTheSameCustomerAtOnceGetDistinctIds)
         auto* w = static_cast<TF_AgendamentoTelemarketing*>(d);
         preenche(w, idMariana);
         // Meanwhile joao opens and saves his own on his session.
-        db::TGlobal_Library::setInstance(joao.get());
         {
-            TF_AgendamentoTelemarketing outro;
+            TF_AgendamentoTelemarketing outro(joao->DBXConnection());
             outro.incluirAgendamento(0, 1002, 1, QStringLiteral("Mercado Santa Luzia"), 2, QStringLiteral("João"));
         }
-        db::TGlobal_Library::setInstance(lib.get());
         click(w, QStringLiteral("B_Gravar"));
     });
     seam.expect(QStringLiteral("F_AgendamentoTelemarketing"), [&](QDialog* d) {
@@ -523,7 +520,7 @@ TEST_F(Scheduling, TwoAgentsSchedulingTheSameCustomerAtOnceGetDistinctIds)
         preenche(w, idJoao);
         click(w, QStringLiteral("B_Gravar"));
     });
-    TF_AgendamentoTelemarketing w;
+    TF_AgendamentoTelemarketing w(conn());
     w.incluirAgendamento(0, 1002, 1, QStringLiteral("Mercado Santa Luzia"), 1, QStringLiteral("Mariana"));
     EXPECT_NE(idMariana, idJoao);
     EXPECT_EQ(agendas(), antes + 2);
@@ -556,7 +553,7 @@ TEST_F(Scheduling, PurchaseDaysAreSavedOnGravarAndDiscardedOnCancelar)
             w->edtHorarios[0]->setTime(QTime(9, 30));
             click(w, QLatin1String(botao));
         });
-        TF_TelemarketingDiaCompra w;
+        TF_TelemarketingDiaCompra w(conn());
         const bool gravou = w.setarDiaCompra(1010);
         EXPECT_EQ(gravou, QLatin1String(botao) == QLatin1String("B_Sair"));
         EXPECT_EQ(dias(), gravou ? QStringLiteral("1|1899-12-30 09:30|0") : antes);
@@ -585,7 +582,7 @@ TEST_F(Scheduling, FutureSchedulesByCompanyAndRepresentative)
                               "r.codigo_cliente = a.codigo_cliente AND r.codigo_representante = 1 AND r.data_exclusao IS NULL)")},
     };
     for (const Caso& c : casos) {
-        TF_TelemarketingAgendamentos w;
+        TF_TelemarketingAgendamentos w(conn());
         db::ClientDataSet& ds = *w.CDS_Agentamentos();
         ds.setParam(QStringLiteral("CODIGO_EMPRESA"), c.empresa);
         ds.setParam(QStringLiteral("CODIGO_REPRESENTANTE"), c.representante);
@@ -740,11 +737,11 @@ TEST_F(Scheduling, DialogsRender)
         click(d, QStringLiteral("B_Sair"));
     });
     Escolha e = escolhe(1002, 2);
-    TF_AgendamentoTelemarketing a;
+    TF_AgendamentoTelemarketing a(conn());
     a.incluirAgendamento(0, 1001, 1, QStringLiteral("Supermercado Bom Preço"), e.codigo, e.nome);
-    TF_TelemarketingDiaCompra dc;
+    TF_TelemarketingDiaCompra dc(conn());
     dc.setarDiaCompra(1009);
-    TF_TelemarketingAgendamentos ag;
+    TF_TelemarketingAgendamentos ag(conn());
     ag.CDS_Agentamentos()->open();
     ag.showModal();
 }
