@@ -207,8 +207,13 @@ bool TF_TelemarketingFinalizar::registrarOcorrencia(const sales::ContextoOcorren
     return finalizar;
 }
 
-void TF_TelemarketingFinalizar::mostrarRegistro(const sales::ContextoOcorrencia& contexto)
+void TF_TelemarketingFinalizar::mostrarRegistro(const sales::ContextoOcorrencia& contexto, QWidget* janelaChamada)
 {
+    if (janelaChamada && parentWidget() != janelaChamada) {
+        if (isVisible())
+            done(QDialog::Rejected);
+        setParent(janelaChamada, windowFlags());
+    }
     if (!isVisible())
         prepara(contexto);
     show();

@@ -55,11 +55,13 @@ public:
     // window shows: a database error there propagates and no window opens.
     bool registrarOcorrencia(const sales::ContextoOcorrencia& contexto);
     // Without waiting: the call window's "&Registrar Ocorrência"
-    // (daChamada(..., false)); give the call window as the parent. While the
-    // dialog is still open from an earlier click it is only brought to the
-    // front, keeping what was typed. ocorrenciaRegistrada() follows a
-    // recorded OK.
-    void mostrarRegistro(const sales::ContextoOcorrencia& contexto);
+    // (daChamada(..., false)). `janelaChamada` (the modal call window)
+    // becomes the parent, as a window without one would be blocked by the
+    // modal call; nullptr keeps the parent the dialog has. While the dialog
+    // is still open from an earlier click it is only brought to the front,
+    // keeping what was typed. ocorrenciaRegistrada() follows a recorded OK
+    // (the call window may reload its occurrences).
+    void mostrarRegistro(const sales::ContextoOcorrencia& contexto, QWidget* janelaChamada = nullptr);
 
     // The current use's rules and outcome (nullptr before the first use).
     const sales::RegistroOcorrencia* registro() const { return m_registro.get(); }

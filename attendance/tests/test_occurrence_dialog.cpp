@@ -324,18 +324,19 @@ TEST_F(OcorrenciaDialog, OneUseNeverLeaksIntoTheNext)
 TEST_F(OcorrenciaDialog, DuringACallTheDialogIsShownWithoutWaiting)
 {
     QWidget chamada;
-    TF_TelemarketingFinalizar dlg(&chamada);
+    TF_TelemarketingFinalizar dlg;
     QSignalSpy registrada(&dlg, &TF_TelemarketingFinalizar::ocorrenciaRegistrada);
     const int h = historicos(), a = atendimentos();
     const auto ctx = ContextoOcorrencia::daChamada(1004, 1, 1, 1, false);
-    dlg.mostrarRegistro(ctx);
+    dlg.mostrarRegistro(ctx, &chamada);
     ASSERT_TRUE(dlg.isVisible());
     EXPECT_FALSE(dlg.isModal());
     EXPECT_EQ(dlg.parentWidget(), &chamada);
     escolhe(&dlg, 7);
     dlg.Memo1->setPlainText(QStringLiteral("tem estoque até sexta"));
-    dlg.mostrarRegistro(ctx);
+    dlg.mostrarRegistro(ctx, &chamada);
     EXPECT_EQ(dlg.Memo1->toPlainText(), QStringLiteral("tem estoque até sexta"));
+    EXPECT_TRUE(dlg.windowFlags() & Qt::Dialog);
     click(&dlg, QStringLiteral("B_OK"));
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_TRUE(dlg.finalizar);
