@@ -58,7 +58,8 @@ StatementDef qParametrosVendas()
                               " P.LAYOUT_EXPORTACAO_DADOS,"
                               " NVL(P.BUSCA_ESPECIE_COBRANCA_VENDA, 0) AS BUSCA_ESPECIE_COBRANCA_VENDA,"
                               " P.ID_ESPECIE_COBRANCA_PADRAO, P.TABELA_PRECO_DESCENTRALIZADA,"
-                              " P.ITEM_PEDIDO_ABAIXO_TABELA, P.DIAS_MAXIMO_ENTREGA, P.UTILIZA_ESTOQUE_RESERVADO"
+                              " P.ITEM_PEDIDO_ABAIXO_TABELA, P.DIAS_MAXIMO_ENTREGA, P.UTILIZA_ESTOQUE_RESERVADO,"
+                              " P.CODIGO_EMPRESA, P.FILTRO_CATEGORIA_PEDIDO"
                               " FROM VELNO_VEN.PARAMETROS P WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA"));
 }
 

@@ -362,20 +362,29 @@ QString TDMTelemarketing::mensagemCategoriaNaoLocalizada(int modo)
 double TDMTelemarketing::buscaCategoriasPedido(double codigoEmpresa, double codigoRepresentante, double codigoCliente)
 {
     int modo = 0;
-    try {
-        // Under a savepoint, so that going on after a failed read works
-        // inside a caller's transaction too.
-        const QVariant v = db::underSavepoint(m_conn, [&] {
-            return db::BuscaValor(m_conn, QStringLiteral("VELNO_VEN.PARAMETROS"), QStringLiteral("FILTRO_CATEGORIA_PEDIDO"),
-                                  QStringLiteral("CODIGO_EMPRESA"), QString(), codigoEmpresa);
-        });
-        bool ok = false;
-        const double d = v.isNull() ? 0 : v.toString().toDouble(&ok);
-        modo = ok ? int(d) : 0;
-    } catch (const db::DbError& e) {
-        // An unreadable setting counts as "agent's categories".
-        qCWarning(lcDm) << "category filter mode of company" << codigoEmpresa << "not read:" << e.message();
-        modo = 0;
+    // The sales parameters the caller has open for the company already
+    // carry the mode: no second read.
+    const db::ClientDataSet& vendas = chain(u"Q_ParametrosVendas").cds();
+    if (vendas.isActive() && !vendas.isEmpty() && vendas.fieldByName(u"CODIGO_EMPRESA").asDouble() == codigoEmpresa) {
+        const db::Field& f = vendas.fieldByName(u"FILTRO_CATEGORIA_PEDIDO");
+        modo = f.isNull() ? 0 : int(f.asInteger());
+    } else {
+        try {
+            // Under a savepoint, so that going on after a failed read works
+            // inside a caller's transaction too.
+            const QVariant v = db::underSavepoint(m_conn, [&] {
+                return db::BuscaValor(m_conn, QStringLiteral("VELNO_VEN.PARAMETROS"),
+                                      QStringLiteral("FILTRO_CATEGORIA_PEDIDO"), QStringLiteral("CODIGO_EMPRESA"),
+                                      QString(), codigoEmpresa);
+            });
+            bool ok = false;
+            const double d = v.isNull() ? 0 : v.toString().toDouble(&ok);
+            modo = ok ? int(d) : 0;
+        } catch (const db::DbError& e) {
+            // An unreadable setting counts as "agent's categories".
+            qCWarning(lcDm) << "category filter mode of company" << codigoEmpresa << "not read:" << e.message();
+            modo = 0;
+        }
     }
     const QString sql = dm::categoriaSql(modo);
     if (sql.isEmpty())
@@ -401,43 +410,38 @@ double TDMTelemarketing::buscaCategoriasPedido(double codigoEmpresa, double codi
 double TDMTelemarketing::buscaEspecieCobrancaPadrao(double codigoEmpresa, double codigoCliente, double codigoCategoria,
                                                     double sequencialCondicaoPagamento)
 {
-    db::Query doCliente(m_conn, QStringLiteral(
-                                    "SELECT E.ID_ESPECIE_COBRANCA\n"
-                                    "  FROM VELNO_FIN.ESPECIE_COBRANCA E\n"
-                                    "  JOIN VELNO_FIN.ESPECIE_COBRANCA_CLIENTE EC ON EC.ID_ESPECIE_COBRANCA = E.ID_ESPECIE_COBRANCA\n"
-                                    " WHERE EC.CODIGO_CLIENTE = :CODIGO_CLIENTE\n"
-                                    "   AND PKG_ESPECIE_COBRANCA.ESPECIE_COBRANCA_PERMITIDA(E.ID_ESPECIE_COBRANCA,\n"
-                                    "         CAST(:SEQUENCIAL_CONDICAO_PAGAMENTO AS numeric)) = 1\n"
-                                    " ORDER BY COALESCE(EC.PADRAO, 0) DESC, E.ID_ESPECIE_COBRANCA"));
-    doCliente.setParam(QStringLiteral("CODIGO_CLIENTE"), codigoCliente);
-    doCliente.setParam(QStringLiteral("SEQUENCIAL_CONDICAO_PAGAMENTO"), sequencialCondicaoPagamento);
-    doCliente.open();
-    double candidato = 0;
-    if (doCliente.rowCount() > 0) {
-        candidato = doCliente.value(0, 0).toDouble();
-    } else {
-        // The charge type of the customer's last invoiced order of the same
-        // company and category.
-        db::Query ultimo(m_conn, QStringLiteral(
-                                     "SELECT P.ID_ESPECIE_COBRANCA\n"
-                                     "  FROM VELNO_VEN.PEDIDO P\n"
-                                     " WHERE P.CODIGO_CLIENTE = :CODIGO_CLIENTE\n"
-                                     "   AND P.SEQUENCIAL_CATEGORIA_PEDIDO = :SEQUENCIAL_CATEGORIA_PEDIDO\n"
-                                     "   AND P.SITUACAO = 'F'\n"
-                                     "   AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
-                                     "   AND P.DATA_CRIACAO = (SELECT MAX(Q.DATA_CRIACAO) FROM VELNO_VEN.PEDIDO Q\n"
-                                     "                          WHERE Q.CODIGO_CLIENTE = :CODIGO_CLIENTE\n"
-                                     "                            AND Q.SEQUENCIAL_CATEGORIA_PEDIDO = :SEQUENCIAL_CATEGORIA_PEDIDO\n"
-                                     "                            AND Q.SITUACAO = 'F'\n"
-                                     "                            AND Q.CODIGO_EMPRESA = :CODIGO_EMPRESA)\n"
-                                     " ORDER BY P.SEQUENCIAL_PEDIDO DESC"));
-        ultimo.setParam(QStringLiteral("CODIGO_CLIENTE"), codigoCliente);
-        ultimo.setParam(QStringLiteral("SEQUENCIAL_CATEGORIA_PEDIDO"), codigoCategoria);
-        ultimo.setParam(QStringLiteral("CODIGO_EMPRESA"), codigoEmpresa);
-        ultimo.open();
-        if (ultimo.rowCount() > 0)
-            candidato = ultimo.value(0, 0).toDouble(); // null reads 0
-    }
+    // One statement: the customer's own charge type permitted with the
+    // condition (its default first); without one, the charge type of the
+    // customer's last invoiced order of the same company and category.
+    db::Query q(m_conn, QStringLiteral(
+                            "SELECT COALESCE(\n"
+                            "  (SELECT E.ID_ESPECIE_COBRANCA\n"
+                            "     FROM VELNO_FIN.ESPECIE_COBRANCA E\n"
+                            "     JOIN VELNO_FIN.ESPECIE_COBRANCA_CLIENTE EC ON EC.ID_ESPECIE_COBRANCA = E.ID_ESPECIE_COBRANCA\n"
+                            "    WHERE EC.CODIGO_CLIENTE = :CODIGO_CLIENTE\n"
+                            "      AND PKG_ESPECIE_COBRANCA.ESPECIE_COBRANCA_PERMITIDA(E.ID_ESPECIE_COBRANCA,\n"
+                            "            CAST(:SEQUENCIAL_CONDICAO_PAGAMENTO AS numeric)) = 1\n"
+                            "    ORDER BY COALESCE(EC.PADRAO, 0) DESC, E.ID_ESPECIE_COBRANCA\n"
+                            "    FETCH FIRST 1 ROWS ONLY),\n"
+                            "  (SELECT P.ID_ESPECIE_COBRANCA\n"
+                            "     FROM VELNO_VEN.PEDIDO P\n"
+                            "    WHERE P.CODIGO_CLIENTE = :CODIGO_CLIENTE\n"
+                            "      AND P.SEQUENCIAL_CATEGORIA_PEDIDO = :SEQUENCIAL_CATEGORIA_PEDIDO\n"
+                            "      AND P.SITUACAO = 'F'\n"
+                            "      AND P.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
+                            "      AND P.DATA_CRIACAO = (SELECT MAX(Q.DATA_CRIACAO) FROM VELNO_VEN.PEDIDO Q\n"
+                            "                             WHERE Q.CODIGO_CLIENTE = :CODIGO_CLIENTE\n"
+                            "                               AND Q.SEQUENCIAL_CATEGORIA_PEDIDO = :SEQUENCIAL_CATEGORIA_PEDIDO\n"
+                            "                               AND Q.SITUACAO = 'F'\n"
+                            "                               AND Q.CODIGO_EMPRESA = :CODIGO_EMPRESA)\n"
+                            "    ORDER BY P.SEQUENCIAL_PEDIDO DESC\n"
+                            "    FETCH FIRST 1 ROWS ONLY))"));
+    q.setParam(QStringLiteral("CODIGO_CLIENTE"), codigoCliente);
+    q.setParam(QStringLiteral("SEQUENCIAL_CONDICAO_PAGAMENTO"), sequencialCondicaoPagamento);
+    q.setParam(QStringLiteral("SEQUENCIAL_CATEGORIA_PEDIDO"), codigoCategoria);
+    q.setParam(QStringLiteral("CODIGO_EMPRESA"), codigoEmpresa);
+    q.open();
+    const double candidato = q.scalar().toDouble(); // null (none of either) reads 0
     if (candidato != 0)
         return candidato;
 

@@ -109,9 +109,14 @@ public:
     db::ClientDataSet& cds_tabelapreco() const;
 
     // ---- routines
-    // The order category to propose (0 when none, after a warning).
+    // The order category to propose (0 when none, after a warning). The
+    // filter mode comes from Q_ParametrosVendas when it is open for the
+    // company, else from the sales parameters' table.
     // Throws DbError for a filter mode outside 0..3.
     double buscaCategoriasPedido(double codigoEmpresa, double codigoRepresentante, double codigoCliente);
+    // The charge type to propose: the customer's, else that of its last
+    // invoiced order (one statement), else the company's default from the
+    // open Q_ParametrosVendas.
     double buscaEspecieCobrancaPadrao(double codigoEmpresa, double codigoCliente, double codigoCategoria,
                                       double sequencialCondicaoPagamento);
     // Installs the price-table list and returns its statement: the

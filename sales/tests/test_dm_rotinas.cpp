@@ -150,6 +150,39 @@ TEST_F(DMRotinasTest, DefaultChargeType)
     pedido(5703, QStringLiteral("NULL"), 'F', QStringLiteral("1"), 2, 1003, QStringLiteral("2024-03-01 10:00"));
     pedido(5704, QStringLiteral("NULL"), 'E', QStringLiteral("1"), 1, 1003, QStringLiteral("2024-04-01 10:00"));
     EXPECT_EQ(dm->buscaEspecieCobrancaPadrao(1, 1003, 1, 2), 4);
+    // Each answer is one round trip, whichever source gives it.
+    for (double cliente : {1001.0, 1003.0}) {
+        const quint64 antes = conn().statementCount();
+        dm->buscaEspecieCobrancaPadrao(1, cliente, 1, 2);
+        EXPECT_EQ(conn().statementCount() - antes, 1u) << cliente;
+    }
+}
+
+TEST_F(DMRotinasTest, TheCategoryModeOfOpenSalesParametersIsNotReadAgain)
+{
+    modo(QStringLiteral("1"));
+    auto dm = novoModulo();
+    struct Caso {
+        const char* nome;
+        double empresaAberta; // 0 = the parameters are not open
+        int statements;
+    } casos[] = {
+        {"parameters of the company open", 1, 1},
+        {"parameters of another company open", 2, 2},
+        {"no parameters open", 0, 2},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        sales::DMChain& vendas = dm->chain(u"Q_ParametrosVendas");
+        if (c.empresaAberta > 0)
+            vendas.reopen({{QStringLiteral("CODIGO_EMPRESA"), c.empresaAberta}});
+        else
+            vendas.cds().close();
+        const quint64 antes = conn().statementCount();
+        EXPECT_EQ(dm->buscaCategoriasPedido(1, 1, 1001), 1); // mode 1: the customer's categories
+        EXPECT_EQ(categorias(dm->CDS_Categoria()), "1:1 3:0");
+        EXPECT_EQ(conn().statementCount() - antes, quint64(c.statements));
+    }
 }
 
 TEST_F(DMRotinasTest, PriceTableListKeepsItsParametersAndBindsTheValues)
