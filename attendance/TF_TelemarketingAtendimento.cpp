@@ -1,0 +1,1194 @@
+#include "attendance/TF_TelemarketingAtendimento.h"
+
+#include "attendance/DBText.h"
+#include "attendance/PainelPerfilCliente.h"
+#include "db/ClientDataSet.h"
+#include "db/Connection.h"
+#include "db/FilterFile.h"
+#include "db/Query.h"
+#include "db/SharedRoutines.h"
+#include "framework/Abort.h"
+#include "framework/BandedGrid.h"
+#include "framework/BusyCursor.h"
+#include "framework/ControlHelpers.h"
+#include "framework/DbControls.h"
+#include "framework/Dialogs.h"
+#include "sales/TDMTelemarketing.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLoggingCategory>
+#include <QRegularExpressionValidator>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <optional>
+#include <tuple>
+
+Q_LOGGING_CATEGORY(lcAtendimento, "velno.attendance.call")
+
+using namespace sales::atendimento;
+using attendance::DBText;
+using attendance::refreshTexts;
+
+namespace {
+
+// The section of the filter file; the class as the module has always named it.
+const QString kSecaoFiltros = QStringLiteral("TF_TelemarketingAtendimento");
+const QString kInsert = QStringLiteral("Insert");
+const QString kEdit = QStringLiteral("Edit");
+const QString kEmBreve = QStringLiteral(" (disponível em breve)");
+// The elapsed time is redrawn every second.
+constexpr int kIntervaloTempoMs = 1000;
+
+QFrame* painel(QWidget* parent, const QString& nome)
+{
+    auto* f = new QFrame(parent);
+    f->setObjectName(nome);
+    f->setFrameShape(QFrame::StyledPanel);
+    f->setFrameShadow(QFrame::Sunken);
+    return f;
+}
+
+QLabel* rotulo(const QString& texto, QWidget* parent = nullptr)
+{
+    auto* l = new QLabel(texto, parent);
+    QFont f = l->font();
+    f.setPointSizeF(f.pointSizeF() - 0.5);
+    l->setFont(f);
+    l->setStyleSheet(QStringLiteral("color: #404040;"));
+    return l;
+}
+
+fw::DBLookupComboBox* seletor(QWidget* parent, const QString& nome, db::ClientDataSet* lista, const QString& chave,
+                              const QString& texto, int largura)
+{
+    auto* c = new fw::DBLookupComboBox(parent);
+    c->setObjectName(nome);
+    c->setListSource(lista, chave, texto);
+    c->setMinimumWidth(largura);
+    return c;
+}
+
+DBText* total(QWidget* parent, const QString& nome)
+{
+    auto* t = new DBText(parent);
+    t->setObjectName(nome);
+    t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    t->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred); // short figures: never cut
+    t->setMinimumWidth(70);
+    QFont f = t->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() + 1);
+    t->setFont(f);
+    return t;
+}
+
+QCheckBox* filtroProduto(QWidget* parent, const QString& nome, const QString& texto)
+{
+    auto* c = new QCheckBox(texto, parent);
+    c->setObjectName(nome);
+    return c;
+}
+
+double numeroDe(const db::ClientDataSet& ds, QStringView campo)
+{
+    if (!ds.isActive() || ds.currentRow() < 0)
+        return 0;
+    const db::Field* f = ds.findField(campo);
+    return f && !f->isNull() ? f->asDouble() : 0;
+}
+
+QString textoDe(const db::ClientDataSet& ds, QStringView campo)
+{
+    if (!ds.isActive() || ds.currentRow() < 0)
+        return {};
+    const db::Field* f = ds.findField(campo);
+    return f ? f->asString() : QString();
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- creation
+
+TF_TelemarketingAtendimento::TF_TelemarketingAtendimento(db::Connection& conn, const attendance::ContextoAtendimento& contexto,
+                                                         QWidget* parent)
+    : TCF_Global_Form7(parent),
+      m_conn(conn),
+      m_ctx(contexto),
+      // The call's own data module, current while the window lives; its
+      // creation empties the session's temporary order items.
+      m_dm(std::make_unique<sales::TDMTelemarketing>(conn, m_prompts, sales::DMOwner::Atendimento))
+{
+    setObjectName(QStringLiteral("F_TelemarketingAtendimento"));
+    setWindowTitle(QStringLiteral("Atendimento"));
+    setEnterNavigation(false);
+    // Maximised at show, then fixed (the resize rule).
+    setResizable(true);
+    setWindowState(windowState() | Qt::WindowMaximized);
+    m_dm->Query_State = kInsert;
+
+    criaBarra();
+    auto* lay = new QVBoxLayout(clientArea());
+    lay->setContentsMargins(4, 2, 4, 4);
+    lay->setSpacing(4);
+    lay->addWidget(criaCabecalho());
+    pgcAtendimento = new QTabWidget(clientArea());
+    pgcAtendimento->setObjectName(QStringLiteral("pgcAtendimento"));
+    pnlPerfil = new attendance::PainelPerfilCliente(*m_dm, pgcAtendimento);
+    pnlPerfil->setEmpresaGraficos(m_ctx.codigoEmpresa);
+    pnlPerfil->listarTodasCompras = [this] { listaTodasCompras(*m_dm, m_ctx.codigoCliente); };
+    pgcAtendimento->addTab(pnlPerfil, QStringLiteral("Perfil"));
+    pgcAtendimento->addTab(criaAbaAtendimento(), QStringLiteral("Atendimento"));
+    pgcAtendimento->addTab(criaAbaResumo(), QStringLiteral("Resumo do Pedido"));
+    lay->addWidget(pgcAtendimento, 1);
+    connect(pgcAtendimento, &QTabWidget::currentChanged, this, fw::guarded([this](int aba) { pgcAtendimentoChange(aba); }));
+
+    listaDeComponentesFiltro = {ckbTodosProdutos,        ckbFiltroPedidoAtual, ckbFiltroUltimaCompra,
+                                ckbFiltroJaComprados,    ckbFiltroNuncaComprados, ckbFiltroPromocoes,
+                                ckbFiltroCortes};
+
+    tmrTempo = new QTimer(this);
+    tmrTempo->setObjectName(QStringLiteral("tmrTempo"));
+    tmrTempo->setInterval(kIntervaloTempoMs);
+    connect(tmrTempo, &QTimer::timeout, this, [this] { mostraTempo(); });
+
+    habilitaAcoes();
+    setFormShow([this] { FormShow(); });
+}
+
+TF_TelemarketingAtendimento::~TF_TelemarketingAtendimento()
+{
+    tmrTempo->stop();
+    // The views let go of the datasets before the data module frees them.
+    for (fw::BandedGrid* g : findChildren<fw::BandedGrid*>())
+        g->setDataSet(nullptr);
+    for (fw::DBLookupComboBox* c : findChildren<fw::DBLookupComboBox*>()) {
+        c->setDataField(nullptr, {});
+        c->setListSource(nullptr, {}, {});
+    }
+    for (DBText* t : findChildren<DBText*>())
+        t->setDataField(nullptr, {});
+    for (fw::DBEdit* e : findChildren<fw::DBEdit*>())
+        e->setDataField(nullptr, {});
+    for (fw::DBCheckBox* c : findChildren<fw::DBCheckBox*>())
+        c->setDataField(nullptr, {});
+    // Windows shown without blocking the call go with it.
+    for (QWidget* w : findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w->isWindow())
+            w->close();
+}
+
+TF_TelemarketingAtendimento* TF_TelemarketingAtendimento::current()
+{
+    return db::CallContext::module().current<TF_TelemarketingAtendimento>();
+}
+
+int TF_TelemarketingAtendimento::atender(db::Connection& conn, const attendance::ContextoAtendimento& contexto,
+                                         const QString& queryState, double sequencialPedidoEdicao,
+                                         const attendance::AcoesAtendimento& acoes, QWidget* parent)
+{
+    // A failed opening unwinds through the unique_ptr: window, data module
+    // and live instance go before the error reaches the caller.
+    auto w = std::make_unique<TF_TelemarketingAtendimento>(conn, contexto, parent);
+    w->setAcoes(acoes);
+    w->setQueryState(queryState, sequencialPedidoEdicao);
+    w->abre();
+    return w->showModal();
+}
+
+void TF_TelemarketingAtendimento::criaBarra()
+{
+    fw::ToolBar* tb = toolBar();
+    pnlAtendimentoAndamento = painel(tb, QStringLiteral("pnlAtendimentoAndamento"));
+    auto* ah = new QHBoxLayout(pnlAtendimentoAndamento);
+    ah->setContentsMargins(6, 0, 6, 0);
+    auto* titulo = new QLabel(QStringLiteral("Atendimento em Andamento"), pnlAtendimentoAndamento);
+    lblTempoAtendimento = new QLabel(QStringLiteral("00:00"), pnlAtendimentoAndamento);
+    lblTempoAtendimento->setObjectName(QStringLiteral("lblTempoAtendimento"));
+    QFont f = lblTempoAtendimento->font();
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() + 1);
+    lblTempoAtendimento->setFont(f);
+    lblTempoAtendimento->setMinimumWidth(lblTempoAtendimento->fontMetrics().horizontalAdvance(QStringLiteral("000:00:00")));
+    ah->addWidget(titulo);
+    ah->addWidget(lblTempoAtendimento);
+    pnlAtendimentoAndamento->setFixedHeight(fw::ToolBar::ButtonHeight);
+    tb->addWidget(pnlAtendimentoAndamento);
+
+    B_Registrar = tb->addButton(QStringLiteral("B_Registrar"), QStringLiteral("&Registrar Ocorrência"),
+                                QStringLiteral("Registrar uma ocorrência do atendimento"));
+    B_Cortes = tb->addButton(QStringLiteral("B_Cortes"), QStringLiteral("&Cortes"), QStringLiteral("Cortes do cliente"));
+    btnUltimasCompras = tb->addButton(QStringLiteral("btnUltimasCompras"), QStringLiteral("&Últimas Compras"),
+                                      QStringLiteral("Últimas compras do produto selecionado"));
+    pnlFinalizar = painel(tb, QStringLiteral("pnlFinalizar"));
+    pnlFinalizar->setFrameShape(QFrame::NoFrame);
+    auto* fh = new QHBoxLayout(pnlFinalizar);
+    fh->setContentsMargins(0, 0, 0, 0);
+    B_Finalizar = new QToolButton(pnlFinalizar);
+    B_Finalizar->setObjectName(QStringLiteral("B_Finalizar"));
+    B_Finalizar->setText(QStringLiteral("&Finalizar"));
+    fw::setHint(B_Finalizar, QStringLiteral("Finalizar o atendimento"));
+    B_Finalizar->setFocusPolicy(Qt::NoFocus);
+    B_Finalizar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    B_Finalizar->setAutoRaise(true);
+    QFont negrito = B_Finalizar->font();
+    negrito.setBold(true);
+    B_Finalizar->setFont(negrito);
+    fh->addWidget(B_Finalizar);
+    tb->addWidget(pnlFinalizar);
+    for (QToolButton* b : {B_Registrar, B_Cortes, btnUltimasCompras, B_Finalizar}) {
+        b->setMinimumWidth(b->sizeHint().width() + 12);
+        b->setFixedHeight(fw::ToolBar::ButtonHeight);
+    }
+    pnlPreenchimento = new QWidget(tb);
+    pnlPreenchimento->setObjectName(QStringLiteral("pnlPreenchimento"));
+    tb->addWidget(pnlPreenchimento);
+    pnlPedido = painel(tb, QStringLiteral("pnlPedido"));
+    auto* ph = new QHBoxLayout(pnlPedido);
+    ph->setContentsMargins(6, 0, 6, 0);
+    ph->addWidget(new QLabel(QStringLiteral("Pedido Nº"), pnlPedido));
+    lblNumeroPedido = new DBText(pnlPedido);
+    lblNumeroPedido->setObjectName(QStringLiteral("lblNumeroPedido"));
+    lblNumeroPedido->setMinimumWidth(80);
+    lblNumeroPedido->setFont(f);
+    lblNumeroPedido->setDataField(&m_dm->CDS_Pedido(), QStringLiteral("SEQUENCIAL_PEDIDO"));
+    lblNumeroPedido->setEmptyText(QStringLiteral("Novo"));
+    ph->addWidget(lblNumeroPedido);
+    pnlPedido->setFixedHeight(fw::ToolBar::ButtonHeight);
+    tb->addWidget(pnlPedido);
+
+    connect(B_Registrar, &QToolButton::clicked, this, fw::guarded([this] { B_RegistrarClick(); }));
+    connect(B_Cortes, &QToolButton::clicked, this, fw::guarded([this] { B_CortesClick(); }));
+    connect(btnUltimasCompras, &QToolButton::clicked, this, fw::guarded([this] { btnUltimasComprasClick(); }));
+    connect(B_Finalizar, &QToolButton::clicked, this, fw::guarded([this] { B_FinalizarClick(); }));
+}
+
+QWidget* TF_TelemarketingAtendimento::criaCabecalho()
+{
+    auto* cab = new QWidget(clientArea());
+    cab->setObjectName(QStringLiteral("pnlCabecalho"));
+    auto* g = new QGridLayout(cab);
+    g->setContentsMargins(2, 2, 2, 2);
+    g->setHorizontalSpacing(10);
+    g->setVerticalSpacing(1);
+
+    // The customer: the company's caption over its name.
+    auto* cliente = new QWidget(cab);
+    auto* cv = new QVBoxLayout(cliente);
+    cv->setContentsMargins(0, 0, 0, 0);
+    cv->setSpacing(0);
+    lblDescNomeCliente = rotulo(m_ctx.descNomeCliente.isEmpty() ? QStringLiteral("Cliente") : m_ctx.descNomeCliente, cliente);
+    lblDescNomeCliente->setObjectName(QStringLiteral("lblDescNomeCliente"));
+    auto* nomeLinha = new QHBoxLayout;
+    lblCodigoCliente = new QLabel(QString::number(qint64(m_ctx.codigoCliente)), cliente);
+    lblCodigoCliente->setObjectName(QStringLiteral("lblCodigoCliente"));
+    dbNomeCliente = new DBText(cliente);
+    dbNomeCliente->setObjectName(QStringLiteral("dbNomeCliente"));
+    dbNomeCliente->setDataField(&m_dm->cds(u"Cliente"), QStringLiteral("NOME_CLIENTE"));
+    QFont grande = dbNomeCliente->font();
+    grande.setBold(true);
+    grande.setPointSizeF(grande.pointSizeF() + 3);
+    dbNomeCliente->setFont(grande);
+    lblCodigoCliente->setFont(grande);
+    lblCodigoCliente->setStyleSheet(QStringLiteral("color: #2B5D9B;"));
+    nomeLinha->setSpacing(8);
+    nomeLinha->addWidget(lblCodigoCliente);
+    auto* traco = new QLabel(QStringLiteral("–"), cliente);
+    traco->setFont(grande);
+    nomeLinha->addWidget(traco);
+    nomeLinha->addWidget(dbNomeCliente, 1);
+    cv->addWidget(lblDescNomeCliente);
+    cv->addLayout(nomeLinha);
+    g->addWidget(cliente, 0, 0, 1, 4);
+
+    auto* links = new QHBoxLayout;
+    links->setSpacing(16);
+    lnkEnderecos = new QLabel(QStringLiteral("<a href=\"enderecos\">Endereços</a>"), cab);
+    lnkEnderecos->setObjectName(QStringLiteral("lnkEnderecos"));
+    lnkContatos = new QLabel(QStringLiteral("<a href=\"contatos\">Contatos</a>"), cab);
+    lnkContatos->setObjectName(QStringLiteral("lnkContatos"));
+    for (QLabel* l : {lnkEnderecos, lnkContatos}) {
+        l->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
+        links->addWidget(l);
+    }
+    connect(lnkEnderecos, &QLabel::linkActivated, this, fw::guarded([this] { EnderecosClick(); }));
+    connect(lnkContatos, &QLabel::linkActivated, this, fw::guarded([this] { ContatosClick(); }));
+    g->addLayout(links, 0, 4, 1, 1, Qt::AlignRight | Qt::AlignBottom);
+
+    // The commercial terms of the order.
+    DBLookupComboBoxSelecionaAgente = seletor(cab, QStringLiteral("DBLookupComboBoxSelecionaAgente"),
+                                              &m_dm->cds(u"Agente"), QStringLiteral("CODIGO_REPRESENTANTE"),
+                                              QStringLiteral("RAZAO_SOCIAL"), 180);
+    DBLookupComboBox3 = seletor(cab, QStringLiteral("DBLookupComboBox3"), &m_dm->CDS_Categoria(),
+                                QStringLiteral("SEQUENCIAL_CATEGORIA_PEDIDO"), QStringLiteral("DESCRICAO"), 180);
+    DBLookupTabelaPreco = seletor(cab, QStringLiteral("DBLookupTabelaPreco"), &m_dm->cds_tabelapreco(),
+                                  QStringLiteral("SEQUENCIAL_TABELA_PRECO"), QStringLiteral("DESCRICAO"), 200);
+    DBLookupComboBox1 = seletor(cab, QStringLiteral("DBLookupComboBox1"), &m_dm->cds(u"CondicaoPagamento"),
+                                QStringLiteral("SEQUENCIAL_CONDICAO_PAGAMENTO"), QStringLiteral("DESCRICAO"), 180);
+    DBLkC_CampanhaFIFO = seletor(cab, QStringLiteral("DBLkC_CampanhaFIFO"), &m_dm->cds(u"Campanha"),
+                                 QStringLiteral("ID_CAMPANHA_FIFO"), QStringLiteral("DESCRICAO"), 160);
+    struct Seletor {
+        const char* rotulo;
+        fw::DBLookupComboBox* combo;
+        db::ClientDataSet* lista;
+        const char* chave;
+    };
+    const Seletor seletores[] = {
+        {"Agente de Vendas", DBLookupComboBoxSelecionaAgente, &m_dm->cds(u"Agente"), "CODIGO_REPRESENTANTE"},
+        {"Categoria", DBLookupComboBox3, &m_dm->CDS_Categoria(), "SEQUENCIAL_CATEGORIA_PEDIDO"},
+        {"Tabela de Preço", DBLookupTabelaPreco, &m_dm->cds_tabelapreco(), "SEQUENCIAL_TABELA_PRECO"},
+        {"Condição de Pagamento", DBLookupComboBox1, &m_dm->cds(u"CondicaoPagamento"), "SEQUENCIAL_CONDICAO_PAGAMENTO"},
+        {"Campanha", DBLkC_CampanhaFIFO, &m_dm->cds(u"Campanha"), "ID_CAMPANHA_FIFO"}};
+    int col = 0;
+    for (const Seletor& s : seletores) {
+        QLabel* l = rotulo(QString::fromUtf8(s.rotulo), cab);
+        l->setBuddy(s.combo);
+        g->addWidget(l, 1, col);
+        g->addWidget(s.combo, 2, col);
+        g->setColumnStretch(col, 1);
+        // An unbound selector's choice is its list's current row.
+        connect(s.combo, &QComboBox::activated, this,
+                fw::guarded([combo = s.combo, lista = s.lista, chave = QString::fromLatin1(s.chave)] {
+                    if (lista->isActive())
+                        lista->locate(chave, combo->keyValue());
+                }));
+        ++col;
+    }
+    DBLkC_CampanhaFIFO->setEnabled(false); // the campaigns come with the order header
+    connect(DBLookupComboBoxSelecionaAgente, &fw::DBLookupComboBox::closedUp, this, fw::guarded([this] { agenteSaiu(); }));
+    DBLookupComboBoxSelecionaAgente->installEventFilter(this);
+    return cab;
+}
+
+QWidget* TF_TelemarketingAtendimento::criaAbaAtendimento()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tabAtendimento"));
+    auto* v = new QVBoxLayout(page);
+    v->setContentsMargins(4, 4, 4, 4);
+    v->setSpacing(4);
+
+    // The product filters, saved with the window's filter boxes.
+    auto* filtros = new QHBoxLayout;
+    filtros->addWidget(rotulo(QStringLiteral("Mostrar:"), page));
+    ckbTodosProdutos = filtroProduto(page, QStringLiteral("ckbTodosProdutos"), QStringLiteral("Todos"));
+    ckbFiltroPedidoAtual = filtroProduto(page, QStringLiteral("ckbFiltroPedidoAtual"), QStringLiteral("Pedido Atual"));
+    ckbFiltroUltimaCompra = filtroProduto(page, QStringLiteral("ckbFiltroUltimaCompra"), QStringLiteral("Última Compra"));
+    ckbFiltroJaComprados = filtroProduto(page, QStringLiteral("ckbFiltroJaComprados"), QStringLiteral("Já Comprados"));
+    ckbFiltroNuncaComprados = filtroProduto(page, QStringLiteral("ckbFiltroNuncaComprados"), QStringLiteral("Nunca Comprados"));
+    ckbFiltroPromocoes = filtroProduto(page, QStringLiteral("ckbFiltroPromocoes"), QStringLiteral("Promoções"));
+    ckbFiltroCortes = filtroProduto(page, QStringLiteral("ckbFiltroCortes"), QStringLiteral("Cortes"));
+    ckbTodosProdutos->setChecked(true);
+    for (QCheckBox* c : {ckbTodosProdutos, ckbFiltroPedidoAtual, ckbFiltroUltimaCompra, ckbFiltroJaComprados,
+                         ckbFiltroNuncaComprados, ckbFiltroPromocoes, ckbFiltroCortes}) {
+        filtros->addWidget(c);
+        connect(c, &QCheckBox::toggled, this, fw::guarded([this] {
+                    if (m_acoes.filtraProdutos)
+                        m_acoes.filtraProdutos(*this);
+                }));
+    }
+    filtros->addStretch();
+    v->addLayout(filtros);
+
+    // The product list (with the customer's prices) takes this place.
+    pnlListaProdutos = painel(page, QStringLiteral("pnlListaProdutos"));
+    pnlListaProdutos->setMinimumHeight(160);
+    auto* pv = new QVBoxLayout(pnlListaProdutos);
+    auto* nome = new QLabel(QStringLiteral("Lista de Produtos"), pnlListaProdutos);
+    nome->setAlignment(Qt::AlignCenter);
+    QFont f = nome->font();
+    f.setPointSizeF(f.pointSizeF() + 2);
+    f.setBold(true);
+    nome->setFont(f);
+    nome->setStyleSheet(QStringLiteral("color: #808080;"));
+    pv->addWidget(nome);
+    v->addWidget(pnlListaProdutos, 3);
+
+    // The customer's calls and returns.
+    auto* historico = new QHBoxLayout;
+    auto* grbOcorrencias = new QGroupBox(QStringLiteral("Ocorrências"), page);
+    grbOcorrencias->setObjectName(QStringLiteral("grbOcorrencias"));
+    auto* ov = new QVBoxLayout(grbOcorrencias);
+    ov->setContentsMargins(2, 2, 2, 2);
+    grdOcorrenciasAtendimento = new fw::BandedGrid(grbOcorrencias);
+    grdOcorrenciasAtendimento->setObjectName(QStringLiteral("grdOcorrenciasAtendimento"));
+    grdOcorrenciasAtendimento->setColumns({}, {{QStringLiteral("DATA"), QStringLiteral("Data"), -1, 135},
+                                               {QStringLiteral("AGENTE"), QStringLiteral("Agente"), -1, 110},
+                                               {QStringLiteral("DESCRICAO_OCORRENCIA"), QStringLiteral("Ocorrência"), -1, 150},
+                                               {QStringLiteral("OBSERVACAO"), QStringLiteral("Observação"), -1, 260}});
+    grdOcorrenciasAtendimento->setFooterVisible(false);
+    grdOcorrenciasAtendimento->setDataSet(&m_dm->cds(u"Ocorrencias"));
+    ov->addWidget(grdOcorrenciasAtendimento);
+    auto* grbDevolucoes = new QGroupBox(QStringLiteral("Devoluções"), page);
+    grbDevolucoes->setObjectName(QStringLiteral("grbDevolucoes"));
+    auto* dv = new QVBoxLayout(grbDevolucoes);
+    dv->setContentsMargins(2, 2, 2, 2);
+    grdDevolucoes = new fw::BandedGrid(grbDevolucoes);
+    grdDevolucoes->setObjectName(QStringLiteral("grdDevolucoes"));
+    grdDevolucoes->setColumns({}, {{QStringLiteral("DATA"), QStringLiteral("Data"), -1, 80},
+                                   {QStringLiteral("ID_BOLETIM_OCORRENCIA_DEV"), QStringLiteral("BO"), -1, 55},
+                                   {QStringLiteral("NOTA_SAIDA"), QStringLiteral("Nota Fiscal"), -1, 75},
+                                   {QStringLiteral("DATA_SAIDA"), QStringLiteral("Faturamento"), -1, 85},
+                                   {QStringLiteral("DESCRICAO_MOTIVO"), QStringLiteral("Motivo"), -1, 180},
+                                   {QStringLiteral("PESO"), QStringLiteral("Peso"), -1, 70}});
+    grdDevolucoes->setFooterVisible(false);
+    grdDevolucoes->setDataSet(&m_dm->cds(u"BO"));
+    dv->addWidget(grdDevolucoes);
+    historico->addWidget(grbOcorrencias, 1);
+    historico->addWidget(grbDevolucoes, 1);
+    v->addLayout(historico, 2);
+
+    // The desired quantity and the order's totals.
+    auto* rodape = new QHBoxLayout;
+    rodape->addWidget(rotulo(QStringLiteral("Quantidade Pretendida:"), page));
+    edtQuantidadePretendida = new QLineEdit(page);
+    edtQuantidadePretendida->setObjectName(QStringLiteral("edtQuantidadePretendida"));
+    edtQuantidadePretendida->setMaximumWidth(100);
+    edtQuantidadePretendida->setAlignment(Qt::AlignRight);
+    edtQuantidadePretendida->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), edtQuantidadePretendida));
+    rodape->addWidget(edtQuantidadePretendida);
+    rodape->addStretch();
+    lblTotalPedido = total(page, QStringLiteral("lblTotalPedido"));
+    lblPeso = total(page, QStringLiteral("lblPeso"));
+    lblVolumes = total(page, QStringLiteral("lblVolumes"));
+    for (auto [texto, t] : {std::pair{"Total Pedido:", lblTotalPedido}, std::pair{"Peso:", lblPeso},
+                            std::pair{"Volumes:", lblVolumes}}) {
+        rodape->addSpacing(18);
+        rodape->addWidget(rotulo(QString::fromUtf8(texto), page));
+        rodape->addWidget(t);
+    }
+    v->addLayout(rodape);
+    return page;
+}
+
+QWidget* TF_TelemarketingAtendimento::criaAbaResumo()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tabResumoPedido"));
+    auto* h = new QHBoxLayout(page);
+    h->setContentsMargins(4, 4, 4, 4);
+    h->setSpacing(8);
+    db::ClientDataSet* pedido = &m_dm->CDS_Pedido();
+
+    // Left: the order and its delivery.
+    auto* esquerda = new QVBoxLayout;
+    auto* grbPedido = new QGroupBox(QStringLiteral("Pedido"), page);
+    grbPedido->setObjectName(QStringLiteral("grbResumoPedido"));
+    auto* fp = new QFormLayout(grbPedido);
+    fp->setLabelAlignment(Qt::AlignRight);
+    struct Campo {
+        const char* rotulo;
+        const char* nome;
+        const char* campo;
+    };
+    const Campo campos[] = {{"Pedido Nº:", "dbResumoSequencialPedido", "SEQUENCIAL_PEDIDO"},
+                            {"Emissão:", "dbResumoEmissao", "DATA_EMISSAO"},
+                            {"Entrega:", "dbResumoEntrega", "DATA_ENTREGA"},
+                            {"Categoria:", "dbResumoCategoria", "PED_DESCRICAO_CATEGORIA"},
+                            {"Tabela de Preço:", "dbResumoTabela", "PED_DESCRICAO_TABELA_PRECO"},
+                            {"Condição:", "dbResumoCondicao", "PED_DESCRICAO_COND_PGTO"}};
+    for (const Campo& c : campos) {
+        auto* t = new DBText(grbPedido);
+        t->setObjectName(QString::fromLatin1(c.nome));
+        t->setDataField(pedido, QString::fromLatin1(c.campo));
+        fp->addRow(QString::fromUtf8(c.rotulo), t);
+        if (t->objectName() == QLatin1String("dbResumoSequencialPedido"))
+            t->setEmptyText(QStringLiteral("Novo"));
+    }
+    DBLookupComboBox5 = seletor(grbPedido, QStringLiteral("DBLookupComboBox5"), &m_dm->cds(u"Cobranca"),
+                                QStringLiteral("ID_ESPECIE_COBRANCA"), QStringLiteral("DESCRICAO"), 200);
+    DBLookupComboBox5->setDataField(pedido, QStringLiteral("ID_ESPECIE_COBRANCA"));
+    fp->addRow(QStringLiteral("Espécie Cobrança:"), DBLookupComboBox5);
+    esquerda->addWidget(grbPedido);
+
+    auto* grbEntrega = new QGroupBox(QStringLiteral("Local de Entrega"), page);
+    grbEntrega->setObjectName(QStringLiteral("grbLocalEntrega"));
+    auto* ev = new QVBoxLayout(grbEntrega);
+    auto* caixas = new QHBoxLayout;
+    ckbEnderecoPrincipal = new QCheckBox(QStringLiteral("Endereço Principal"), grbEntrega);
+    ckbEnderecoPrincipal->setObjectName(QStringLiteral("ckbEnderecoPrincipal"));
+    ckbOutroEndereco = new QCheckBox(QStringLiteral("Outro"), grbEntrega);
+    ckbOutroEndereco->setObjectName(QStringLiteral("ckbOutroEndereco"));
+    caixas->addWidget(ckbEnderecoPrincipal);
+    caixas->addWidget(ckbOutroEndereco);
+    caixas->addStretch();
+    ev->addLayout(caixas);
+    DBLookupComboBox2 = seletor(grbEntrega, QStringLiteral("DBLookupComboBox2"), &m_dm->cds(u"LocalEntrega"),
+                                QStringLiteral("SEQUENCIAL_LOCAL_ENTREGA"), QStringLiteral("LOCAL_ENTREGA"), 200);
+    DBLookupComboBox2->setDataField(pedido, QStringLiteral("SEQUENCIAL_LOCAL_ENTREGA"));
+    DBLookupComboBox2->setEnabled(false);
+    ev->addWidget(DBLookupComboBox2);
+    auto* principal = new DBText(grbEntrega);
+    principal->setObjectName(QStringLiteral("dbLocalEntregaPrincipal"));
+    principal->setDataField(&m_dm->cds(u"Cliente"), QStringLiteral("LOCAL_ENTREGA"));
+    principal->setWordWrap(true);
+    principal->setStyleSheet(QStringLiteral("color: #404040;"));
+    ev->addWidget(principal);
+    connect(ckbOutroEndereco, &QCheckBox::toggled, DBLookupComboBox2, &QWidget::setEnabled);
+    esquerda->addWidget(grbEntrega);
+
+    pnlFrete = new QGroupBox(QStringLiteral("Frete"), page);
+    pnlFrete->setObjectName(QStringLiteral("pnlFrete"));
+    auto* ff = new QFormLayout(pnlFrete);
+    dblkModalidadeFrete = seletor(pnlFrete, QStringLiteral("dblkModalidadeFrete"), &m_dm->cds(u"ModalidadePadrao"),
+                                  QStringLiteral("CODIGO_MODALIDADE_FRETE"), QStringLiteral("DESC_MODALIDADE"), 180);
+    dblkModalidadeFrete->setDataField(pedido, QStringLiteral("CODIGO_MODALIDADE_FRETE"));
+    chkCobrarFrete = new fw::DBCheckBox(pnlFrete);
+    chkCobrarFrete->setObjectName(QStringLiteral("chkCobrarFrete"));
+    chkCobrarFrete->setText(QStringLiteral("Cobrar Frete do Cliente"));
+    chkCobrarFrete->setDataField(pedido, QStringLiteral("COBRAR_FRETE_VENDA"));
+    edtValorFrete = new fw::DBEdit(pnlFrete);
+    edtValorFrete->setObjectName(QStringLiteral("edtValorFrete"));
+    edtValorFrete->setDataField(pedido, QStringLiteral("VALOR_FRETE"));
+    edtValorFrete->setAlignment(Qt::AlignRight);
+    ff->addRow(QStringLiteral("Modalidade:"), dblkModalidadeFrete);
+    ff->addRow(QString(), chkCobrarFrete);
+    ff->addRow(QStringLiteral("Valor do Frete:"), edtValorFrete);
+    esquerda->addWidget(pnlFrete);
+    esquerda->addStretch();
+    h->addLayout(esquerda, 3);
+
+    // Middle: items, chain distribution, consignment, observations.
+    auto* meio = new QVBoxLayout;
+    ckbDistribuicaoRede = new QCheckBox(QStringLiteral("Distribuição Rede"), page);
+    ckbDistribuicaoRede->setObjectName(QStringLiteral("ckbDistribuicaoRede"));
+    ckbDistribuicaoRede->setEnabled(false);
+    meio->addWidget(ckbDistribuicaoRede);
+    pgcResumo = new QTabWidget(page);
+    pgcResumo->setObjectName(QStringLiteral("pgcResumo"));
+    grdItensResumo = new fw::BandedGrid(pgcResumo);
+    grdItensResumo->setObjectName(QStringLiteral("grdItensResumo"));
+    using fw::SummaryKind;
+    grdItensResumo->setColumns({}, {{QStringLiteral("CODIGO_PRODUTO"), QStringLiteral("Código"), -1, 70},
+                                    {QStringLiteral("DESCRICAO"), QStringLiteral("Descrição"), -1, 230},
+                                    {QStringLiteral("UNIDADE_MEDIDA_PEDIDO"), QStringLiteral("Un."), -1, 40},
+                                    {QStringLiteral("QUANTIDADE"), QStringLiteral("Quantidade"), -1, 80},
+                                    {QStringLiteral("PESO"), QStringLiteral("Peso"), -1, 80, true, SummaryKind::Sum},
+                                    {QStringLiteral("VALOR_UNITARIO"), QStringLiteral("Valor Unitário"), -1, 95},
+                                    {QStringLiteral("VALOR_TOTAL"), QStringLiteral("Total"), -1, 95, true, SummaryKind::Sum}});
+    pgcResumo->addTab(grdItensResumo, QStringLiteral("&Produtos"));
+    auto* distribuicao = new QWidget;
+    distribuicao->setObjectName(QStringLiteral("tabDistribuicaoRede"));
+    pgcResumo->addTab(distribuicao, QStringLiteral("Distribuição Rede"));
+    auto* remessa = new QWidget;
+    remessa->setObjectName(QStringLiteral("tabRemessaContaOrdem"));
+    pgcResumo->addTab(remessa, QStringLiteral("Remessa por Conta e Ordem"));
+    auto* obs = new QWidget;
+    obs->setObjectName(QStringLiteral("tabObservacoes"));
+    auto* fo = new QFormLayout(obs);
+    for (auto [texto, nome, campo] : {std::tuple{"Observação do Pedido:", "edtObservacaoPedido", "OBSERVACAO_PEDIDO"},
+                                      std::tuple{"Observação de Entrega:", "edtObservacao", "OBSERVACAO"}}) {
+        auto* e = new fw::DBEdit(obs);
+        e->setObjectName(QString::fromLatin1(nome));
+        e->setDataField(pedido, QString::fromLatin1(campo));
+        fo->addRow(QString::fromUtf8(texto), e);
+    }
+    pgcResumo->addTab(obs, QStringLiteral("Observações"));
+    pgcResumo->setTabVisible(1, false);
+    pgcResumo->setTabVisible(2, false);
+    meio->addWidget(pgcResumo, 1);
+    h->addLayout(meio, 6);
+
+    // Right: credit limits of the customer and of its chain, payment.
+    auto* direita = new QVBoxLayout;
+    pnlLimiteResumo = new QGroupBox(QStringLiteral("Limite Crédito - Cliente"), page);
+    pnlLimiteResumo->setObjectName(QStringLiteral("pnlLimiteResumo"));
+    auto* lg = new QGridLayout(pnlLimiteResumo);
+    lg->setHorizontalSpacing(12);
+    lblTituloLimiteResumo = rotulo(QString(), pnlLimiteResumo);
+    lblTituloLimiteResumo->setObjectName(QStringLiteral("lblTituloLimiteResumo"));
+    lg->addWidget(rotulo(QStringLiteral("Cliente"), pnlLimiteResumo), 0, 1, Qt::AlignRight);
+    lg->addWidget(rotulo(QStringLiteral("Rede"), pnlLimiteResumo), 0, 2, Qt::AlignRight);
+    struct Linha {
+        const char* rotulo;
+        const char* campo;
+        DBText** cliente;
+        DBText** rede;
+        const char* nomeCliente;
+        const char* nomeRede;
+    };
+    const Linha linhas[] = {
+        {"Limite de Crédito:", "LIMITE_CREDITO", &lblClienteLimiteCredito, &lblRedeLimiteCredito,
+         "lblClienteLimiteCredito", "lblRedeLimiteCredito"},
+        {"Limite p/ Pedido:", "LIMITE_PEDIDO", &lblClienteLimitePedido, &lblRedeLimitePedido, "lblClienteLimitePedido",
+         "lblRedeLimitePedido"},
+        {"Débito:", "LIMITE_DEBITO", &lblClienteDebito, &lblRedeDebito, "lblClienteDebito", "lblRedeDebito"},
+        {"Disponível p/ Compra:", "SALDO", &lblClienteDisponivel, &lblRedeDisponivel, "lblClienteDisponivel",
+         "lblRedeDisponivel"}};
+    int r = 1;
+    for (const Linha& l : linhas) {
+        lg->addWidget(new QLabel(QString::fromUtf8(l.rotulo), pnlLimiteResumo), r, 0, Qt::AlignRight);
+        for (auto [destino, nome, ds] : {std::tuple{l.cliente, l.nomeCliente, &m_dm->cds(u"Financeiro")},
+                                         std::tuple{l.rede, l.nomeRede, &m_dm->cds(u"FinanceiroRede")}}) {
+            auto* t = new DBText(pnlLimiteResumo);
+            t->setObjectName(QString::fromLatin1(nome));
+            t->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            t->setMinimumWidth(70);
+            t->setDataField(ds, QString::fromLatin1(l.campo));
+            *destino = t;
+        }
+        lg->addWidget(*l.cliente, r, 1);
+        lg->addWidget(*l.rede, r, 2);
+        ++r;
+    }
+    direita->addWidget(pnlLimiteResumo);
+
+    auto* grbTotais = new QGroupBox(QStringLiteral("Totais do Pedido"), page);
+    grbTotais->setObjectName(QStringLiteral("grbTotaisPedido"));
+    auto* ft = new QFormLayout(grbTotais);
+    ft->setLabelAlignment(Qt::AlignRight);
+    lblResumoTotalPedido = total(grbTotais, QStringLiteral("lblResumoTotalPedido"));
+    lblResumoPeso = total(grbTotais, QStringLiteral("lblResumoPeso"));
+    lblResumoVolumes = total(grbTotais, QStringLiteral("lblResumoVolumes"));
+    for (auto [texto, t] : {std::pair{"Total Pedido:", lblResumoTotalPedido}, std::pair{"Peso:", lblResumoPeso},
+                            std::pair{"Volumes:", lblResumoVolumes}})
+        ft->addRow(QString::fromUtf8(texto), t);
+    direita->addWidget(grbTotais);
+
+    grbQtdeNegociadaMix = new QGroupBox(QStringLiteral("Quantidade Negociada Por Pedido (Mix de Produtos)"), page);
+    grbQtdeNegociadaMix->setObjectName(QStringLiteral("grbQtdeNegociadaMix"));
+    auto* fm = new QFormLayout(grbQtdeNegociadaMix);
+    for (auto [texto, nome, campo] : {std::tuple{"Quantidade Prevista:", "dbQuantidadePrevista", "QUANTIDADE_PREVISTA"},
+                                      std::tuple{"Restante:", "dbRestanteMix", "RESTANTE_MIX_PRODUTO"}}) {
+        auto* t = new DBText(grbQtdeNegociadaMix);
+        t->setObjectName(QString::fromLatin1(nome));
+        t->setDataField(pedido, QString::fromLatin1(campo));
+        fm->addRow(QString::fromUtf8(texto), t);
+    }
+    grbQtdeNegociadaMix->setVisible(false);
+    direita->addWidget(grbQtdeNegociadaMix);
+
+    pnlSituacaoPagamento = new QGroupBox(QStringLiteral("Situação do Pagamento"), page);
+    pnlSituacaoPagamento->setObjectName(QStringLiteral("pnlSituacaoPagamento"));
+    auto* sp = new QVBoxLayout(pnlSituacaoPagamento);
+    auto* situacao = new DBText(pnlSituacaoPagamento);
+    situacao->setObjectName(QStringLiteral("dbSituacaoPagamento"));
+    situacao->setDataField(pedido, QStringLiteral("DESCRICAO_CARTAO_SITUACAO"));
+    sp->addWidget(situacao);
+    direita->addWidget(pnlSituacaoPagamento);
+    direita->addStretch();
+    h->addLayout(direita, 3);
+    return page;
+}
+
+void TF_TelemarketingAtendimento::setAcoes(const attendance::AcoesAtendimento& acoes)
+{
+    m_acoes = acoes;
+    habilitaAcoes();
+}
+
+void TF_TelemarketingAtendimento::habilitaAcoes()
+{
+    // What another window carries out is offered only once that window exists.
+    auto oferece = [](QWidget* w, bool existe, const QString& dica) {
+        w->setEnabled(existe);
+        fw::setHint(w, existe ? dica : dica + kEmBreve);
+    };
+    oferece(lnkContatos, bool(m_acoes.contatos), QStringLiteral("Contatos do cliente"));
+    oferece(lnkEnderecos, bool(m_acoes.enderecos), QStringLiteral("Endereços do cliente"));
+    oferece(B_Cortes, bool(m_acoes.cortes), QStringLiteral("Cortes do cliente"));
+    oferece(btnUltimasCompras, bool(m_acoes.ultimasComprasProduto), QStringLiteral("Últimas compras do produto selecionado"));
+    fw::setHint(B_Registrar, m_acoes.registrarOcorrencia ? QStringLiteral("Registrar uma ocorrência do atendimento")
+                                                         : QStringLiteral("Registrar uma ocorrência do atendimento") + kEmBreve);
+    if (m_aberto)
+        organizaBotoes();
+    else
+        B_Registrar->setEnabled(bool(m_acoes.registrarOcorrencia) && !modoEdicao());
+}
+
+// ---------------------------------------------------------------- opening
+
+void TF_TelemarketingAtendimento::setQueryState(const QString& vQueryState, double vSequencialPedidoEdicao)
+{
+    if (!m_dm)
+        return;
+    if (vQueryState == kEdit)
+        SequencialPedidoEdicao = vSequencialPedidoEdicao;
+    m_dm->Query_State = vQueryState;
+}
+
+bool TF_TelemarketingAtendimento::modoEdicao() const
+{
+    return m_dm && m_dm->Query_State == kEdit;
+}
+
+sales::atendimento::ClientePerfil TF_TelemarketingAtendimento::clientePerfil() const
+{
+    ClientePerfil c;
+    c.codigoCliente = m_ctx.codigoCliente;
+    c.codigoEmpresa = m_ctx.codigoEmpresa;
+    c.cgc = m_ctx.cgc;
+    c.cgcMatriz = m_ctx.cgcMatriz;
+    c.sequencialPedidoEdicao = SequencialPedidoEdicao;
+    c.quantidadeUltimasCompras = 10;
+    // The receivables boxes are read here only: ticking them later changes
+    // nothing in the call window.
+    c.liquidados = pnlPerfil->cb_Liquidados->isChecked();
+    c.abertos = pnlPerfil->cb_EmAberto->isChecked();
+    return c;
+}
+
+void TF_TelemarketingAtendimento::abre()
+{
+    fw::BusyCursor busy;
+    // The server clock, once: the elapsed time is counted here from now on.
+    m_relogio = RelogioAtendimento(db::DataHoraServidor(m_conn), m_ctx.inicioAtendimento);
+    m_desdeLeitura.start();
+    permissao_cadastro = permissaoCadastro(m_conn);
+    abrePerfilCliente();
+    iniciarPedido();
+    abrePedidoAtendimento();
+    restauraFiltros();
+    vPERMITE_LIBERAR_PRECO_VENDA = permiteLiberarPrecoVenda(m_conn);
+    // The chain distribution of an order that has one.
+    const bool distribuicao = numeroDe(m_dm->CDS_Pedido(), u"DISTRIBUICAO_REDE") == 1;
+    MarcaCheckBoxSemEvento(distribuicao, ckbDistribuicaoRede);
+    pgcResumo->setTabVisible(1, distribuicao);
+    refreshTexts(this);
+    m_aberto = true;
+    organizaBotoes();
+}
+
+void TF_TelemarketingAtendimento::FormShow()
+{
+    if (!m_aberto) {
+        // Shown without abre(): read now; a failure closes the window as
+        // soon as its loop runs.
+        try {
+            abre();
+        } catch (...) {
+            QMetaObject::invokeMethod(this, [this] { reject(); }, Qt::QueuedConnection);
+            throw;
+        }
+    }
+    atendimentoFinalizado = false;
+    mostraTempo();
+    tmrTempo->start();
+    pgcAtendimento->setCurrentIndex(int(Aba::Atendimento));
+    organizaBotoes();
+    posicionaFoco();
+}
+
+void TF_TelemarketingAtendimento::abrePerfilCliente()
+{
+    const PerfilCarregado p = sales::atendimento::abrePerfilCliente(*m_dm, clientePerfil());
+    IgnorarLimiteCreditoMatriz = p.ignorarLimiteCreditoMatriz;
+    configuraLimiteCredito(p.origem);
+    pnlPerfil->mostraAnaliseCredito(p.analiseCreditoExterna);
+    pnlPerfil->setQuantidadeUltimasCompras(SequencialPedidoEdicao > 0 ? 0 : 10);
+    pnlPerfil->atualizaTextos();
+    lblDescNomeCliente->setText(m_ctx.descNomeCliente.isEmpty() ? QStringLiteral("Cliente") : m_ctx.descNomeCliente);
+}
+
+void TF_TelemarketingAtendimento::configuraLimiteCredito(OrigemLimite origem)
+{
+    const PainelLimite p = painelLimite(origem);
+    pnlPerfil->mostraLimite(p);
+    pnlLimiteResumo->setTitle(p.titulo);
+    ckbDistribuicaoRede->setEnabled(p.distribuicaoRede);
+    mostraLimiteResumo(p);
+}
+
+void TF_TelemarketingAtendimento::mostraLimiteResumo(const PainelLimite& painel)
+{
+    for (DBText* t : {lblClienteLimiteCredito, lblClienteLimitePedido, lblClienteDebito, lblClienteDisponivel,
+                      lblRedeLimiteCredito, lblRedeLimitePedido, lblRedeDebito, lblRedeDisponivel})
+        t->setDataField(t->link().dataSet(), t->link().fieldName()); // shows the figures anew
+    if (painel.zeraColunaCliente)
+        for (DBText* t : {lblClienteLimiteCredito, lblClienteLimitePedido, lblClienteDebito, lblClienteDisponivel})
+            t->setFixedText(textoLimiteZerado());
+    if (painel.zeraColunaRede)
+        for (DBText* t : {lblRedeLimiteCredito, lblRedeLimitePedido, lblRedeDebito, lblRedeDisponivel})
+            t->setFixedText(textoLimiteZerado());
+}
+
+void TF_TelemarketingAtendimento::atualizaLimiteCredito()
+{
+    const ClientePerfil c = clientePerfil();
+    const OrigemLimite origem = sales::atendimento::atualizaLimiteCredito(*m_dm, c);
+    IgnorarLimiteCreditoMatriz = origem == OrigemLimite::Cliente && !c.cgcMatriz.trimmed().isEmpty() ? 1 : 0;
+    // Titles and bindings stay; only the column that does not apply reads 0,00.
+    mostraLimiteResumo(painelLimite(origem));
+    pnlPerfil->atualizaTextos();
+}
+
+void TF_TelemarketingAtendimento::iniciarPedido()
+{
+    // The part of the order-header start the call stands on; the order
+    // header (agreements, campaigns, the new header and its defaults) builds
+    // on these selections.
+    InicioPedido p;
+    p.codigoEmpresa = m_ctx.codigoEmpresa;
+    p.codigoCliente = m_ctx.codigoCliente;
+    p.codigoRepresentante = m_ctx.codigoRepresentante;
+    p.edicao = modoEdicao();
+    if (p.edicao) {
+        const db::ClientDataSet& compras = m_dm->cds(u"UltimasCompras");
+        p.tabelaPrecoEdicao = numeroDe(compras, u"SEQUENCIAL_TABELA_PRECO");
+        if (p.tabelaPrecoEdicao == 0)
+            p.tabelaPrecoEdicao = m_ctx.tabPreco;
+        p.condicaoPagamentoEdicao = numeroDe(compras, u"SEQUENCIAL_CONDICAO_PAGAMENTO");
+        if (p.condicaoPagamentoEdicao == 0)
+            p.condicaoPagamentoEdicao = m_ctx.condPagamento;
+        p.categoriaEdicao = numeroDe(compras, u"SEQUENCIAL_CATEGORIA_PEDIDO");
+        if (p.categoriaEdicao == 0)
+            p.categoriaEdicao = m_ctx.catPedido;
+    }
+    const TermosIniciais t = iniciaTermosComerciais(*m_dm, p);
+    if (!t.temAgente) {
+        fw::Dialogs::error(QString(), mensagemSemAgente(), QMessageBox::Ok);
+        fw::abortSilently();
+    }
+    DBLookupComboBoxSelecionaAgente->setKeyValue(t.agente);
+    DBLookupTabelaPreco->setKeyValue(t.tabelaPreco > 0 ? QVariant(t.tabelaPreco) : QVariant());
+    DBLookupComboBox1->setKeyValue(t.condicaoPagamento > 0 ? QVariant(t.condicaoPagamento) : QVariant());
+    DBLookupComboBox3->setKeyValue(t.categoria > 0 ? QVariant(t.categoria) : QVariant());
+    for (fw::DBLookupComboBox* c : {DBLookupComboBoxSelecionaAgente, DBLookupComboBox3, DBLookupTabelaPreco, DBLookupComboBox1})
+        c->setEnabled(!p.edicao);
+    vExibirQtdeNegociadaMixProduto = t.qtdeNegociadaMix;
+    vQtdeNegociadaPorItem = t.qtdeNegociadaPorItem;
+    edtQuantidadePretendida->setEnabled(vExibirQtdeNegociadaMixProduto);
+    m_parametroVendaAberto = true;
+    m_corteAutomatico = numeroDe(m_dm->cds(u"ParametroVenda"), u"CORTE_AUTOMATICO_PEDIDO") == 1;
+    TelemarketingPedidoAtendimento = true;
+
+    // The order's items: the session's temporary ones for a new order, the
+    // order's own otherwise; the totals on both tabs follow them.
+    m_dm->usarItensPedidoNovo(!p.edicao);
+    abreQuerys();
+    if (p.edicao)
+        m_dm->chain(u"Q_ItemPedidoEdicao").reopen({{QStringLiteral("SEQUENCIAL_PEDIDO"), SequencialPedidoEdicao}});
+    else
+        m_dm->chain(u"Q_TempItemPedido").reopen({{QStringLiteral("SEQUENCIAL_TABELA_PRECO"), t.tabelaPreco}});
+    // Totals of an order without items read zero.
+    struct Total {
+        DBText* texto;
+        const char* campo;
+        const char* zero;
+    };
+    for (const Total& t : {Total{lblTotalPedido, "VALOR_TOTAL_PEDIDO", "0,00"}, Total{lblPeso, "PESO_TOTAL", "0,0"},
+                           Total{lblVolumes, "QTDE_UN_TOTAL", "0"}, Total{lblResumoTotalPedido, "VALOR_TOTAL_PEDIDO", "0,00"},
+                           Total{lblResumoPeso, "PESO_TOTAL", "0,0"}, Total{lblResumoVolumes, "QTDE_UN_TOTAL", "0"}}) {
+        t.texto->setDataField(m_dm->CDS_Item, QString::fromLatin1(t.campo));
+        t.texto->setEmptyText(QString::fromLatin1(t.zero));
+    }
+    grdItensResumo->setDataSet(m_dm->CDS_Item);
+    if (p.edicao && vExibirQtdeNegociadaMixProduto)
+        edtQuantidadePretendida->setText(textoDe(m_dm->CDS_Pedido(), u"QUANTIDADE_PREVISTA"));
+}
+
+void TF_TelemarketingAtendimento::abrePedidoAtendimento()
+{
+    // The order-header start prepared the order part already.
+    if (TelemarketingPedidoAtendimento)
+        return;
+    m_dm->usarItensPedidoNovo(false);
+    m_dm->chain(u"Q_ClientePedido")
+        .reopen({{QStringLiteral("CODIGO_CLIENTE"), m_ctx.codigoCliente}, {QStringLiteral("PEDIDO"), QStringLiteral("N")},
+                 {QStringLiteral("ATENDIMENTO"), QStringLiteral("S")}});
+    TelemarketingPedidoAtendimento = true;
+    abreQuerys();
+}
+
+double TF_TelemarketingAtendimento::chave(const fw::DBLookupComboBox* combo) const
+{
+    const QVariant k = combo->keyValue();
+    return k.isValid() && !k.isNull() ? k.toDouble() : 0;
+}
+
+void TF_TelemarketingAtendimento::abreQuerys()
+{
+    SelecaoPedido s;
+    s.codigoEmpresa = m_ctx.codigoEmpresa;
+    s.codigoCliente = m_ctx.codigoCliente;
+    s.codigoRepresentante = numeroDe(m_dm->cds(u"Agente"), u"CODIGO_REPRESENTANTE");
+    s.edicao = modoEdicao();
+    if (s.edicao) {
+        s.sequencialPedido = numeroDe(m_dm->cds(u"UltimasCompras"), u"SEQUENCIAL_PEDIDO");
+        if (s.sequencialPedido == 0)
+            s.sequencialPedido = SequencialPedidoEdicao;
+    }
+    s.tabelaPreco = chave(DBLookupTabelaPreco);
+    s.condicaoPagamento = numeroDe(m_dm->cds(u"CondicaoPagamento"), u"SEQUENCIAL_CONDICAO_PAGAMENTO");
+    const ResultadoAbreQuerys r = sales::atendimento::abreQuerys(*m_dm, s);
+    // A category found because no table is selected goes to the category
+    // selector; the price-table selector keeps showing no table.
+    if (r.categoriaProposta > 0)
+        DBLookupComboBox3->setKeyValue(r.categoriaProposta);
+    DBLookupComboBox5->setEnabled(!r.especieCobrancaFixa);
+}
+
+void TF_TelemarketingAtendimento::restauraFiltros()
+{
+    QStringList nomes;
+    for (QCheckBox* c : listaDeComponentesFiltro)
+        nomes << c->objectName();
+    bool mudou = false;
+    db::FilterFile().restore(kSecaoFiltros, nomes, [&](const QString& nome, bool marcado) {
+        if (QCheckBox* c = findChild<QCheckBox*>(nome)) {
+            mudou = mudou || c->isChecked() != marcado;
+            MarcaCheckBoxSemEvento(marcado, c);
+        }
+    });
+    if (mudou && m_acoes.filtraProdutos)
+        m_acoes.filtraProdutos(*this);
+}
+
+bool TF_TelemarketingAtendimento::gravaFiltros()
+{
+    QList<db::FilterFile::State> estados;
+    for (QCheckBox* c : listaDeComponentesFiltro)
+        estados.append({c->objectName(), c->isChecked()});
+    return db::FilterFile().save(kSecaoFiltros, estados);
+}
+
+void TF_TelemarketingAtendimento::posicionaFoco()
+{
+    for (fw::DBLookupComboBox* c : {DBLookupComboBoxSelecionaAgente, DBLookupComboBox3, DBLookupTabelaPreco, DBLookupComboBox1})
+        if (c->currentText().isEmpty() && c->isEnabled() && c->isVisibleTo(this)) {
+            c->setFocus();
+            return;
+        }
+    if (pgcAtendimento->currentIndex() == int(Aba::Atendimento))
+        pnlListaProdutos->setFocus();
+}
+
+// ---------------------------------------------------------------- rules wired to the controls
+
+void TF_TelemarketingAtendimento::organizaBotoes()
+{
+    const auto aba = static_cast<Aba>(std::max(0, pgcAtendimento->currentIndex()));
+    const Botoes b = sales::atendimento::organizaBotoes(aba, modoEdicao(), m_corteAutomatico);
+    B_Registrar->setVisible(b.registrarVisivel);
+    B_Registrar->setEnabled(b.registrarHabilitado && bool(m_acoes.registrarOcorrencia));
+    B_Cortes->setVisible(b.cortesVisivel);
+    btnUltimasCompras->setVisible(b.ultimasComprasVisivel);
+    if (pnlPerfil->bandaCortes >= 0)
+        pnlPerfil->cxdbUltimasCompras->setBandVisible(pnlPerfil->bandaCortes, m_corteAutomatico);
+    // The filler takes what the buttons and the order-number panel leave.
+    int usado = 0;
+    for (QWidget* w : {static_cast<QWidget*>(pnlAtendimentoAndamento), static_cast<QWidget*>(B_Registrar),
+                       static_cast<QWidget*>(B_Cortes), static_cast<QWidget*>(btnUltimasCompras),
+                       static_cast<QWidget*>(pnlFinalizar)})
+        if (w->isVisibleTo(this))
+            usado += w->sizeHint().width() + toolBar()->layout()->spacing();
+    // Only the window's final (maximised) width counts: before it the
+    // filler takes nothing, so it never holds the window wider.
+    pnlPreenchimento->setFixedWidth(
+        m_resize.permiteResize() ? 0 : larguraPreenchimento(width(), usado, pnlPedido->sizeHint().width()));
+}
+
+bool TF_TelemarketingAtendimento::clienteBloqueado(double codigoCliente)
+{
+    const QString tipo = textoDe(m_dm->cds(u"Cobranca"), u"TIPO");
+    if (!sales::atendimento::clienteBloqueado(m_conn, codigoCliente, tipo))
+        return false;
+    fw::Dialogs::error(QString(), mensagemClienteBloqueado(), QMessageBox::Ok);
+    return true;
+}
+
+void TF_TelemarketingAtendimento::pgcAtendimentoChange(int aba)
+{
+    if (!m_aberto)
+        return;
+    organizaBotoes();
+    if (aba == int(Aba::Atendimento) && m_acoes.filtraProdutos)
+        m_acoes.filtraProdutos(*this);
+    else if (aba == int(Aba::Resumo))
+        preparaResumo();
+}
+
+void TF_TelemarketingAtendimento::preparaResumo()
+{
+    fw::BusyCursor busy;
+    pgcResumo->setCurrentIndex(0);
+    db::ClientDataSet& pedido = m_dm->CDS_Pedido();
+    const double sequencial = numeroDe(pedido, u"SEQUENCIAL_PEDIDO");
+    m_dm->chain(u"Q_ItemPedidoEdicao").reopen({{QStringLiteral("SEQUENCIAL_PEDIDO"), sequencial}});
+    pnlFrete->setVisible(visualizaFretePedido(m_conn));
+    // The delivery place is the order's own.
+    const db::Field* local = pedido.isActive() && pedido.currentRow() >= 0 ? pedido.findField(u"SEQUENCIAL_LOCAL_ENTREGA")
+                                                                            : nullptr;
+    const bool principal = entregaNoEnderecoPrincipal(local ? local->value() : QVariant());
+    MarcaCheckBoxSemEvento(principal, ckbEnderecoPrincipal);
+    ckbOutroEndereco->setChecked(!principal);
+    DBLookupComboBox2->setEnabled(ckbOutroEndereco->isChecked());
+    if (modoEdicao()) {
+        const QVariantMap credito{{QStringLiteral("CODIGO_CLIENTE"), m_ctx.codigoCliente},
+                                  {QStringLiteral("CODIGO_EMPRESA"), m_ctx.codigoEmpresa},
+                                  {QStringLiteral("SEQUENCIAL_PEDIDO"), 0}};
+        m_dm->chain(u"Q_Credito_Cliente").reopen(credito);
+        m_dm->chain(u"Q_Credito_Rede").reopen(credito);
+        const bool variacao = numeroDe(pedido, u"VARIACAO_UNIDADE_VENDIDA") == 1;
+        const QString tipo = textoDe(pedido, u"TIPO_QTDE_NEGOCIADA");
+        vExibirQtdeNegociadaMixProduto = variacao && tipo == QLatin1String("P");
+        vQtdeNegociadaPorItem = variacao && tipo == QLatin1String("I");
+    }
+    grdItensResumo->setDataSet(m_dm->CDS_Item);
+    grbQtdeNegociadaMix->setVisible(vExibirQtdeNegociadaMixProduto);
+    if (vExibirQtdeNegociadaMixProduto && !modoEdicao() &&
+        (pedido.state() == db::DataSetState::Edit || pedido.state() == db::DataSetState::Insert))
+        pedido.fieldByName(u"QUANTIDADE_PREVISTA").setValue(edtQuantidadePretendida->text().toLongLong());
+    const bool remessa = numeroDe(m_dm->CDS_Categoria(), u"GERAR_NOTA_REMESSA") == 1;
+    pgcResumo->setTabVisible(2, remessa);
+    refreshTexts(pgcResumo->parentWidget());
+}
+
+// ---------------------------------------------------------------- actions
+
+void TF_TelemarketingAtendimento::B_RegistrarClick()
+{
+    if (!B_Registrar->isEnabled() || !m_acoes.registrarOcorrencia)
+        return;
+    m_acoes.registrarOcorrencia(*this);
+}
+
+void TF_TelemarketingAtendimento::B_FinalizarClick()
+{
+    if (m_acoes.encerrar && !m_acoes.encerrar(*this))
+        return;
+    atendimentoFinalizado = true;
+    close();
+}
+
+void TF_TelemarketingAtendimento::B_CortesClick()
+{
+    if (B_Cortes->isEnabled() && m_acoes.cortes)
+        m_acoes.cortes(*this);
+}
+
+void TF_TelemarketingAtendimento::btnUltimasComprasClick()
+{
+    if (btnUltimasCompras->isEnabled() && m_acoes.ultimasComprasProduto)
+        m_acoes.ultimasComprasProduto(*this);
+}
+
+void TF_TelemarketingAtendimento::ContatosClick()
+{
+    if (m_ctx.idEntidade <= 0) {
+        fw::Dialogs::warning(QString(), QStringLiteral("É necessário que o Cliente seja também uma Entidade! "), QMessageBox::Ok);
+        return;
+    }
+    if (!m_acoes.contatos)
+        return;
+    if (QWidget* w = m_acoes.contatos(*this))
+        mostraSemBloquear(w);
+}
+
+void TF_TelemarketingAtendimento::EnderecosClick()
+{
+    if (!m_acoes.enderecos)
+        return;
+    if (QWidget* w = m_acoes.enderecos(*this)) {
+        w->resize(793, 496);
+        mostraSemBloquear(w);
+    }
+}
+
+void TF_TelemarketingAtendimento::mostraSemBloquear(QWidget* w)
+{
+    // Qt blocks input to any window outside the modal call window's
+    // family: one shown without blocking must be its child.
+    if (w->parentWidget() != this)
+        w->setParent(this, w->windowFlags() | Qt::Window);
+    else if (!w->isWindow())
+        w->setWindowFlags(w->windowFlags() | Qt::Window);
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void TF_TelemarketingAtendimento::agenteSaiu()
+{
+    const double agente = chave(DBLookupComboBoxSelecionaAgente);
+    if (agente <= 0 || agente == m_ctx.codigoRepresentante)
+        return;
+    m_ctx.codigoRepresentante = agente;
+    if (m_ctx.agenteAlterado)
+        m_ctx.agenteAlterado(agente);
+}
+
+// ---------------------------------------------------------------- elapsed time
+
+QString TF_TelemarketingAtendimento::tempoDecorrido() const
+{
+    return m_relogio.texto(m_desdeLeitura.isValid() ? m_desdeLeitura.elapsed() : 0);
+}
+
+void TF_TelemarketingAtendimento::mostraTempo()
+{
+    lblTempoAtendimento->setText(tempoDecorrido());
+}
+
+void TF_TelemarketingAtendimento::paraTempo()
+{
+    tmrTempo->stop();
+}
+
+// ---------------------------------------------------------------- window events
+
+bool TF_TelemarketingAtendimento::previewKeyPress(QKeyEvent* event)
+{
+    return TCF_Global_Form7::previewKeyPress(event);
+}
+
+void TF_TelemarketingAtendimento::closeEvent(QCloseEvent* event)
+{
+    if (m_aberto && !atendimentoFinalizado) {
+        bool pode = true;
+        fw::guardEvent([&] { pode = !m_acoes.encerrar || m_acoes.encerrar(*this); });
+        if (!pode) {
+            event->ignore();
+            return;
+        }
+    }
+    if (m_aberto && !gravaFiltros())
+        fw::Dialogs::warning(QString(), QStringLiteral("Não foi possível gravar os filtros de produtos do atendimento."),
+                             QMessageBox::Ok);
+    paraTempo();
+    TCF_Global_Form7::closeEvent(event);
+}
+
+bool TF_TelemarketingAtendimento::eventFilter(QObject* watched, QEvent* event)
+{
+    // Leaving the agent selector counts as choosing in it.
+    if (watched == DBLookupComboBoxSelecionaAgente && event->type() == QEvent::FocusOut)
+        fw::guardEvent([this] { agenteSaiu(); });
+    return TCF_Global_Form7::eventFilter(watched, event);
+}
+
+void TF_TelemarketingAtendimento::resizeEvent(QResizeEvent* event)
+{
+    TCF_Global_Form7::resizeEvent(event);
+    // The first size of the shown window that fills the screen (the
+    // maximising at show) is kept for good: the tool bar is laid out for it
+    // and every later resize is refused.
+    if (!isVisible() || !m_resize.permiteResize() || !preencheTela())
+        return;
+    m_resize.aceita();
+    setFixedSize(size());
+    if (m_parametroVendaAberto)
+        organizaBotoes();
+}
+
+bool TF_TelemarketingAtendimento::preencheTela() const
+{
+    const QScreen* tela = screen();
+    if (!tela || !(windowState() & Qt::WindowMaximized))
+        return false;
+    const QRect area = tela->availableGeometry();
+    return frameGeometry().width() >= area.width() && frameGeometry().height() >= area.height();
+}

@@ -1,0 +1,269 @@
+#pragma once
+#include "attendance/DialogSessionPrompts.h"
+#include "db/CallContext.h"
+#include "framework/BaseForms.h"
+#include "sales/AtendimentoPedido.h"
+#include "sales/AtendimentoPerfil.h"
+#include "sales/AtendimentoRegras.h"
+
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QList>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QTabWidget;
+class QTimer;
+class QToolButton;
+namespace db {
+class ClientDataSet;
+class Connection;
+} // namespace db
+namespace fw {
+class BandedGrid;
+class DBCheckBox;
+class DBEdit;
+class DBLookupComboBox;
+} // namespace fw
+namespace sales {
+class TDMTelemarketing;
+}
+
+class TF_TelemarketingAtendimento;
+
+namespace attendance {
+
+class DBText;
+class PainelPerfilCliente;
+
+// What the work list hands the call window when a call starts (or an order
+// is reopened): the customer, the call's company and agent, the work-list
+// row's documents and the call record. The window keeps its own copy and
+// never reads the work list.
+struct ContextoAtendimento {
+    double codigoCliente = 0;
+    double codigoEmpresa = 0;        // the work list's selected company: the company of the whole call
+    QString descNomeCliente;         // the company row's DESC_NOME_CLIENTE (caption over the name)
+    double codigoRepresentante = 0;  // the call's agent
+    QString cgc;                     // the work-list row's CGC
+    QString cgcMatriz;               // the head office's CGC ("" when not a chain store)
+    double idEntidade = 0;           // the work-list row's ID_ENTIDADE
+    double idAtendimentoCallcenter = 0;
+    QDateTime inicioAtendimento;     // the call's start (server clock)
+    // Edit mode: the order's terms when its row lacks them.
+    double tabPreco = 0;
+    double condPagamento = 0;
+    double catPedido = 0;
+    // The agent selector chose another agent (the work list keeps it as
+    // the agent of what follows).
+    std::function<void(double codigoRepresentante)> agenteAlterado;
+};
+
+// Actions of the call window that other windows carry out. A missing one
+// leaves its button disabled, saying so.
+struct AcoesAtendimento {
+    using Acao = std::function<void(TF_TelemarketingAtendimento&)>;
+    // A window shown without blocking the call; the call window becomes its
+    // parent (a parentless window would be blocked by the modal call).
+    using Janela = std::function<QWidget*(TF_TelemarketingAtendimento&)>;
+
+    Acao registrarOcorrencia;      // "&Registrar Ocorrência": the occurrence dialog during the call
+    // The closing sequence ("&Finalizar" and the window's own close): true
+    // when the window may close. Without one the window always closes.
+    std::function<bool(TF_TelemarketingAtendimento&)> encerrar;
+    Janela contatos;               // "Contatos": the customer's contacts
+    Janela enderecos;              // "Endereços": delivery places and addresses
+    Acao cortes;                   // "&Cortes": the customer's cuts (modal)
+    Acao ultimasComprasProduto;    // "&Últimas Compras": of the current product (modal)
+    Acao filtraProdutos;           // the product list's filter (re-applied on the "Atendimento" tab)
+};
+
+} // namespace attendance
+
+// The call window ("Atendimento"): the customer's standing (Perfil), the
+// products and the call's history (Atendimento) and the order summary
+// (Resumo do Pedido). It owns its own call-session data module; it is
+// opened modally by the work list and always for one customer.
+//
+// Opening: the constructor builds the window and the data module; abre()
+// (or the on-show handler, when abre() was not called) reads everything in
+// the order the call needs. A failed opening raises the error and leaves
+// the window unshown; atender() then releases it, so no window or data
+// module survives a failed opening.
+class TF_TelemarketingAtendimento : public TCF_Global_Form7 {
+    Q_OBJECT
+public:
+    TF_TelemarketingAtendimento(db::Connection& conn, const attendance::ContextoAtendimento& contexto, QWidget* parent = nullptr);
+    ~TF_TelemarketingAtendimento() override;
+
+    // The work list's entry point: creates the window for the customer in
+    // `queryState` ("Insert" for a new order, "Edit" with the order's
+    // sequence), reads it, shows it modally and releases it. Returns the
+    // modal result. A failed opening throws (fw::SilentAbort after the
+    // window's own box, db::DbError otherwise) with nothing left open: the
+    // caller stamps the call's end and reports.
+    static int atender(db::Connection& conn, const attendance::ContextoAtendimento& contexto, const QString& queryState,
+                       double sequencialPedidoEdicao, const attendance::AcoesAtendimento& acoes = {}, QWidget* parent = nullptr);
+
+    // The newest call window alive (nullptr when none).
+    static TF_TelemarketingAtendimento* current();
+
+    // "Insert" or "Edit" (with the order); before abre().
+    void setQueryState(const QString& vQueryState, double vSequencialPedidoEdicao);
+    // Reads the call: permissions, profile, order, buttons, filters.
+    void abre();
+    bool aberto() const { return m_aberto; }
+
+    // The customer may not buy now (box shown); for the item entry.
+    bool clienteBloqueado(double codigoCliente);
+    // Reopens the order and its commercial lookups for the mode.
+    void abreQuerys();
+    // Re-reads the credit figures (after an item was added or deleted).
+    void atualizaLimiteCredito();
+    void organizaBotoes();
+
+    void setAcoes(const attendance::AcoesAtendimento& acoes);
+    const attendance::AcoesAtendimento& acoes() const { return m_acoes; }
+    const attendance::ContextoAtendimento& contexto() const { return m_ctx; }
+    sales::TDMTelemarketing& dm() const { return *m_dm; }
+    db::Connection& connection() const { return m_conn; }
+    bool modoEdicao() const;
+    // The elapsed-time label's text now.
+    QString tempoDecorrido() const;
+    // Stops the elapsed-time count (the call's end was recorded).
+    void paraTempo();
+    // Shows the window `w` without blocking the call, parented to it.
+    void mostraSemBloquear(QWidget* w);
+
+    // Window state (names as the call window declares them).
+    double SequencialPedidoEdicao = 0;
+    bool TelemarketingPedidoAtendimento = false;
+    bool atendimentoFinalizado = false;
+    bool permissao_cadastro = false;
+    bool vPERMITE_LIBERAR_PRECO_VENDA = false;
+    int IgnorarLimiteCreditoMatriz = 0;
+    bool vExibirQtdeNegociadaMixProduto = false;
+    bool vQtdeNegociadaPorItem = false;
+    bool permiteResize() const { return m_resize.permiteResize(); }
+    QList<QCheckBox*> listaDeComponentesFiltro;
+
+    // Controls, by their names.
+    QFrame* pnlAtendimentoAndamento;
+    QLabel* lblTempoAtendimento;
+    QToolButton* B_Registrar;
+    QToolButton* B_Cortes;
+    QToolButton* btnUltimasCompras;
+    QFrame* pnlFinalizar;
+    QToolButton* B_Finalizar;
+    QWidget* pnlPreenchimento;
+    QFrame* pnlPedido;
+    attendance::DBText* lblNumeroPedido;
+    QLabel* lblDescNomeCliente;
+    QLabel* lblCodigoCliente;
+    attendance::DBText* dbNomeCliente;
+    QLabel* lnkEnderecos;
+    QLabel* lnkContatos;
+    fw::DBLookupComboBox* DBLookupComboBoxSelecionaAgente;
+    fw::DBLookupComboBox* DBLookupComboBox3;     // category
+    fw::DBLookupComboBox* DBLookupTabelaPreco;
+    fw::DBLookupComboBox* DBLookupComboBox1;     // payment condition
+    fw::DBLookupComboBox* DBLkC_CampanhaFIFO;
+    QTabWidget* pgcAtendimento;                  // Perfil, Atendimento, Resumo do Pedido
+    attendance::PainelPerfilCliente* pnlPerfil;
+    QCheckBox* ckbTodosProdutos;
+    QCheckBox* ckbFiltroPedidoAtual;
+    QCheckBox* ckbFiltroUltimaCompra;
+    QCheckBox* ckbFiltroJaComprados;
+    QCheckBox* ckbFiltroNuncaComprados;
+    QCheckBox* ckbFiltroPromocoes;
+    QCheckBox* ckbFiltroCortes;
+    QFrame* pnlListaProdutos;                    // the product list's place
+    fw::BandedGrid* grdOcorrenciasAtendimento;
+    fw::BandedGrid* grdDevolucoes;
+    QLineEdit* edtQuantidadePretendida;
+    attendance::DBText* lblTotalPedido;
+    attendance::DBText* lblPeso;
+    attendance::DBText* lblVolumes;
+    // "Resumo do Pedido"
+    QTabWidget* pgcResumo;                       // &Produtos, Distribuição Rede, Remessa por Conta e Ordem, Observações
+    fw::BandedGrid* grdItensResumo;
+    QCheckBox* ckbDistribuicaoRede;
+    QCheckBox* ckbEnderecoPrincipal;
+    QCheckBox* ckbOutroEndereco;
+    fw::DBLookupComboBox* DBLookupComboBox2;     // delivery place
+    fw::DBLookupComboBox* DBLookupComboBox5;     // charge type
+    QGroupBox* pnlFrete;
+    fw::DBLookupComboBox* dblkModalidadeFrete;
+    fw::DBCheckBox* chkCobrarFrete;
+    fw::DBEdit* edtValorFrete;
+    QGroupBox* pnlLimiteResumo;
+    QLabel* lblTituloLimiteResumo;
+    attendance::DBText* lblClienteLimiteCredito;
+    attendance::DBText* lblClienteLimitePedido;
+    attendance::DBText* lblClienteDebito;
+    attendance::DBText* lblClienteDisponivel;
+    attendance::DBText* lblRedeLimiteCredito;
+    attendance::DBText* lblRedeLimitePedido;
+    attendance::DBText* lblRedeDebito;
+    attendance::DBText* lblRedeDisponivel;
+    QGroupBox* grbQtdeNegociadaMix;
+    QGroupBox* pnlSituacaoPagamento;
+    attendance::DBText* lblResumoTotalPedido;
+    attendance::DBText* lblResumoPeso;
+    attendance::DBText* lblResumoVolumes;
+    QTimer* tmrTempo;
+
+protected:
+    bool previewKeyPress(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* criaCabecalho();
+    QWidget* criaAbaAtendimento();
+    QWidget* criaAbaResumo();
+    void criaBarra();
+    void FormShow();
+    void abrePerfilCliente();
+    void configuraLimiteCredito(sales::atendimento::OrigemLimite origem);
+    void mostraLimiteResumo(const sales::atendimento::PainelLimite& painel);
+    void iniciarPedido();
+    void abrePedidoAtendimento();
+    void posicionaFoco();
+    void pgcAtendimentoChange(int aba);
+    void preparaResumo();
+    void restauraFiltros();
+    bool gravaFiltros();
+    void mostraTempo();
+    bool preencheTela() const;
+    void B_RegistrarClick();
+    void B_FinalizarClick();
+    void B_CortesClick();
+    void btnUltimasComprasClick();
+    void ContatosClick();
+    void EnderecosClick();
+    void agenteSaiu();
+    void habilitaAcoes();
+    sales::atendimento::ClientePerfil clientePerfil() const;
+    double chave(const fw::DBLookupComboBox* combo) const;
+
+    db::Connection& m_conn;
+    attendance::ContextoAtendimento m_ctx;
+    attendance::AcoesAtendimento m_acoes;
+    attendance::DialogSessionPrompts m_prompts;
+    std::unique_ptr<sales::TDMTelemarketing> m_dm;
+    sales::atendimento::RegraRedimensionamento m_resize;
+    sales::atendimento::RelogioAtendimento m_relogio;
+    QElapsedTimer m_desdeLeitura;
+    bool m_aberto = false;
+    bool m_parametroVendaAberto = false;
+    bool m_corteAutomatico = false;
+    db::LiveInstance<TF_TelemarketingAtendimento> m_live{this};
+};
