@@ -5,6 +5,7 @@
 // belongs to 1004. Types: 4, 5 and 6 ask for a return call, 3 is company 1's
 // cancellation type.
 #include "attendance/TF_TelemarketingFinalizar.h"
+#include "sales/tests/test_ocorrencia_fixture.h"
 
 #include "db/ClientDataSet.h"
 #include "db/SharedRoutines.h"
@@ -32,15 +33,8 @@ using testsupport::click;
 
 namespace {
 
-class OcorrenciaDialog : public testsupport::ModuleDatabaseTest {
+class OcorrenciaDialog : public OcorrenciaFixture {
 protected:
-    int conta(const QString& tabela, const QString& condicao = QStringLiteral("true"))
-    {
-        return scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(tabela, condicao)).toInt();
-    }
-    int historicos() { return conta(QStringLiteral("velno_crm.historico_ocorrencia")); }
-    int atendimentos() { return conta(QStringLiteral("velno_crm.atendimento_callcenter")); }
-    int agendas() { return conta(QStringLiteral("velno_crm.agenda_callcenter")); }
 
     // The work list's "&Registar Ocorrência" on customer 1001's schedule 1.
     static ContextoOcorrencia listaTrabalho(double cliente = 1001, double agenda = 1)

@@ -3,6 +3,7 @@
 // erpdb/sql/72_worklist.sql, 3 being company 1's cancellation type; 4, 5
 // and 6 ask for a return call).
 #include "sales/RegistroOcorrencia.h"
+#include "test_ocorrencia_fixture.h"
 
 #include "db/ClientDataSet.h"
 #include "db/DbError.h"
@@ -16,15 +17,8 @@ using namespace sales;
 
 namespace {
 
-class Ocorrencia : public testsupport::ModuleDatabaseTest {
+class Ocorrencia : public OcorrenciaFixture {
 protected:
-    int conta(const QString& tabela, const QString& condicao = QStringLiteral("true"))
-    {
-        return scalar(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(tabela, condicao)).toInt();
-    }
-    int historicos() { return conta(QStringLiteral("velno_crm.historico_ocorrencia")); }
-    int atendimentos() { return conta(QStringLiteral("velno_crm.atendimento_callcenter")); }
-    int agendas() { return conta(QStringLiteral("velno_crm.agenda_callcenter")); }
     QDateTime agora() { return db::DataHoraServidor(conn()); }
 
     // From the work list, on customer 1001's schedule 1 (today 14:00).
