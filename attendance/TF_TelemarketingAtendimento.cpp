@@ -2,6 +2,7 @@
 
 #include "attendance/DBText.h"
 #include "attendance/PainelPerfilCliente.h"
+#include "attendance/TF_TelemarketingFinalizar.h"
 #include "db/ClientDataSet.h"
 #include "db/Connection.h"
 #include "db/FilterFile.h"
@@ -164,7 +165,7 @@ TF_TelemarketingAtendimento::TF_TelemarketingAtendimento(db::Connection& conn, c
     tmrTempo->setInterval(kIntervaloTempoMs);
     connect(tmrTempo, &QTimer::timeout, this, [this] { mostraTempo(); });
 
-    habilitaAcoes();
+    setAcoes({});
     setFormShow([this] { FormShow(); });
 }
 
@@ -687,7 +688,25 @@ QWidget* TF_TelemarketingAtendimento::criaAbaResumo()
 void TF_TelemarketingAtendimento::setAcoes(const attendance::AcoesAtendimento& acoes)
 {
     m_acoes = acoes;
+    if (!m_acoes.registrarOcorrencia)
+        m_acoes.registrarOcorrencia = [](TF_TelemarketingAtendimento& w) { w.registraOcorrencia(); };
     habilitaAcoes();
+}
+
+void TF_TelemarketingAtendimento::registraOcorrencia()
+{
+    // The occurrence dialog of this call, shown without waiting (the call
+    // goes on); a recorded occurrence shows in the call's history at once.
+    if (!m_dlgOcorrencia) {
+        m_dlgOcorrencia = new TF_TelemarketingFinalizar(this);
+        connect(m_dlgOcorrencia, &TF_TelemarketingFinalizar::ocorrenciaRegistrada, this, fw::guarded([this] {
+                    m_dm->chain(u"Q_Ocorrencias").reopen({{QStringLiteral("codigo_cliente"), m_ctx.codigoCliente}});
+                }));
+    }
+    m_dlgOcorrencia->mostrarRegistro(sales::ContextoOcorrencia::daChamada(m_ctx.codigoCliente, m_ctx.codigoRepresentante,
+                                                                          int(m_ctx.codigoEmpresa),
+                                                                          m_ctx.idAtendimentoCallcenter, false),
+                                     this);
 }
 
 void TF_TelemarketingAtendimento::habilitaAcoes()

@@ -15,6 +15,7 @@
 
 class QCheckBox;
 class QFrame;
+class TF_TelemarketingFinalizar;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -66,14 +67,14 @@ struct ContextoAtendimento {
 };
 
 // Actions of the call window that other windows carry out. A missing one
-// leaves its button disabled, saying so.
+// leaves its button disabled, saying so; the occurrence has a default.
 struct AcoesAtendimento {
     using Acao = std::function<void(TF_TelemarketingAtendimento&)>;
     // A window shown without blocking the call; the call window becomes its
     // parent (a parentless window would be blocked by the modal call).
     using Janela = std::function<QWidget*(TF_TelemarketingAtendimento&)>;
 
-    Acao registrarOcorrencia;      // "&Registrar Ocorrência": the occurrence dialog during the call
+    Acao registrarOcorrencia;      // "&Registrar Ocorrência" (default: the occurrence dialog during the call)
     // The closing sequence ("&Finalizar" and the window's own close): true
     // when the window may close. Without one the window always closes.
     std::function<bool(TF_TelemarketingAtendimento&)> encerrar;
@@ -138,6 +139,8 @@ public:
     QString tempoDecorrido() const;
     // Stops the elapsed-time count (the call's end was recorded).
     void paraTempo();
+    // "&Registrar Ocorrência" by default: the occurrence dialog during the call.
+    void registraOcorrencia();
     // Shows the window `w` without blocking the call, parented to it.
     void mostraSemBloquear(QWidget* w);
 
@@ -262,6 +265,7 @@ private:
     sales::atendimento::RegraRedimensionamento m_resize;
     sales::atendimento::RelogioAtendimento m_relogio;
     QElapsedTimer m_desdeLeitura;
+    QPointer<TF_TelemarketingFinalizar> m_dlgOcorrencia;
     bool m_aberto = false;
     bool m_parametroVendaAberto = false;
     bool m_corteAutomatico = false;
