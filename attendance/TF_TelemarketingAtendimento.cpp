@@ -573,13 +573,13 @@ QWidget* TF_TelemarketingAtendimento::criaAbaResumo()
     grdItensResumo = new fw::BandedGrid(pgcResumo);
     grdItensResumo->setObjectName(QStringLiteral("grdItensResumo"));
     using fw::SummaryKind;
-    grdItensResumo->setColumns({}, {{QStringLiteral("CODIGO_PRODUTO"), QStringLiteral("Código"), -1, 70},
-                                    {QStringLiteral("DESCRICAO"), QStringLiteral("Descrição"), -1, 230},
-                                    {QStringLiteral("UNIDADE_MEDIDA_PEDIDO"), QStringLiteral("Un."), -1, 40},
-                                    {QStringLiteral("QUANTIDADE"), QStringLiteral("Quantidade"), -1, 80},
-                                    {QStringLiteral("PESO"), QStringLiteral("Peso"), -1, 80, true, SummaryKind::Sum},
-                                    {QStringLiteral("VALOR_UNITARIO"), QStringLiteral("Valor Unitário"), -1, 95},
-                                    {QStringLiteral("VALOR_TOTAL"), QStringLiteral("Total"), -1, 95, true, SummaryKind::Sum}});
+    grdItensResumo->setColumns({}, {{QStringLiteral("CODIGO_PRODUTO"), QStringLiteral("Código"), -1, 55},
+                                    {QStringLiteral("DESCRICAO"), QStringLiteral("Descrição"), -1, 185},
+                                    {QStringLiteral("UNIDADE_MEDIDA_PEDIDO"), QStringLiteral("Un."), -1, 34},
+                                    {QStringLiteral("QUANTIDADE"), QStringLiteral("Quantidade"), -1, 75},
+                                    {QStringLiteral("PESO"), QStringLiteral("Peso"), -1, 72, true, SummaryKind::Sum},
+                                    {QStringLiteral("VALOR_UNITARIO"), QStringLiteral("Valor Unitário"), -1, 88},
+                                    {QStringLiteral("VALOR_TOTAL"), QStringLiteral("Total"), -1, 85, true, SummaryKind::Sum}});
     pgcResumo->addTab(grdItensResumo, QStringLiteral("&Produtos"));
     auto* distribuicao = new QWidget;
     distribuicao->setObjectName(QStringLiteral("tabDistribuicaoRede"));
@@ -678,6 +678,7 @@ QWidget* TF_TelemarketingAtendimento::criaAbaResumo()
     auto* situacao = new DBText(pnlSituacaoPagamento);
     situacao->setObjectName(QStringLiteral("dbSituacaoPagamento"));
     situacao->setDataField(pedido, QStringLiteral("DESCRICAO_CARTAO_SITUACAO"));
+    situacao->setEmptyText(QStringLiteral("—"));
     sp->addWidget(situacao);
     direita->addWidget(pnlSituacaoPagamento);
     direita->addStretch();
@@ -777,6 +778,7 @@ void TF_TelemarketingAtendimento::abre()
     MarcaCheckBoxSemEvento(distribuicao, ckbDistribuicaoRede);
     pgcResumo->setTabVisible(1, distribuicao);
     refreshTexts(this);
+    mostraEdicoesDePedido();
     m_aberto = true;
     organizaBotoes();
 }
@@ -1064,6 +1066,14 @@ void TF_TelemarketingAtendimento::preparaResumo()
     const bool remessa = numeroDe(m_dm->CDS_Categoria(), u"GERAR_NOTA_REMESSA") == 1;
     pgcResumo->setTabVisible(2, remessa);
     refreshTexts(pgcResumo->parentWidget());
+    mostraEdicoesDePedido();
+}
+
+void TF_TelemarketingAtendimento::mostraEdicoesDePedido()
+{
+    // The order's edits show its values through the formats its open set.
+    for (fw::DBEdit* e : findChildren<fw::DBEdit*>())
+        e->setDataField(e->link().dataSet(), e->link().fieldName());
 }
 
 // ---------------------------------------------------------------- actions

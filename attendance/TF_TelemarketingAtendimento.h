@@ -242,6 +242,7 @@ private:
     void posicionaFoco();
     void pgcAtendimentoChange(int aba);
     void preparaResumo();
+    void mostraEdicoesDePedido();
     void restauraFiltros();
     bool gravaFiltros();
     void mostraTempo();

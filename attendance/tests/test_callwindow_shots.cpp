@@ -27,7 +27,6 @@ TEST_F(CallWindowTest, PicturesOfTheThreeTabs)
     auto grava = [&](const QString& nome) {
         QApplication::processEvents();
         const QPixmap p = f.grab();
-        std::fprintf(stderr, "%s %dx%d min %dx%d max %dx%d state %d\n", qPrintable(nome), f.width(), f.height(), f.minimumWidth(), f.minimumHeight(), f.maximumWidth(), f.maximumHeight(), int(f.windowState()));
         EXPECT_FALSE(p.isNull());
         EXPECT_TRUE(p.save(QDir(dir).filePath(nome))) << nome.toStdString();
     };
@@ -40,8 +39,14 @@ TEST_F(CallWindowTest, PicturesOfTheThreeTabs)
     f.pgcAtendimento->setCurrentIndex(1);
     grava(QStringLiteral("callwindow-atendimento.png"));
     f.pgcAtendimento->setCurrentIndex(2);
-    grava(QStringLiteral("callwindow-resumo.png"));
-    for (QWidget* c : f.findChildren<QWidget*>())
-        if (c->minimumSizeHint().width() > 100 && c->parentWidget() && (c->parentWidget()->objectName()=="tabResumoPedido" || c->parentWidget()->parentWidget() && c->parentWidget()->parentWidget()->objectName()=="tabResumoPedido"))
-            std::fprintf(stderr, "%s %s msh %d min %d hint %d\n", c->metaObject()->className(), qPrintable(c->objectName()), c->minimumSizeHint().width(), c->minimumWidth(), c->sizeHint().width());
+    grava(QStringLiteral("callwindow-resumo-novo.png"));
+
+    // The summary of an order reopened for a change.
+    tdb->adminExec("UPDATE velno_ven.pedido SET sequencial_local_entrega = NULL, observacao_pedido = 'Entregar pela manhã',"
+                   " codigo_modalidade_frete = 0 WHERE sequencial_pedido = 9501");
+    TF_TelemarketingAtendimento& e = abre(c, QStringLiteral("Edit"), 9501);
+    e.pgcAtendimento->setCurrentIndex(2);
+    QApplication::processEvents();
+    const QPixmap p = e.grab();
+    EXPECT_TRUE(p.save(QDir(dir).filePath(QStringLiteral("callwindow-resumo.png"))));
 }
