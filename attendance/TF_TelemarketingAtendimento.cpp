@@ -1101,8 +1101,18 @@ void TF_TelemarketingAtendimento::B_CortesClick()
 
 void TF_TelemarketingAtendimento::btnUltimasComprasClick()
 {
-    if (btnUltimasCompras->isEnabled() && m_acoes.ultimasComprasProduto)
-        m_acoes.ultimasComprasProduto(*this);
+    if (!btnUltimasCompras->isEnabled() || !m_acoes.ultimasComprasProduto)
+        return;
+    // The purchases of the product the price list is on.
+    const db::ClientDataSet& precos = m_dm->cds(u"ConsultaPrecos");
+    if (!precos.isActive() || precos.currentRow() < 0) {
+        fw::Dialogs::error(QString(),
+                           QStringLiteral("Operação não permitida! É necessário selecionar um produto antes de listar as "
+                                          "últimas compras. Por favor verifique."),
+                           QMessageBox::Ok);
+        return;
+    }
+    m_acoes.ultimasComprasProduto(*this);
 }
 
 void TF_TelemarketingAtendimento::ContatosClick()

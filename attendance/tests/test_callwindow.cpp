@@ -444,6 +444,19 @@ TEST_F(CallWindowTest, RegistrarOcorrenciaShowsTheOccurrenceDialogWithoutBlockin
     dlg->reject();
 }
 
+TEST_F(CallWindowTest, LastPurchasesOfAProductNeedAProductChosen)
+{
+    int abertas = 0;
+    AcoesAtendimento acoes = acoesPresentes();
+    acoes.ultimasComprasProduto = [&](TF_TelemarketingAtendimento&) { ++abertas; };
+    TF_TelemarketingAtendimento& f = abre(contexto(1001), QStringLiteral("Insert"), 0, acoes);
+    testsupport::ScriptedDialogs caixas;
+    caixas.expectText(fw::DialogKind::Error, QStringLiteral("Operação não permitida! É necessário selecionar um produto antes "
+                                                            "de listar as últimas compras. Por favor verifique."));
+    testsupport::click(&f, QStringLiteral("btnUltimasCompras"));
+    EXPECT_EQ(abertas, 0); // the price list holds no product yet
+}
+
 TEST_F(CallWindowTest, AWindowWithoutItsActionsOffersNone)
 {
     AcoesAtendimento nenhuma;
