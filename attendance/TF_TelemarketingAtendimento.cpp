@@ -838,11 +838,10 @@ void TF_TelemarketingAtendimento::mostraLimiteResumo(const PainelLimite& painel)
 
 void TF_TelemarketingAtendimento::atualizaLimiteCredito()
 {
-    const ClientePerfil c = clientePerfil();
-    const OrigemLimite origem = sales::atendimento::atualizaLimiteCredito(*m_dm, c);
-    IgnorarLimiteCreditoMatriz = origem == OrigemLimite::Cliente && !c.cgcMatriz.trimmed().isEmpty() ? 1 : 0;
+    const PerfilCarregado p = sales::atendimento::atualizaLimiteCredito(*m_dm, clientePerfil());
+    IgnorarLimiteCreditoMatriz = p.ignorarLimiteCreditoMatriz;
     // Titles and bindings stay; only the column that does not apply reads 0,00.
-    mostraLimiteResumo(painelLimite(origem));
+    mostraLimiteResumo(painelLimite(p.origem));
     pnlPerfil->atualizaTextos();
 }
 
@@ -1133,6 +1132,11 @@ void TF_TelemarketingAtendimento::EnderecosClick()
         return;
     if (QWidget* w = m_acoes.enderecos(*this)) {
         w->resize(793, 496);
+        if (const QScreen* tela = screen()) {
+            QRect r(QPoint(), w->size());
+            r.moveCenter(tela->availableGeometry().center());
+            w->move(r.topLeft());
+        }
         mostraSemBloquear(w);
     }
 }
@@ -1187,7 +1191,8 @@ bool TF_TelemarketingAtendimento::previewKeyPress(QKeyEvent* event)
 void TF_TelemarketingAtendimento::closeEvent(QCloseEvent* event)
 {
     if (m_aberto && !atendimentoFinalizado) {
-        bool pode = true;
+        // A closing sequence that fails (its error shown) keeps the window.
+        bool pode = false;
         fw::guardEvent([&] { pode = !m_acoes.encerrar || m_acoes.encerrar(*this); });
         if (!pode) {
             event->ignore();

@@ -77,13 +77,15 @@ void preencheListasCredito(TDMTelemarketing& dm, const ClientePerfil& c, OrigemL
     dm.preencheClientesCredito(c.codigoCliente, c.cgc, origem == OrigemLimite::Rede ? c.cgcMatriz : QString());
 }
 
-OrigemLimite atualizaLimiteCredito(TDMTelemarketing& dm, const ClientePerfil& c)
+PerfilCarregado atualizaLimiteCredito(TDMTelemarketing& dm, const ClientePerfil& c)
 {
+    PerfilCarregado r;
     abreCliente(dm, c);
-    const OrigemLimite origem = origemLimite(c.cgcMatriz, ignorarMatrizDe(dm.cds(u"Cliente")));
+    r.ignorarLimiteCreditoMatriz = ignorarMatrizDe(dm.cds(u"Cliente"));
+    r.origem = origemLimite(c.cgcMatriz, r.ignorarLimiteCreditoMatriz);
     abreFinanceiros(dm, c);
     abreFinanceiroRede(dm, c);
-    return origem;
+    return r;
 }
 
 void listaTodasCompras(TDMTelemarketing& dm, double codigoCliente)

@@ -52,8 +52,8 @@ PerfilCarregado abrePerfilCliente(TDMTelemarketing& dm, const ClientePerfil& c);
 void preencheListasCredito(TDMTelemarketing& dm, const ClientePerfil& c, OrigemLimite origem);
 
 // atualizaLimiteCredito: re-reads IGNORAR_LIMITE_CREDITO_MATRIZ and both
-// financial datasets; returns whose limits apply now.
-OrigemLimite atualizaLimiteCredito(TDMTelemarketing& dm, const ClientePerfil& c);
+// financial datasets; returns the flag and whose limits apply now.
+PerfilCarregado atualizaLimiteCredito(TDMTelemarketing& dm, const ClientePerfil& c);
 
 // "Listar Todas as Compras": every order of the customer.
 void listaTodasCompras(TDMTelemarketing& dm, double codigoCliente);

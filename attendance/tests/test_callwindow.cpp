@@ -189,6 +189,7 @@ TEST_F(CallWindowTest, CreditFiguresReReadAfterAnItemKeepTitlesAndBindings)
     tdb->adminExec("UPDATE velno_fin.cliente SET limite_credito = 61000 WHERE codigo_cliente = 1009");
     const QString tituloAntes = f.pnlPerfil->pnlDescricaoLimite->title();
     f.atualizaLimiteCredito();
+    EXPECT_EQ(f.IgnorarLimiteCreditoMatriz, 0);
     EXPECT_EQ(f.pnlPerfil->pnlDescricaoLimite->title(), tituloAntes);
     EXPECT_EQ(f.pnlPerfil->dbLimiteCredito->link().dataSet(), &f.dm().cds(u"FinanceiroRede"));
     EXPECT_EQ(f.lblClienteLimiteCredito->text(), QStringLiteral("0,00")); // chain case: the store's column zeroed
@@ -510,6 +511,17 @@ TEST_F(CallWindowTest, ClosingRunsTheClosingSequenceAndARefusalKeepsTheWindow)
     EXPECT_FALSE(f.close());
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(encerramentos, 1);
+    {
+        // A closing sequence that fails keeps the window too.
+        AcoesAtendimento falha = acoes;
+        falha.encerrar = [&](TF_TelemarketingAtendimento&) -> bool { throw db::DbError(QStringLiteral("sem conexão")); };
+        f.setAcoes(falha);
+        testsupport::ScriptedDialogs caixas;
+        caixas.expectText(fw::DialogKind::Error, QStringLiteral("sem conexão"));
+        EXPECT_FALSE(f.close());
+        EXPECT_TRUE(f.isVisible());
+        f.setAcoes(acoes);
+    }
     permite = true;
     testsupport::click(&f, QStringLiteral("B_Finalizar"));
     EXPECT_EQ(encerramentos, 2); // once: closing after "Finalizar" asks nothing more
