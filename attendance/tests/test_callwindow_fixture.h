@@ -34,27 +34,12 @@ protected:
     {
         qputenv("XDG_CONFIG_HOME", tmp.path().toUtf8()); // the filter file of this test
         ModuleDatabaseTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        criaPermissoesCadastro();
     }
     void TearDown() override
     {
         w.reset();
         ModuleDatabaseTest::TearDown();
         qunsetenv("XDG_CONFIG_HOME");
-    }
-
-    // The entity set-up tables of the registration permission, as the ERP
-    // has them, when the stand-in does not have them yet.
-    void criaPermissoesCadastro()
-    {
-        tdb->adminExec("CREATE TABLE IF NOT EXISTS velno_ven.setup_entidade (id_setup_entidade numeric(10) PRIMARY KEY,"
-                       " username varchar(30))");
-        tdb->adminExec("CREATE TABLE IF NOT EXISTS velno_ven.item_setup_entidade (id_setup_entidade numeric(10),"
-                       " id_tipo_entidade numeric(10), permissao_full numeric(1), permissao_cadastro numeric(1))");
-        tdb->grantToAgents("SELECT", "velno_ven.setup_entidade");
-        tdb->grantToAgents("SELECT", "velno_ven.item_setup_entidade");
     }
 
     // The work list's context for a customer of company 1 with agent 1: its

@@ -189,12 +189,6 @@ TEST_F(CallWindowRulesDb, BlockedByTheLatestHistoryEntryUnlessACardSale)
 
 TEST_F(CallWindowRulesDb, RegistrationPermissionFromTheUsersEntitySetUp)
 {
-    tdb->adminExec("CREATE TABLE IF NOT EXISTS velno_ven.setup_entidade (id_setup_entidade numeric(10) PRIMARY KEY,"
-                   " username varchar(30))");
-    tdb->adminExec("CREATE TABLE IF NOT EXISTS velno_ven.item_setup_entidade (id_setup_entidade numeric(10),"
-                   " id_tipo_entidade numeric(10), permissao_full numeric(1), permissao_cadastro numeric(1))");
-    tdb->grantToAgents("SELECT", "velno_ven.setup_entidade");
-    tdb->grantToAgents("SELECT", "velno_ven.item_setup_entidade");
     const QString usuario = db::UsuarioBanco(conn());
     tdb->adminExec(QStringLiteral("INSERT INTO velno_ven.setup_entidade VALUES (1, upper('%1')), (2, 'OUTRO')").arg(usuario));
     struct Caso {

@@ -264,6 +264,17 @@ BEGIN
 END
 $$;
 
+-- The entity set-up an agent works with: registration of customers (contacts
+-- and addresses); the supervisor has full rights over them.
+CREATE OR REPLACE FUNCTION velno_setup.insere_setup_entidade(p_codigo integer, p_login text,
+                                                             p_supervisor boolean)
+RETURNS void LANGUAGE sql AS $$
+  INSERT INTO velno_ven.setup_entidade (id_setup_entidade, username) VALUES (p_codigo, upper(p_login));
+  INSERT INTO velno_ven.item_setup_entidade (id_setup_entidade, id_tipo_entidade, permissao_full,
+                                             permissao_cadastro)
+  VALUES (p_codigo, 1, CASE WHEN p_supervisor THEN 1 ELSE 0 END, 1);
+$$;
+
 CREATE OR REPLACE FUNCTION velno_setup.insere_agentes(p_agentes integer, p_empresas integer) RETURNS void
 LANGUAGE plpgsql AS $$
 DECLARE
@@ -285,6 +296,7 @@ BEGIN
                 || ' ' || velno_setup.pick(velno_setup.sobrenomes(), velno_setup.h(i, 912));
     END IF;
     PERFORM velno_setup.insere_agente(i, v_login, v_nome, 1 + (i - 1) % p_empresas, i = 1);
+    PERFORM velno_setup.insere_setup_entidade(i, v_login, i = 1);
   END LOOP;
 END
 $$;

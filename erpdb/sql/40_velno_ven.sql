@@ -55,3 +55,21 @@ CREATE TABLE IF NOT EXISTS velno_ven.parametros (
   dias_maximo_entrega            numeric(4),
   utiliza_estoque_reservado      numeric(1) DEFAULT 0
 );
+
+-- Entity set-ups: what a user may do with the entities of each type
+-- (ID_TIPO_ENTIDADE 1 = customers). USERNAME is the login in upper case, as
+-- the ERP stores it; readers compare it upper-cased. PERMISSAO_FULL or
+-- PERMISSAO_CADASTRO = 1 lets the user edit the registration (contacts and
+-- addresses); a null flag grants nothing. Agents read these tables only.
+CREATE TABLE IF NOT EXISTS velno_ven.setup_entidade (
+  id_setup_entidade   numeric(10) PRIMARY KEY,
+  username            varchar(30) NOT NULL
+);
+CREATE INDEX IF NOT EXISTS setup_entidade_username ON velno_ven.setup_entidade (upper(username));
+CREATE TABLE IF NOT EXISTS velno_ven.item_setup_entidade (
+  id_setup_entidade   numeric(10) NOT NULL REFERENCES velno_ven.setup_entidade,
+  id_tipo_entidade    numeric(10) NOT NULL,
+  permissao_full      numeric(1) DEFAULT 0,
+  permissao_cadastro  numeric(1) DEFAULT 0,
+  PRIMARY KEY (id_setup_entidade, id_tipo_entidade)
+);

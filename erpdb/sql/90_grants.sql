@@ -46,6 +46,8 @@ REVOKE INSERT, UPDATE, DELETE ON velno_mat.integracao_recurso FROM velno_user;
 GRANT UPDATE (ponteiro_integracao, ultima_mensagem) ON velno_mat.integracao_recurso TO velno_user;
 REVOKE UPDATE, DELETE ON velno_mat.integracao_log FROM velno_user;
 REVOKE INSERT, UPDATE, DELETE ON velno_mat.estado FROM velno_user;
+-- A user's entity set-up is the ERP's to grant: agents only read it.
+REVOKE INSERT, UPDATE, DELETE ON velno_ven.setup_entidade, velno_ven.item_setup_entidade FROM velno_user;
 
 -- The same tables are read only by a session that passed the role password
 -- check: the policy raises 42501 for any other (the initplan evaluates it once
