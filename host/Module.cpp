@@ -10,6 +10,8 @@
 #include "db/Query.h"
 #include "db/SharedRoutines.h"
 #include "worklist/TF_Telemarketing.h"
+#include "attendance/TF_TelemarketingAtendimento.h"
+#include "attendance/TF_TelemarketingFinalizar.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -22,6 +24,31 @@ int g_argc = 1;
 char g_arg0[] = "velno-telemarketing";
 char* g_argv[] = {g_arg0, nullptr};
 } // namespace
+
+worklist::JanelasCliente janelasCliente()
+{
+    worklist::JanelasCliente j;
+    j.atender = [](TF_Telemarketing& f, const worklist::InicioChamada& i) {
+        attendance::ContextoAtendimento c;
+        c.codigoCliente = i.codigoCliente;
+        c.codigoEmpresa = i.codigoEmpresa;
+        c.descNomeCliente = i.descNomeCliente;
+        c.codigoRepresentante = i.codigoRepresentante;
+        c.cgc = i.cgc;
+        c.cgcMatriz = i.cgcMatriz;
+        c.idEntidade = i.idEntidade;
+        c.idAtendimentoCallcenter = i.idAtendimentoCallcenter;
+        c.inicioAtendimento = i.inicioAtendimento;
+        // The work list outlives its modal call window.
+        c.agenteAlterado = [&f](double agente) { f.codigoRepresentante = agente; };
+        TF_TelemarketingAtendimento::atender(db::sharedConnection(), c, QStringLiteral("Insert"), 0, {}, &f);
+    };
+    j.registrarOcorrencia = [](TF_Telemarketing& f, const sales::ContextoOcorrencia& ctx) {
+        auto dlg = std::make_unique<TF_TelemarketingFinalizar>(&f);
+        return dlg->registrarOcorrencia(ctx);
+    };
+    return j;
+}
 
 Module& Module::instance()
 {
@@ -88,6 +115,7 @@ void Module::SetEmpresa(double empresa)
 void Module::Ex_F_Telemarketing(bool modal)
 {
     auto w = std::make_unique<TF_Telemarketing>();
+    w->setJanelasCliente(janelasCliente());
     const QDateTime server = db::DataHoraServidor(db::sharedConnection());
     const QDateTime local = localClock();
     if (modal) {

@@ -13,6 +13,7 @@ class TF_PesquisaGlobal7;
 class TF_PesquisaGlobalXE;
 class QWidget;
 namespace db { class TGlobal_Library; }
+namespace worklist { struct JanelasCliente; }
 
 namespace host {
 
@@ -50,6 +51,10 @@ private:
     TF_PesquisaGlobalXE* m_pesquisaXE = nullptr;
     QList<QPointer<QWidget>> m_modeless; // non-modal work lists, released at exit
 };
+
+// The windows of the work list's "&Iniciar Atendimento" (the call window)
+// and "&Registar Ocorrência" (the occurrence dialog), on the shared connection.
+worklist::JanelasCliente janelasCliente();
 
 // Short date format of every date the module shows or reads.
 inline QString shortDateFormat() { return QStringLiteral("dd/MM/yyyy"); }

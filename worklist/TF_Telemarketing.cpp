@@ -27,6 +27,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QTabWidget>
 #include <QToolButton>
@@ -39,7 +40,6 @@ using namespace worklist;
 namespace {
 
 // Actions whose windows come in later steps.
-constexpr bool kAtendimentoDisponivel = false;
 constexpr bool kPerfilDisponivel = false;
 
 const char* const kDayNames[7] = {"Dom", "Seg", "Ter", "Qua", "Qui", "Sex", "Sab"};
@@ -133,7 +133,10 @@ TF_Telemarketing::TF_Telemarketing(QWidget* parent) : TCF_Single_Form7(parent)
     for (QToolButton* b : {B_IniciarAtendimento, B_RegistrarOcorrencia, B_NovoAgendamento, B_AgendaSemanal, B_PerfilCliente,
                            B_SolicitarCredito, B_ConsultaAgendamentos})
         b->setMinimumWidth(b->sizeHint().width() + kFolgaBotao);
-    // Actions built in later steps: present, disabled, saying so.
+    m_hintIniciar = B_IniciarAtendimento->toolTip();
+    m_hintRegistrar = B_RegistrarOcorrencia->toolTip();
+    // Actions whose windows are not installed (or not built yet): present,
+    // disabled, saying so.
     for (QToolButton* b : {B_IniciarAtendimento, B_RegistrarOcorrencia, B_PerfilCliente}) {
         b->setEnabled(false);
         fw::setHint(b, b->toolTip() + QStringLiteral(" (disponível em breve)"));
@@ -141,6 +144,7 @@ TF_Telemarketing::TF_Telemarketing(QWidget* parent) : TCF_Single_Form7(parent)
     B_SolicitarCredito->setVisible(false);
     B_SolicitarCredito->setEnabled(false);
     connect(B_IniciarAtendimento, &QToolButton::clicked, this, fw::guarded([this] { iniciarAtendimento(); }));
+    connect(B_RegistrarOcorrencia, &QToolButton::clicked, this, fw::guarded([this] { registrarOcorrencia(); }));
     connect(B_NovoAgendamento, &QToolButton::clicked, this, fw::guarded([this] { worklist::novoAgendamento(conn(), *this); }));
     connect(B_AgendaSemanal, &QToolButton::clicked, this, fw::guarded([this] { worklist::agendaSemanal(conn(), *this); }));
     connect(B_ConsultaAgendamentos, &QToolButton::clicked, this, fw::guarded([this] { worklist::consultaAgendamentos(conn(), *this); }));
@@ -353,6 +357,17 @@ void TF_Telemarketing::buildClientesTab(QWidget* page)
     sg->addWidget(m_grid, 0, 0);
     v->addWidget(stack, 1);
     connect(m_grid, &QTableView::doubleClicked, this, fw::guarded([this] { iniciarAtendimento(); }));
+    // The pop-up of the customer list.
+    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_popup = new QMenu(m_grid);
+    m_popup->setObjectName(QStringLiteral("PopupMenu1"));
+    m_acaoIniciarPopup = m_popup->addAction(QStringLiteral("&Iniciar Atendimento"));
+    m_acaoIniciarPopup->setObjectName(QStringLiteral("IniciarAtendimento1"));
+    connect(m_acaoIniciarPopup, &QAction::triggered, this, fw::guarded([this] { iniciarAtendimento(); }));
+    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        m_acaoIniciarPopup->setEnabled(B_IniciarAtendimento->isEnabled());
+        m_popup->popup(m_grid->viewport()->mapToGlobal(pos));
+    });
 
     using fw::GridColumn;
     using fw::SummaryKind;
@@ -574,6 +589,7 @@ void TF_Telemarketing::CarregaClientes()
     m_grid->setVisible(false);
     pnlAguarde->repaint();
     B_IniciarAtendimento->setEnabled(false);
+    B_RegistrarOcorrencia->setEnabled(false);
     {
         fw::BusyCursor busy;
         q.open();
@@ -588,10 +604,11 @@ void TF_Telemarketing::CarregaClientes()
             f->setVisible(false);
     m_grid->setVisible(true);
     m_cdsTelemarketing->setFiltered(false);
-    // Both actions follow the list once their windows exist; until then
+    // The actions follow the list once their windows exist; until then
     // they stay disabled with their hint.
     const bool temLinhas = m_cdsTelemarketing->recordCount() > 0;
-    B_IniciarAtendimento->setEnabled(temLinhas && kAtendimentoDisponivel);
+    B_IniciarAtendimento->setEnabled(temLinhas && bool(m_janelas.atender));
+    B_RegistrarOcorrencia->setEnabled(temLinhas && bool(m_janelas.registrarOcorrencia));
     B_PerfilCliente->setEnabled(temLinhas && kPerfilDisponivel);
     ajustaColunaAgente();
     if (ckbMeusClientes->isChecked())
@@ -880,12 +897,37 @@ void TF_Telemarketing::AtualizaVendasHoje()
     lblHojeVendas->setText(q.rowCount() ? q.value(0, 0).toString() : QStringLiteral("0"));
 }
 
+void TF_Telemarketing::setJanelasCliente(worklist::JanelasCliente janelas)
+{
+    m_janelas = std::move(janelas);
+    fw::setHint(B_IniciarAtendimento,
+                m_janelas.atender ? m_hintIniciar : m_hintIniciar + QStringLiteral(" (disponível em breve)"));
+    fw::setHint(B_RegistrarOcorrencia,
+                m_janelas.registrarOcorrencia ? m_hintRegistrar : m_hintRegistrar + QStringLiteral(" (disponível em breve)"));
+    const bool temLinhas = m_cdsTelemarketing->isActive() && m_cdsTelemarketing->recordCount() > 0;
+    B_IniciarAtendimento->setEnabled(temLinhas && bool(m_janelas.atender));
+    B_RegistrarOcorrencia->setEnabled(temLinhas && bool(m_janelas.registrarOcorrencia));
+}
+
+QString TF_Telemarketing::descNomeCliente() const
+{
+    const int r = cbEmpresa->currentIndex();
+    const int t = m_cdsEmpresa->fieldIndex(QStringLiteral("DESC_NOME_CLIENTE"));
+    return r >= 0 && t >= 0 && r < m_cdsEmpresa->recordCount() ? m_cdsEmpresa->text(r, t) : QString();
+}
+
 void TF_Telemarketing::iniciarAtendimento()
 {
     if (!B_IniciarAtendimento->isEnabled() || m_cdsTelemarketing->currentRow() < 0)
         return;
-    // Starting the attendance comes with the call window.
-    fw::Dialogs::information(QStringLiteral("Atenção"), QStringLiteral("O atendimento ainda não está disponível nesta versão."));
+    worklist::iniciarAtendimento(conn(), *this, m_janelas);
+}
+
+void TF_Telemarketing::registrarOcorrencia()
+{
+    if (!B_RegistrarOcorrencia->isEnabled() || m_cdsTelemarketing->currentRow() < 0)
+        return;
+    worklist::registrarOcorrencia(conn(), *this, m_janelas);
 }
 
 bool TF_Telemarketing::previewKeyPress(QKeyEvent* event)

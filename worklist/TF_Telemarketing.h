@@ -1,6 +1,7 @@
 #pragma once
 #include "framework/BandedGrid.h"
 #include "framework/BaseForms.h"
+#include "worklist/AcoesCliente.h"
 #include "worklist/WorkListRules.h"
 
 #include <QDate>
@@ -10,7 +11,9 @@
 
 class QCheckBox;
 class QComboBox;
+class QAction;
 class QLabel;
+class QMenu;
 class QLineEdit;
 class QTabWidget;
 class QToolButton;
@@ -72,6 +75,17 @@ public:
 
     // The selected company's TIPO_NOME_CLIENTE ("" without one).
     QString tipoNomeCliente() const;
+    // The selected company's DESC_NOME_CLIENTE ("" without one).
+    QString descNomeCliente() const;
+
+    // The windows of "&Iniciar Atendimento" and "&Registar Ocorrência"
+    // (installed by the module); each action is enabled only with its window.
+    void setJanelasCliente(worklist::JanelasCliente janelas);
+    // The actions on the current row, as the button, Enter, a double-click
+    // and the pop-up run them (nothing while the action is disabled).
+    void iniciarAtendimento();
+    void registrarOcorrencia();
+    QMenu* popupClientes() const { return m_popup; }
     // Whether the name column to show is "Nome Fantasia" (else "Razão
     // Social"), by the search item and the selected company.
     bool colunaNomeFantasiaEscolhida() const;
@@ -145,7 +159,6 @@ private:
     void deselecionaDia();
     QDate diaDoFiltro() const; // the selected day's date, else the day the list shows
     void paintDay(worklist::DayPanel* p, int n);
-    void iniciarAtendimento();
     int empresaSelecionada() const;
     worklist::StatusBoxes statusBoxes() const;
     QDate panelDate(int k) const; // today when the label holds no date
@@ -171,6 +184,11 @@ private:
     QDate m_dataFiltro; // the date of the last AplicaFiltro
     bool m_weekButtonsArmed = true;
     bool m_shownOnce = false;
+    worklist::JanelasCliente m_janelas;
+    QString m_hintIniciar;
+    QString m_hintRegistrar;
+    QMenu* m_popup = nullptr;
+    QAction* m_acaoIniciarPopup = nullptr;
     TF_Telemarketing* m_self = this;
 };
 
