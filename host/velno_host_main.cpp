@@ -3,13 +3,22 @@
 // sets a company, opens the work list and unloads the module again.
 // With --check-ie UF IE it runs one state registration lookup against the
 // configured sites instead and prints the result (a support tool).
+// With --start-call CUSTOMER it starts that customer's call on the opened
+// work list as an agent would (search by code, "&Iniciar Atendimento", the
+// first agent offered), so --screenshot pictures the call window.
 #include "framework/Abort.h"
 #include "framework/Dialogs.h"
 #include "db/GlobalLibrary.h"
 #include "host/ParamText.h"
 #include "registration/TF_Sintegra.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTableView>
 #include <QCommandLineParser>
 #include <QFile>
 #include <QLibrary>
@@ -18,6 +27,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -69,6 +79,111 @@ void scheduleScreenshot(const QString& png, int delayMs)
                 if (w->isVisible()) w->close();
         });
     });
+}
+
+// The top-level window of the module named `name`, visible (nullptr when none).
+QWidget* visibleWindow(const QString& name)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == name)
+            return w;
+    return nullptr;
+}
+
+// Header role of the module's grids that names a column's field.
+constexpr int kFieldNameRole = Qt::UserRole + 2;
+
+// Puts the work list's cursor on `cliente` through its search by code;
+// false when the customer is not listed.
+bool selectCustomer(QWidget* workList, const QString& cliente)
+{
+    auto* por = workList->findChild<QComboBox*>(QStringLiteral("cbPesquisarPor"));
+    auto* texto = workList->findChild<QLineEdit*>(QStringLiteral("edtPesquisa"));
+    auto* grid = workList->findChild<QTableView*>(QStringLiteral("cxGridTelemarketing"));
+    if (!por || !texto || !grid || !grid->model())
+        return false;
+    const int codigo = por->findText(QStringLiteral("Código"));
+    if (codigo < 0)
+        return false;
+    por->setCurrentIndex(codigo);
+    QMetaObject::invokeMethod(por, "activated", Q_ARG(int, codigo));
+    texto->setText(cliente);
+    QMetaObject::invokeMethod(texto, "textEdited", Q_ARG(QString, cliente));
+    QAbstractItemModel* m = grid->model();
+    int col = -1;
+    for (int c = 0; c < m->columnCount() && col < 0; ++c)
+        if (m->headerData(c, Qt::Horizontal, kFieldNameRole).toString() == QLatin1String("CODIGO_CLIENTE"))
+            col = c;
+    if (col < 0)
+        return false;
+    for (int r = 0; r < m->rowCount(); ++r)
+        if (!grid->isRowHidden(r) && m->index(r, col).data(Qt::EditRole).toString() == cliente) {
+            grid->setCurrentIndex(m->index(r, col));
+            return true;
+        }
+    return false;
+}
+
+// --start-call: once the work list shows, selects the customer and starts
+// the call; the agent choice takes the first agent offered; a message box on
+// the way is printed and answered, and ends the run. The screenshot (if
+// asked) is taken `delayMs` after the call window shows.
+void scheduleStartCall(const QString& cliente, const QString& png, int delayMs)
+{
+    auto* poll = new QTimer(qApp);
+    poll->setInterval(200);
+    QObject::connect(poll, &QTimer::timeout, [poll, cliente, png, delayMs] {
+        QWidget* workList = visibleWindow(QStringLiteral("F_Telemarketing"));
+        auto* iniciar = workList ? workList->findChild<QAbstractButton*>(QStringLiteral("B_IniciarAtendimento")) : nullptr;
+        if (!iniciar || !iniciar->isEnabled())
+            return; // still loading
+        poll->stop();
+        poll->deleteLater();
+        if (!selectCustomer(workList, cliente)) {
+            std::fprintf(stderr, "velno-host: customer %s is not on the work list\n", qPrintable(cliente));
+            QApplication::exit(3);
+            workList->close();
+            return;
+        }
+        // Answers what the start shows modally until the call window is up.
+        // Released after the click returns (never inside its own timeout).
+        auto watch = std::make_unique<QTimer>();
+        watch->setInterval(100);
+        bool aberta = false;
+        QObject::connect(watch.get(), &QTimer::timeout, [w = watch.get(), &aberta, png, delayMs] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return;
+            if (modal->objectName() == QLatin1String("F_TelemarketingSelecionaAgente")) {
+                if (auto* ok = modal->findChild<QAbstractButton*>(QStringLiteral("B_Ok")))
+                    ok->click();
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                std::fprintf(stderr, "velno-host: start-call: %s\n", qPrintable(box->text()));
+                box->accept();
+            } else if (modal->objectName() == QLatin1String("F_TelemarketingAtendimento")) {
+                w->stop();
+                aberta = true;
+                // Without a window manager (Xvfb) nothing maximises it.
+                if (modal->screen() && modal->size() != modal->screen()->availableSize())
+                    modal->setGeometry(modal->screen()->availableGeometry());
+                std::printf("velno-host: call window open\n");
+                std::fflush(stdout);
+                if (!png.isEmpty())
+                    scheduleScreenshot(png, delayMs);
+            }
+        });
+        watch->start();
+        iniciar->click(); // returns when the call window has closed
+        watch->stop();
+        if (!aberta)
+            std::fprintf(stderr, "velno-host: the call window did not open\n");
+        if (!png.isEmpty())
+            QTimer::singleShot(0, [] {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->isVisible()) w->close();
+            });
+    });
+    poll->start();
 }
 
 // One lookup on the module's own kind of connection: prints
@@ -140,7 +255,11 @@ int main(int argc, char** argv)
                                   QStringLiteral("Look up the state registration IE of state UF (arguments: UF IE) and print "
                                                  "the result code and the situation."),
                                   QStringLiteral("UF"));
-    cli.addOptions({paramsOpt, companyOpt, modelessOpt, shotOpt, delayOpt, libOpt, checkIeOpt});
+    QCommandLineOption startCallOpt(QStringLiteral("start-call"),
+                                    QStringLiteral("Start the call of CUSTOMER on the opened work list (with --screenshot: "
+                                                   "a picture of the call window)."),
+                                    QStringLiteral("CUSTOMER"));
+    cli.addOptions({paramsOpt, companyOpt, modelessOpt, shotOpt, delayOpt, libOpt, checkIeOpt, startCallOpt});
     cli.process(app);
     if (!cli.isSet(paramsOpt)) {
         std::fprintf(stderr, "velno-host: --params-file is required\n");
@@ -199,7 +318,9 @@ int main(int argc, char** argv)
         }
         if (ok) {
             const bool modeless = cli.isSet(modelessOpt);
-            if (cli.isSet(shotOpt))
+            if (cli.isSet(startCallOpt))
+                scheduleStartCall(cli.value(startCallOpt), cli.value(shotOpt), cli.value(delayOpt).toInt());
+            else if (cli.isSet(shotOpt))
                 scheduleScreenshot(cli.value(shotOpt), cli.value(delayOpt).toInt());
             exF(nullptr, modeless ? 0 : 1);
             if (check("Ex_F_Telemarketing") && modeless)
