@@ -156,6 +156,10 @@ TEST_F(CustomerActions, StartingRecordsTheAttendanceRemovesPastUnattendedSchedul
 TEST_F(CustomerActions, EnterDoubleClickAndThePopUpStartTheSameCall)
 {
     TF_Telemarketing& f = open();
+    for (QToolButton* b : {f.B_IniciarAtendimento, f.B_RegistrarOcorrencia}) {
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+        EXPECT_FALSE(b->toolTip().contains(QStringLiteral("em breve"))) << b->toolTip().toStdString();
+    }
     seleciona(1001);
     // From the second call on, the row's schedule has an attendance (agent 1's).
     const QString jaAtendido = mensagemJaAtendido(

@@ -126,9 +126,11 @@ TEST_F(WorkListWindow, OpensOnTodayWithItsRowsCountersAndPlanner)
         EXPECT_EQ(f.pnlDias[k]->date(), today.addDays(k + 1 - hoje));
     }
     EXPECT_FALSE(f.btnSemanaAnterior->isEnabled());
-    for (QToolButton* b : {f.B_IniciarAtendimento, f.B_PerfilCliente}) {
-        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString(); // built in a later step
-        EXPECT_FALSE(b->toolTip().isEmpty());
+    // Without the windows the module installs (call window, occurrence
+    // dialog), and the profile until it is built: disabled, saying so.
+    for (QToolButton* b : {f.B_IniciarAtendimento, f.B_RegistrarOcorrencia, f.B_PerfilCliente}) {
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+        EXPECT_TRUE(b->toolTip().endsWith(QStringLiteral(" (disponível em breve)"))) << b->toolTip().toStdString();
     }
     EXPECT_TRUE(f.B_SolicitarCredito->isVisibleTo(&f)); // credit control on, the agent may request
     EXPECT_TRUE(f.B_SolicitarCredito->isEnabled());
