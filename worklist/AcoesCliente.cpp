@@ -11,6 +11,8 @@
 #include "worklist/TF_TelemarketingSelecionaAgente.h"
 
 #include <QComboBox>
+#include <QDebug>
+#include <exception>
 #include <memory>
 
 namespace worklist {
@@ -278,10 +280,16 @@ void iniciarAtendimento(db::Connection& conn, TF_Telemarketing& f, const Janelas
         janelas.atender(f, chamada);
     } catch (...) {
         // The window never opened: the call ended now. Stamped, the list
-        // shows it, and the error goes on to its box.
-        encerraAtendimento(conn, id);
+        // shows it, and the opening's error goes on to its box (a failed
+        // stamp is logged: the agent needs to know why the call did not open).
+        const std::exception_ptr abertura = std::current_exception();
+        try {
+            encerraAtendimento(conn, id);
+        } catch (const db::DbError& e) {
+            qWarning().noquote() << "fim do atendimento" << QString::number(id, 'f', 0) << "não registrado:" << e.message();
+        }
         f.CarregaClientes();
-        throw;
+        std::rethrow_exception(abertura);
     }
     f.CarregaClientes();
 }

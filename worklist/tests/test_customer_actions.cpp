@@ -51,6 +51,8 @@ protected:
             // What the call window finds when it opens.
             contextoNaAbertura = {f.id_atendimento_callcenter, f.codigoRepresentante};
             atendimentosNaAbertura = count(QStringLiteral("velno_crm.atendimento_callcenter WHERE codigo_cliente = %1").arg(i.codigoCliente));
+            if (semFim)
+                tdb->adminExec(QStringLiteral("REVOKE UPDATE ON velno_crm.atendimento_callcenter FROM velno_user"));
             if (falhaAbertura)
                 throw db::DbError(QStringLiteral("falha simulada ao abrir a chamada"));
         };
@@ -97,6 +99,7 @@ protected:
     std::pair<double, double> contextoNaAbertura{};
     int atendimentosNaAbertura = -1;
     bool falhaAbertura = false;
+    bool semFim = false; // the end of the call cannot be stamped
     bool ocorrenciaGravada = false;
     int porRecarga = -1;
 };
@@ -317,6 +320,26 @@ TEST_F(CustomerActions, ACallWindowThatFailsToOpenStampsTheAttendancesEndAndRelo
                                     " FROM velno_crm.atendimento_callcenter WHERE id_atendimento_callcenter = %1").arg(id)),
               QStringLiteral("true"));
     EXPECT_EQ(spy->count(), recarga(1));
+}
+
+TEST_F(CustomerActions, AFailedStampAfterAFailedOpeningStillReportsTheOpeningsError)
+{
+    falhaAbertura = true;
+    semFim = true;
+    TF_Telemarketing& f = open();
+    seleciona(1001);
+    try {
+        f.iniciarAtendimento();
+        FAIL() << "no error";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("falha simulada ao abrir a chamada"));
+    }
+    ASSERT_EQ(chamadas.size(), 1u);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT final_atendimento IS NULL FROM velno_crm.atendimento_callcenter"
+                                    " WHERE id_atendimento_callcenter = %1")
+                         .arg(chamadas.front().idAtendimentoCallcenter, 0, 'f', 0)),
+              QStringLiteral("true"))
+        << "the stamp was refused";
 }
 
 TEST_F(CustomerActions, RegisteringOnARowWithoutScheduleIsRefusedBeforeAnyStatement)
