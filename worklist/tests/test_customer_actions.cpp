@@ -261,6 +261,46 @@ TEST_F(CustomerActions, AScheduleAttendedByAnotherAgentWarnsWithItsNameAndTheCal
     EXPECT_EQ(chamadas.size(), 1u);
 }
 
+TEST_F(CustomerActions, TwoWorkListsLoadedBeforeEitherStartsBothRecordTheCallAndTheSecondIsWarned)
+{
+    // Two agents' lists show customer 1001 on the same schedule; the first
+    // starts, then the second from its list as it was loaded.
+    const QString passada = agenda(1001, -4);
+    TF_Telemarketing& primeira = open();
+    auto segunda = std::make_unique<TF_Telemarketing>();
+    JanelasCliente j;
+    std::vector<InicioChamada> chamadasSegunda;
+    j.atender = [&](TF_Telemarketing&, const InicioChamada& i) { chamadasSegunda.push_back(i); };
+    segunda->setJanelasCliente(j);
+    segunda->show();
+    seleciona(1001);
+    ASSERT_TRUE(segunda->CDS_Telemarketing()->locate(QStringLiteral("CODIGO_CLIENTE"), 1001));
+    const QString daLinha = valor("ID_AGENDA_CALLCENTER").toString();
+    ASSERT_EQ(segunda->CDS_Telemarketing()->fieldByName(QStringLiteral("ID_AGENDA_CALLCENTER")).asString(), daLinha);
+    const QString outra = daLinha == passada ? QStringLiteral("1") : passada;
+    {
+        testsupport::ScriptedDialogs boxes;
+        primeira.iniciarAtendimento();
+    }
+    {
+        testsupport::ScriptedDialogs boxes;
+        boxes.expect(fw::DialogKind::Warning, kAtencao,
+                     mensagemJaAtendido(scalar(QStringLiteral("SELECT nome_fantasia FROM velno_fin.representante WHERE codigo_representante = 1"))));
+        ASSERT_TRUE(segunda->CDS_Telemarketing()->locate(QStringLiteral("CODIGO_CLIENTE"), 1001));
+        segunda->iniciarAtendimento();
+    }
+    ASSERT_EQ(chamadas.size(), 1u);
+    ASSERT_EQ(chamadasSegunda.size(), 1u);
+    EXPECT_NE(chamadas.front().idAtendimentoCallcenter, chamadasSegunda.front().idAtendimentoCallcenter);
+    EXPECT_EQ(count(QStringLiteral("velno_crm.atendimento_callcenter WHERE id_agenda_callcenter = %1").arg(daLinha)), 2);
+    EXPECT_EQ(count(QStringLiteral("velno_crm.agenda_callcenter WHERE id_agenda_callcenter = %1").arg(daLinha)), 1);
+    EXPECT_EQ(count(QStringLiteral("velno_crm.agenda_callcenter WHERE id_agenda_callcenter = %1 AND data_agenda < velno.sysdate()"
+                                   " AND NOT EXISTS (SELECT 1 FROM velno_crm.atendimento_callcenter a"
+                                   " WHERE a.id_agenda_callcenter = %1)").arg(outra)),
+              0);
+    segunda.reset();
+}
+
 TEST_F(CustomerActions, NoOrderCategoryWarnsAndWritesNoAttendance)
 {
     // Filter mode 1: the customer's categories; 1001 has none left.
