@@ -10,6 +10,7 @@
 #include "db/Query.h"
 #include "db/SharedRoutines.h"
 #include "worklist/TF_Telemarketing.h"
+#include "attendance/EncerramentoAtendimento.h"
 #include "attendance/TF_TelemarketingAtendimento.h"
 #include "attendance/TF_TelemarketingFinalizar.h"
 
@@ -41,7 +42,11 @@ worklist::JanelasCliente janelasCliente()
         c.inicioAtendimento = i.inicioAtendimento;
         // The work list outlives its modal call window.
         c.agenteAlterado = [&f](double agente) { f.codigoRepresentante = agente; };
-        TF_TelemarketingAtendimento::atender(db::sharedConnection(), c, QStringLiteral("Insert"), 0, {}, &f);
+        // Until orders can be taken, the call closes through the interim
+        // sequence (no-items question, closing occurrence, the call's end).
+        attendance::AcoesAtendimento acoes;
+        acoes.encerrar = &attendance::encerraAtendimentoSemPedido;
+        TF_TelemarketingAtendimento::atender(db::sharedConnection(), c, QStringLiteral("Insert"), 0, acoes, &f);
     };
     j.registrarOcorrencia = [](TF_Telemarketing& f, const sales::ContextoOcorrencia& ctx) {
         auto dlg = std::make_unique<TF_TelemarketingFinalizar>(&f);

@@ -2,7 +2,9 @@
 // refuses, in Insert and Edit mode, and what it leaves behind.
 #include "test_callwindow_fixture.h"
 
+#include "attendance/EncerramentoAtendimento.h"
 #include "attendance/TF_TelemarketingFinalizar.h"
+#include "sales/RegistroOcorrencia.h"
 #include "framework/Abort.h"
 #include "db/DbError.h"
 #include "testsupport/ModalSeam.h"
@@ -527,6 +529,50 @@ TEST_F(CallWindowTest, ClosingRunsTheClosingSequenceAndARefusalKeepsTheWindow)
     EXPECT_EQ(encerramentos, 2); // once: closing after "Finalizar" asks nothing more
     EXPECT_TRUE(f.atendimentoFinalizado);
     EXPECT_FALSE(f.isVisible());
+}
+
+// While orders cannot be taken, closing a new order's call asks to end it
+// without items, then records the closing occurrence with the call's end.
+TEST_F(CallWindowTest, TheInterimClosingSequenceAsksThenRecordsTheOccurrenceAndTheEnd)
+{
+    struct Caso {
+        const char* nome;
+        QMessageBox::StandardButton resposta;
+        const char* botaoDialogo; // nullptr: the dialog is not shown
+        bool fecha;
+    };
+    const Caso casos[] = {
+        {"Não", QMessageBox::No, nullptr, false},
+        {"Sim, ocorrência cancelada", QMessageBox::Yes, "B_Cancela", false},
+        {"Sim, ocorrência confirmada", QMessageBox::Yes, "B_OK", true},
+    };
+    attendance::ContextoAtendimento c = contexto(1001);
+    c.idAtendimentoCallcenter = sales::registraAtendimento(conn(), 1001, 1, {}, c.inicioAtendimento, false);
+    const QString id = QString::number(c.idAtendimentoCallcenter, 'f', 0);
+    attendance::AcoesAtendimento acoes = acoesPresentes();
+    acoes.encerrar = &attendance::encerraAtendimentoSemPedido;
+    TF_TelemarketingAtendimento& f = abre(c, QStringLiteral("Insert"), 0, acoes);
+    for (const Caso& k : casos) {
+        SCOPED_TRACE(k.nome);
+        testsupport::ScriptedDialogs caixas;
+        caixas.expectText(fw::DialogKind::Question, QString::fromUtf8(attendance::perguntaSemItens()), k.resposta);
+        testsupport::ModalSeam seam;
+        if (k.botaoDialogo)
+            seam.expect(QStringLiteral("F_TelemarketingFinalizar"), [&](QDialog* d) {
+                EXPECT_EQ(d->parentWidget(), &f);
+                testsupport::click(d, QString::fromLatin1(k.botaoDialogo));
+            });
+        testsupport::click(&f, QStringLiteral("B_Finalizar"));
+        EXPECT_EQ(seam.pending(), 0);
+        EXPECT_EQ(f.isVisible(), !k.fecha);
+        EXPECT_EQ(f.tmrTempo->isActive(), !k.fecha);
+        EXPECT_EQ(scalar("SELECT count(*) FROM velno_crm.historico_ocorrencia WHERE id_atendimento_callcenter = " + id),
+                  k.fecha ? "1" : "0");
+        EXPECT_EQ(scalar("SELECT final_atendimento IS NOT NULL FROM velno_crm.atendimento_callcenter"
+                         " WHERE id_atendimento_callcenter = " + id),
+                  k.fecha ? "true" : "false");
+        EXPECT_EQ(conn().transactionDepth(), 0);
+    }
 }
 
 TEST_F(CallWindowTest, TheMaximisedSizeIsKept)

@@ -3,6 +3,7 @@
 // driven through the modal seam; every row the flows write is checked.
 #include "host/Module.h"
 
+#include "attendance/EncerramentoAtendimento.h"
 #include "attendance/TF_TelemarketingAtendimento.h"
 #include "attendance/TF_TelemarketingFinalizar.h"
 #include "db/ClientDataSet.h"
@@ -81,10 +82,13 @@ TEST_F(StartCall, TheCallWindowOpensOnTheRecordedAttendanceAndTheOccurrenceIsRec
     const int atendimentos = count(QStringLiteral("velno_crm.atendimento_callcenter"));
     const int historicos = count(QStringLiteral("velno_crm.historico_ocorrencia"));
 
-    // 1. Start: agent choice, then the call window, closed by the agent.
+    // 1. Start: agent choice, then the call window, closed by the agent:
+    // no items (confirmed), then the closing occurrence, recorded with the
+    // call's end.
     double idChamada = 0;
     {
         testsupport::ScriptedDialogs boxes;
+        boxes.expectText(fw::DialogKind::Question, QString::fromUtf8(attendance::perguntaSemItens()), QMessageBox::Yes);
         testsupport::ModalSeam seam;
         seam.expect(QStringLiteral("F_TelemarketingSelecionaAgente"), escolheAgente);
         seam.expect(QStringLiteral("F_TelemarketingAtendimento"), [&](QDialog* d) {
@@ -99,6 +103,10 @@ TEST_F(StartCall, TheCallWindowOpensOnTheRecordedAttendanceAndTheOccurrenceIsRec
             EXPECT_EQ(janela->parentWidget(), &f);
             d->close();
         });
+        seam.expect(QStringLiteral("F_TelemarketingFinalizar"), [&](QDialog* d) {
+            EXPECT_EQ(d->parentWidget()->objectName(), QStringLiteral("F_TelemarketingAtendimento"));
+            click(d, QStringLiteral("B_OK"));
+        });
         QTest::mouseClick(f.B_IniciarAtendimento, Qt::LeftButton);
         EXPECT_EQ(seam.pending(), 0);
     }
@@ -112,7 +120,11 @@ TEST_F(StartCall, TheCallWindowOpensOnTheRecordedAttendanceAndTheOccurrenceIsRec
     EXPECT_EQ(count(QStringLiteral("velno_crm.agenda_callcenter WHERE id_agenda_callcenter = %1").arg(outraPassada)), 0)
         << "the other past schedule nobody answered is removed";
     EXPECT_EQ(count(QStringLiteral("velno_crm.agenda_callcenter WHERE id_agenda_callcenter IN (%1, %2)").arg(daLinha, futura)), 2);
-    EXPECT_EQ(count(QStringLiteral("velno_crm.historico_ocorrencia")), historicos);
+    EXPECT_EQ(count(QStringLiteral("velno_crm.historico_ocorrencia")), historicos + 1);
+    EXPECT_EQ(count(QStringLiteral("velno_crm.historico_ocorrencia WHERE id_atendimento_callcenter = %1").arg(idChamada, 0, 'f', 0)), 1);
+    EXPECT_EQ(row(QStringLiteral("SELECT final_atendimento IS NOT NULL FROM velno_crm.atendimento_callcenter"
+                                 " WHERE id_atendimento_callcenter = %1").arg(idChamada, 0, 'f', 0)),
+              QStringLiteral("true"));
 
     // 2. Register an occurrence on the same row: the schedule now has an
     // attendance (warning), the dialog is cancelled -- nothing is written.
@@ -136,7 +148,7 @@ TEST_F(StartCall, TheCallWindowOpensOnTheRecordedAttendanceAndTheOccurrenceIsRec
         EXPECT_EQ(seam.pending(), 0);
         EXPECT_EQ(conn().transactionDepth(), 0);
         EXPECT_EQ(count(QStringLiteral("velno_crm.atendimento_callcenter")), atendimentos + (ok ? 2 : 1));
-        EXPECT_EQ(count(QStringLiteral("velno_crm.historico_ocorrencia")), historicos + (ok ? 1 : 0));
+        EXPECT_EQ(count(QStringLiteral("velno_crm.historico_ocorrencia")), historicos + 1 + (ok ? 1 : 0));
     }
     // The occurrence's own attendance: the row's schedule and agent, both
     // times stamped; the occurrence is the chosen agent's.
