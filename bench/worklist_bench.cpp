@@ -85,6 +85,15 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "worklist_bench: company 1 must allow \"Todos\"\n");
         return 2;
     }
+    // The reload the work list runs when a call window closes: the agent's
+    // own list (as it opened), the current row kept.
+    std::vector<double> reloadMs;
+    for (int i = 0; i < 3; ++i) {
+        auto t0 = Clock::now();
+        w->CarregaClientes();
+        w->gridClientes()->viewport()->repaint();
+        reloadMs.push_back(ms(t0, Clock::now()));
+    }
     QTest::mouseClick(w->ckbTodos, Qt::LeftButton); // every customer: the big list
     QApplication::processEvents();
 
@@ -160,6 +169,7 @@ int main(int argc, char** argv)
     std::printf("worklist_filter_ms: %.1f ms\n", median(filterMs));
     std::printf("worklist_search_ms: %.1f ms\n", median(searchMs));
     std::printf("worklist_load_statements: %llu statements\n", static_cast<unsigned long long>(statements));
+    std::printf("worklist_reload_after_call_ms: %.1f ms\n", median(reloadMs));
     w->close();
     w.reset();
     db::TGlobal_Library::setInstance(nullptr);
