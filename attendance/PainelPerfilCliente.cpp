@@ -75,6 +75,21 @@ DBText* campo(QFormLayout* form, const QString& rotulo, const QString& nome, db:
     return t;
 }
 
+// Two bound values on one row of a form, the first taking the room
+// ("Endereço / Número:").
+void campoDuplo(QFormLayout* form, const QString& rotulo, db::ClientDataSet* ds, const QString& nome1,
+                const QString& campo1, const QString& nome2, const QString& campo2)
+{
+    auto* linha = new QHBoxLayout;
+    for (const auto& [nome, fieldName] : {std::pair{nome1, campo1}, std::pair{nome2, campo2}}) {
+        auto* t = new DBText;
+        t->setObjectName(nome);
+        t->setDataField(ds, fieldName);
+        linha->addWidget(t, nome == nome1 ? 1 : 0);
+    }
+    form->addRow(rotulo, linha);
+}
+
 QFormLayout* novoFormulario()
 {
     auto* f = new QFormLayout;
@@ -337,27 +352,11 @@ QWidget* PainelPerfilCliente::criaDadosCadastrais()
     end->setObjectName(QStringLiteral("grbEndereco"));
     auto* fe = novoFormulario();
     campo(fe, QStringLiteral("CEP:"), QStringLiteral("dbCep"), c, QStringLiteral("CEP"));
-    auto* endereco = new QHBoxLayout;
-    auto* rua = new DBText;
-    rua->setObjectName(QStringLiteral("dbEndereco"));
-    rua->setDataField(c, QStringLiteral("ENDERECO"));
-    auto* numero = new DBText;
-    numero->setObjectName(QStringLiteral("dbNumero"));
-    numero->setDataField(c, QStringLiteral("NUMERO"));
-    endereco->addWidget(rua, 1);
-    endereco->addWidget(numero);
-    fe->addRow(QStringLiteral("Endereço / Número:"), endereco);
+    campoDuplo(fe, QStringLiteral("Endereço / Número:"), c, QStringLiteral("dbEndereco"), QStringLiteral("ENDERECO"),
+               QStringLiteral("dbNumero"), QStringLiteral("NUMERO"));
     campo(fe, QStringLiteral("Bairro:"), QStringLiteral("dbBairro"), c, QStringLiteral("BAIRRO"));
-    auto* cidade = new QHBoxLayout;
-    auto* nomeCidade = new DBText;
-    nomeCidade->setObjectName(QStringLiteral("dbCidade"));
-    nomeCidade->setDataField(c, QStringLiteral("CIDADE"));
-    auto* uf = new DBText;
-    uf->setObjectName(QStringLiteral("dbUf"));
-    uf->setDataField(c, QStringLiteral("UF"));
-    cidade->addWidget(nomeCidade, 1);
-    cidade->addWidget(uf);
-    fe->addRow(QStringLiteral("Cidade / UF:"), cidade);
+    campoDuplo(fe, QStringLiteral("Cidade / UF:"), c, QStringLiteral("dbCidade"), QStringLiteral("CIDADE"),
+               QStringLiteral("dbUf"), QStringLiteral("UF"));
     DBText* cobranca = campo(fe, QStringLiteral("Cobrança:"), QStringLiteral("dbCobranca"), c, QStringLiteral("COBRANCA"));
     cobranca->setWordWrap(true);
     end->setLayout(fe);
