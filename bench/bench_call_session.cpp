@@ -19,6 +19,7 @@
 // Needs VELNO_DB_DIR and VELNO_TEST_PGHOST of a cluster (bench/run.sh gives
 // the bench-scale one); VELNO_BENCH_DBNAME names the database (default velno;
 // velno_template on a test-scale cluster).
+#include "bench/BenchSupport.h"
 #include "db/ClientDataSet.h"
 #include "db/GlobalLibrary.h"
 #include "db/Query.h"
@@ -36,14 +37,9 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::Clock;
+using bench::median;
+using bench::ms;
 
 // Nobody answers: warnings go to stderr, questions are refused.
 class Silent : public sales::SessionPrompts {
@@ -156,27 +152,16 @@ int abreSessao(sales::TDMTelemarketing& dm, const Contexto& c)
     return linhas;
 }
 
-QString firstLine(QFile& f) { return QString::fromUtf8(f.readLine()).trimmed(); }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QString dir = qEnvironmentVariable("VELNO_DB_DIR");
-    QFile agentes(dir + QStringLiteral("/agent-passwords"));
-    if (dir.isEmpty() || !agentes.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "bench_call_session: VELNO_DB_DIR of a cluster is needed\n");
+    const auto params = bench::clusterParams("bench_call_session");
+    if (!params)
         return 2;
-    }
-    const QString linha = firstLine(agentes);
-    const QString banco = qEnvironmentVariableIsEmpty("VELNO_BENCH_DBNAME") ? QStringLiteral("velno")
-                                                                           : qEnvironmentVariable("VELNO_BENCH_DBNAME");
-    db::ConnectionParams p;
-    p.server = QStringLiteral("host=%1 dbname=%2").arg(qEnvironmentVariable("VELNO_TEST_PGHOST"), banco);
-    p.user = linha.section(u':', 0, 0);
-    p.password = linha.section(u':', 1);
-    p.extra.insert(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
+    const db::ConnectionParams& p = *params;
 
     db::TGlobal_Library lib;
     db::TGlobal_Library::setInstance(&lib);

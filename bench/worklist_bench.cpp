@@ -6,6 +6,7 @@
 //   worklist_search_ms        one keystroke in the search box, grid repainted
 //   worklist_load_statements  statements sent by one CarregaClientes
 // Needs VELNO_DB_DIR / VELNO_TEST_PGHOST of a bench-scale cluster (bench/run.sh).
+#include "bench/BenchSupport.h"
 #include "db/ClientDataSet.h"
 #include "framework/DebounceTimer.h"
 #include "db/GlobalLibrary.h"
@@ -32,20 +33,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-double ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
-
-QString firstLine(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readLine()).trimmed() : QString();
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
+using bench::Clock;
+using bench::firstLine;
+using bench::median;
+using bench::ms;
 
 } // namespace
 
@@ -59,18 +50,10 @@ int main(int argc, char** argv)
     // user's own filter file.
     QTemporaryDir tmp;
     qputenv("XDG_CONFIG_HOME", tmp.path().toUtf8());
-    const QString dir = qEnvironmentVariable("VELNO_DB_DIR");
-    QFile agentsFile(dir + QStringLiteral("/agent-passwords"));
-    if (dir.isEmpty() || !agentsFile.open(QIODevice::ReadOnly)) {
-        std::fprintf(stderr, "worklist_bench: VELNO_DB_DIR of a bench cluster is needed\n");
+    const auto params = bench::clusterParams("worklist_bench");
+    if (!params)
         return 2;
-    }
-    const QString line = QString::fromUtf8(agentsFile.readLine()).trimmed();
-    db::ConnectionParams p;
-    p.server = QStringLiteral("host=%1 dbname=velno").arg(qEnvironmentVariable("VELNO_TEST_PGHOST"));
-    p.user = line.section(u':', 0, 0);
-    p.password = line.section(u':', 1);
-    p.extra.insert(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
+    const db::ConnectionParams& p = *params;
 
     db::TGlobal_Library lib;
     db::TGlobal_Library::setInstance(&lib);

@@ -1,0 +1,57 @@
+#pragma once
+// What every benchmark program shares: the clock, the median, and the
+// module's connection parameters for the cluster's default agent.
+#include "db/Connection.h"
+
+#include <QFile>
+#include <QString>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <vector>
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+inline double ms(Clock::time_point a, Clock::time_point b)
+{
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+inline double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// The first line of a file ("" when it cannot be read).
+inline QString firstLine(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readLine()).trimmed() : QString();
+}
+
+// The host's parameters for the default agent of the cluster named by
+// VELNO_DB_DIR / VELNO_TEST_PGHOST, company 1; VELNO_BENCH_DBNAME names the
+// database (default velno). Without a cluster: a message naming `program`.
+inline std::optional<db::ConnectionParams> clusterParams(const char* program)
+{
+    const QString dir = qEnvironmentVariable("VELNO_DB_DIR");
+    const QString agente = dir.isEmpty() ? QString() : firstLine(dir + QStringLiteral("/agent-passwords"));
+    if (agente.isEmpty()) {
+        std::fprintf(stderr, "%s: VELNO_DB_DIR of a cluster is needed\n", program);
+        return std::nullopt;
+    }
+    const QString banco = qEnvironmentVariableIsEmpty("VELNO_BENCH_DBNAME") ? QStringLiteral("velno")
+                                                                           : qEnvironmentVariable("VELNO_BENCH_DBNAME");
+    db::ConnectionParams p;
+    p.server = QStringLiteral("host=%1 dbname=%2").arg(qEnvironmentVariable("VELNO_TEST_PGHOST"), banco);
+    p.user = agente.section(u':', 0, 0);
+    p.password = agente.section(u':', 1);
+    p.extra.insert(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
+    return p;
+}
+
+} // namespace bench
