@@ -225,6 +225,27 @@ void avisaJaAtendido(db::Connection& conn, double idAgenda)
 
 } // namespace
 
+namespace {
+
+// The steps both customer actions share once the row is accepted: active
+// entities, the agent chosen, the work list's row fields, the
+// already-attended warning. Empty when the action stops.
+std::optional<double> agenteDaAcao(db::Connection& conn, TF_Telemarketing& f, const Linha& l)
+{
+    if (!entidadesAtivas(conn, l.codigoCliente, l.idAgenteVendas))
+        return std::nullopt;
+    const auto agente = escolheAgente(conn, f, l);
+    if (!agente)
+        return std::nullopt;
+    f.codigoRepresentante = *agente;
+    f.cgc_matriz = l.cgcMatriz;
+    f.razao_social_cliente = l.nomeFantasia;
+    avisaJaAtendido(conn, l.idAgenda);
+    return agente;
+}
+
+} // namespace
+
 void iniciarAtendimento(db::Connection& conn, TF_Telemarketing& f, const JanelasCliente& janelas)
 {
     const auto linha = linhaAtual(f);
@@ -238,15 +259,9 @@ void iniciarAtendimento(db::Connection& conn, TF_Telemarketing& f, const Janelas
         fw::Dialogs::error(kAtencao, mensagemClienteBloqueadoLista());
         return;
     }
-    if (!entidadesAtivas(conn, l.codigoCliente, l.idAgenteVendas))
-        return;
-    const auto agente = escolheAgente(conn, f, l);
+    const auto agente = agenteDaAcao(conn, f, l);
     if (!agente)
         return;
-    f.codigoRepresentante = *agente;
-    f.cgc_matriz = l.cgcMatriz;
-    f.razao_social_cliente = l.nomeFantasia;
-    avisaJaAtendido(conn, l.idAgenda);
 
     // The call's company is the work list's selected company.
     const double empresa = f.cbEmpresa->currentData().toDouble();
@@ -306,15 +321,9 @@ void registrarOcorrencia(db::Connection& conn, TF_Telemarketing& f, const Janela
     }
     f.codigo_cliente = l.codigoCliente;
     f.codigoRepresentante = l.idAgenteVendas;
-    if (!entidadesAtivas(conn, l.codigoCliente, l.idAgenteVendas))
-        return;
-    const auto agente = escolheAgente(conn, f, l);
+    const auto agente = agenteDaAcao(conn, f, l);
     if (!agente)
         return;
-    f.codigoRepresentante = *agente;
-    f.cgc_matriz = l.cgcMatriz;
-    f.razao_social_cliente = l.nomeFantasia;
-    avisaJaAtendido(conn, l.idAgenda);
 
     // The attendance is recorded with the row's agent; the occurrence is the
     // chosen agent's. Everything is written at the dialog's OK.
