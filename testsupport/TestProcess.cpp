@@ -18,6 +18,19 @@ std::unique_ptr<QTemporaryDir> prepareTestProcess()
     return configHome;
 }
 
+ScopedConfigFolder::ScopedConfigFolder() : m_previous(qgetenv("XDG_CONFIG_HOME"))
+{
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path()));
+}
+
+ScopedConfigFolder::~ScopedConfigFolder()
+{
+    if (m_previous.isEmpty())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", m_previous);
+}
+
 void setModuleLocale()
 {
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));

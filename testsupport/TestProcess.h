@@ -10,6 +10,21 @@ namespace testsupport {
 // reaches the user's own. The folder lives as long as the returned object.
 std::unique_ptr<QTemporaryDir> prepareTestProcess();
 
+// A fresh configuration folder (the filter file, settings) for one test,
+// the process's own folder back afterwards.
+class ScopedConfigFolder {
+public:
+    ScopedConfigFolder();
+    ~ScopedConfigFolder();
+    ScopedConfigFolder(const ScopedConfigFolder&) = delete;
+    ScopedConfigFolder& operator=(const ScopedConfigFolder&) = delete;
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_previous;
+};
+
 // After the application object exists: the module's pt_BR locale.
 void setModuleLocale();
 

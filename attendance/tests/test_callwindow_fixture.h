@@ -10,6 +10,7 @@
 #include "framework/BandedGrid.h"
 #include "framework/DbControls.h"
 #include "sales/TDMTelemarketing.h"
+#include "testsupport/TestProcess.h"
 #include "testsupport/ModuleDatabaseTest.h"
 #include "testsupport/ScriptedDialogs.h"
 
@@ -30,16 +31,10 @@
 // limits), 1011 a customer without an agent.
 class CallWindowTest : public testsupport::ModuleDatabaseTest {
 protected:
-    void SetUp() override
-    {
-        qputenv("XDG_CONFIG_HOME", tmp.path().toUtf8()); // the filter file of this test
-        ModuleDatabaseTest::SetUp();
-    }
     void TearDown() override
     {
         w.reset();
         ModuleDatabaseTest::TearDown();
-        qunsetenv("XDG_CONFIG_HOME");
     }
 
     // The work list's context for a customer of company 1 with agent 1: its
@@ -168,6 +163,6 @@ protected:
             "  CURRENT_DATE - 65, 'mariana')").arg(cliente));
     }
 
-    QTemporaryDir tmp;
+    testsupport::ScopedConfigFolder tmp; // this test's filter file
     std::unique_ptr<TF_TelemarketingAtendimento> w;
 };

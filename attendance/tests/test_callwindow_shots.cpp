@@ -9,7 +9,7 @@
 
 namespace {
 
-QString pasta(const QTemporaryDir& tmp)
+QString pasta(const testsupport::ScopedConfigFolder& tmp)
 {
     const QString d = qEnvironmentVariable("VELNO_SHOTS_DIR");
     return d.isEmpty() ? tmp.path() : d;

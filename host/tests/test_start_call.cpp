@@ -10,6 +10,7 @@
 #include "framework/DbControls.h"
 #include "worklist/AcoesCliente.h"
 #include "worklist/TF_Telemarketing.h"
+#include "testsupport/TestProcess.h"
 #include "testsupport/ModalSeam.h"
 #include "testsupport/ModuleDatabaseTest.h"
 #include "testsupport/ScriptedDialogs.h"
@@ -25,16 +26,10 @@ namespace {
 
 class StartCall : public testsupport::ModuleDatabaseTest {
 protected:
-    void SetUp() override
-    {
-        qputenv("XDG_CONFIG_HOME", tmp.path().toUtf8());
-        ModuleDatabaseTest::SetUp();
-    }
     void TearDown() override
     {
         w.reset();
         ModuleDatabaseTest::TearDown();
-        qunsetenv("XDG_CONFIG_HOME");
     }
     TF_Telemarketing& open()
     {
@@ -63,7 +58,7 @@ protected:
         click(d, QStringLiteral("B_Ok"));
     }
 
-    QTemporaryDir tmp;
+    testsupport::ScopedConfigFolder tmp; // this test's filter file
     std::unique_ptr<TF_Telemarketing> w;
 };
 

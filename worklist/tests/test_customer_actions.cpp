@@ -10,6 +10,7 @@
 #include "db/SharedRoutines.h"
 #include "framework/BandedGrid.h"
 #include "sales/TDMTelemarketing.h"
+#include "testsupport/TestProcess.h"
 #include "testsupport/ModuleDatabaseTest.h"
 #include "testsupport/ScriptedDialogs.h"
 
@@ -29,16 +30,10 @@ const QString kAtencao = QStringLiteral("Atenção");
 
 class CustomerActions : public testsupport::ModuleDatabaseTest {
 protected:
-    void SetUp() override
-    {
-        qputenv("XDG_CONFIG_HOME", tmp.path().toUtf8());
-        ModuleDatabaseTest::SetUp();
-    }
     void TearDown() override
     {
         w.reset();
         ModuleDatabaseTest::TearDown();
-        qunsetenv("XDG_CONFIG_HOME");
     }
     // The work list with recorders in place of the call window and the
     // occurrence dialog.
@@ -92,7 +87,7 @@ protected:
     }
     int recarga(int n) const { return n * porRecarga; }
 
-    QTemporaryDir tmp;
+    testsupport::ScopedConfigFolder tmp; // this test's filter file
     std::unique_ptr<TF_Telemarketing> w;
     std::vector<InicioChamada> chamadas;
     std::vector<sales::ContextoOcorrencia> ocorrencias;

@@ -9,6 +9,7 @@
 #include "db/ClientDataSet.h"
 #include "framework/DbControls.h"
 #include "db/GlobalLibrary.h"
+#include "testsupport/TestProcess.h"
 #include "testsupport/ModalSeam.h"
 #include "db/Query.h"
 #include "testsupport/ScriptedDialogs.h"
@@ -126,7 +127,6 @@ protected:
     void SetUp() override
     {
         VELNO_REQUIRE_DB();
-        qputenv("XDG_CONFIG_HOME", tmp.path().toUtf8()); // the filter file of this test
         tdb = std::make_unique<testsupport::TestDatabase>();
         lib = connect();
         db::TGlobal_Library::setInstance(lib.get());
@@ -134,7 +134,6 @@ protected:
     void TearDown() override
     {
         db::TGlobal_Library::setInstance(nullptr);
-        qunsetenv("XDG_CONFIG_HOME");
     }
     std::unique_ptr<db::TGlobal_Library> connect(const QString& agent = {})
     {
@@ -162,7 +161,7 @@ protected:
         return e;
     }
 
-    QTemporaryDir tmp;
+    testsupport::ScopedConfigFolder tmp; // this test's filter file
     std::unique_ptr<testsupport::TestDatabase> tdb;
     std::unique_ptr<db::TGlobal_Library> lib;
 };

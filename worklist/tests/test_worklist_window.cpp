@@ -9,6 +9,7 @@
 #include "db/GlobalLibrary.h"
 #include "db/Query.h"
 #include "db/SharedRoutines.h"
+#include "testsupport/TestProcess.h"
 #include "testsupport/ModuleDatabaseTest.h"
 
 #include <QAccessible>
@@ -38,7 +39,6 @@ class WorkListWindow : public testsupport::ModuleDatabaseTest {
 protected:
     void SetUp() override
     {
-        qputenv("XDG_CONFIG_HOME", tmp.path().toUtf8()); // the filter file of this test
         ModuleDatabaseTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
@@ -48,7 +48,6 @@ protected:
     {
         w.reset();
         ModuleDatabaseTest::TearDown();
-        qunsetenv("XDG_CONFIG_HOME");
     }
     TF_Telemarketing& open()
     {
@@ -101,7 +100,7 @@ protected:
         a->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
     }
 
-    QTemporaryDir tmp;
+    testsupport::ScopedConfigFolder tmp; // this test's filter file
     std::unique_ptr<TF_Telemarketing> w;
     QDate today;
 };
