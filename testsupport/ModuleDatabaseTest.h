@@ -1,6 +1,9 @@
 #pragma once
 #include "db/GlobalLibrary.h"
 #include "testsupport/TestDatabase.h"
+#include "db/Query.h"
+
+#include <QList>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -29,6 +32,18 @@ protected:
 
     db::Connection& conn() { return lib->DBXConnection(); }
     QString scalar(const QString& sql) const { return tdb->adminScalar(sql); }
+    // The codes under a scratch key of the module's session (the scratch
+    // rows are private to the session that wrote them).
+    QList<int> rascunho(int chave)
+    {
+        db::Query q(conn(), QStringLiteral("SELECT numero FROM velno.clausula_in WHERE chave = :c ORDER BY numero"));
+        q.setParam(QStringLiteral("c"), chave);
+        q.open();
+        QList<int> r;
+        for (int i = 0; i < q.rowCount(); ++i)
+            r << q.value(i, 0).toInt();
+        return r;
+    }
 
     std::unique_ptr<TestDatabase> tdb;
     std::unique_ptr<db::TGlobal_Library> lib;

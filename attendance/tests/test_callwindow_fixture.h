@@ -92,17 +92,6 @@ protected:
     }
     QString texto(const char* nome) { return filho<QLabel>(nome)->text(); }
 
-    // Codes under a scratch key of this session.
-    QList<int> rascunho(int chave)
-    {
-        db::Query q(conn(), "SELECT numero FROM velno.clausula_in WHERE chave = :c ORDER BY numero");
-        q.setParam("c", chave);
-        q.open();
-        QList<int> r;
-        for (int i = 0; i < q.rowCount(); ++i)
-            r << q.value(i, 0).toInt();
-        return r;
-    }
 
     // A customer's history of one year: invoiced orders with items every
     // two months (sequences 9500 + n), an order waiting for approval, open

@@ -145,16 +145,6 @@ protected:
                            .arg(QLatin1String(data))
                            .arg(QLatin1Char(tipo)));
     }
-    QList<int> lista(int chave)
-    {
-        db::Query q(conn(), "SELECT numero FROM velno.clausula_in WHERE chave = :c ORDER BY numero");
-        q.setParam("c", chave);
-        q.open();
-        QList<int> r;
-        for (int i = 0; i < q.rowCount(); ++i)
-            r << q.value(i, 0).toInt();
-        return r;
-    }
     ClientePerfil cliente(int codigo)
     {
         ClientePerfil c;
@@ -242,8 +232,8 @@ TEST_F(CallWindowRulesDb, CreditListsHoldTheChainOnlyWhenItsLimitsApply)
     for (const Caso& c : casos) {
         const PerfilCarregado p = abrePerfilCliente(dm, cliente(c.codigo));
         EXPECT_EQ(p.origem, c.origem) << c.codigo;
-        EXPECT_EQ(lista(chaveCliente), QList<int>{c.codigo});
-        EXPECT_EQ(lista(chaveRede), c.lojas) << c.codigo;
+        EXPECT_EQ(rascunho(chaveCliente), QList<int>{c.codigo});
+        EXPECT_EQ(rascunho(chaveRede), c.lojas) << c.codigo;
         ASSERT_EQ(dm.cds(u"DadosCredito").recordCount(), 1) << c.codigo;
     }
 }
