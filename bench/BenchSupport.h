@@ -4,11 +4,13 @@
 #include "db/Connection.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QString>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -52,6 +54,20 @@ inline std::optional<db::ConnectionParams> clusterParams(const char* program)
     p.password = agente.section(u':', 1);
     p.extra.insert(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
     return p;
+}
+
+// Before the application object of a benchmark that shows windows:
+// offscreen, the ERP server's time zone, and a configuration folder of the
+// run (windows save their filter boxes on close; the user's own file stays
+// untouched). The folder lives as long as the returned object.
+inline std::unique_ptr<QTemporaryDir> prepareWindowProcess()
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("TZ"))
+        qputenv("TZ", "America/Sao_Paulo");
+    auto config = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config->path()));
+    return config;
 }
 
 } // namespace bench

@@ -37,14 +37,8 @@ using bench::ms;
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    if (qEnvironmentVariableIsEmpty("TZ"))
-        qputenv("TZ", "America/Sao_Paulo");
+    const auto config = bench::prepareWindowProcess();
     QApplication app(argc, argv);
-    // The window saves its filter boxes on close: keep that away from the
-    // user's own filter file.
-    QTemporaryDir tmp;
-    qputenv("XDG_CONFIG_HOME", tmp.path().toUtf8());
 
     const auto params = bench::clusterParams("callwindow_bench");
     if (!params)
