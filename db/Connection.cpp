@@ -244,6 +244,7 @@ void Connection::throwResultError(PGresult* r)
     if (msg.isEmpty())
         msg = serverMessage(m_conn);
     QString state = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
+    const QString detail = r ? QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL)) : QString();
     if (r)
         PQclear(r);
     if (PQstatus(m_conn) != CONNECTION_OK) {
@@ -254,7 +255,7 @@ void Connection::throwResultError(PGresult* r)
         if (state.isEmpty())
             state = QStringLiteral("08006");
     }
-    throw DbError(msg, state);
+    throw DbError(msg, state, detail);
 }
 
 std::shared_ptr<Result> Connection::execParams(const QByteArray& sql, const QList<QByteArray>& values,
