@@ -199,6 +199,7 @@ public:
     // isFiltered(). Pass nullptr to remove it.
     using RowPredicate = std::function<bool(const ClientDataSet&, RowId)>;
     void setRowPredicate(RowPredicate p);
+    const RowPredicate& rowPredicate() const { return m_predicate; }
     // "CAMPO1;CAMPO2 DESC": stable sort of the visible rows; empty = natural order.
     void setIndexFieldNames(const QString& names);
     const QString& indexFieldNames() const { return m_indexNames; }
