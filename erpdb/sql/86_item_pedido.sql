@@ -44,7 +44,8 @@ $$;
 -- maximum. SQLSTATE VL081; the message is the ERP's ("ORA-20001: ATENÇÃO: A
 -- quantidade informada do produto ..."); the detail carries the facts as a
 -- JSON object for programs: codigo_produto, sequencial_produto, quantidade
--- (as written), tipo_unidade_medida, unidades and quantidade_maxima.
+-- (as written), tipo_unidade_medida, unidades and quantidade_maxima, every
+-- number as exact decimal text.
 CREATE OR REPLACE FUNCTION pkg_item_pedido.tg_quantidade_maxima() RETURNS trigger
 LANGUAGE plpgsql AS $$
 DECLARE
@@ -68,11 +69,12 @@ BEGIN
         pkg_item_pedido.numero_texto(v_produto.quantidade_maxima_pedido)
       USING ERRCODE = 'VL081',
             DETAIL = json_build_object('codigo_produto', v_produto.codigo_produto,
-                                       'sequencial_produto', v_produto.sequencial_produto,
-                                       'quantidade', NEW.quantidade,
+                                       'sequencial_produto', CAST(v_produto.sequencial_produto AS text),
+                                       'quantidade', CAST(trim_scale(NEW.quantidade) AS text),
                                        'tipo_unidade_medida', NEW.tipo_unidade_medida,
-                                       'unidades', v_unidades,
-                                       'quantidade_maxima', v_produto.quantidade_maxima_pedido)::text;
+                                       'unidades', CAST(trim_scale(v_unidades) AS text),
+                                       'quantidade_maxima',
+                                       CAST(trim_scale(v_produto.quantidade_maxima_pedido) AS text))::text;
   END IF;
   RETURN NEW;
 END
