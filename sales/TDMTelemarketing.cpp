@@ -5,6 +5,7 @@
 #include "sales/DMStatements.h"
 #include "db/DbError.h"
 #include "db/Provider.h"
+#include "sales/ProductListStatements.h"
 #include "db/Query.h"
 #include "sales/SessionCustomerStatements.h"
 #include "sales/SessionLookupStatements.h"
@@ -71,15 +72,16 @@ TDMTelemarketing::TDMTelemarketing(db::Connection& conn, SessionPrompts& prompts
 {
     try {
         // The customer, financial, history and graph datasets and the
-        // commercial lookups; then the order's own.
+        // commercial lookups; then the order's own and the product price list.
         adicionar(session::customerStatements());
         adicionar(session::lookupStatements());
         adicionar(dm::orderStatements());
+        adicionar(lista::productListStatements());
         // Statements installed at run time: by buscaCategoriasPedido and
-        // ConsultaTabelaPreco, and by the steps that bring the product price
-        // list and the chain distribution. Their names resolve and their
+        // ConsultaTabelaPreco, and by the step that brings the chain
+        // distribution. Their names resolve and their
         // events are wired from the start.
-        for (const char* nome : {"Q_Categoria", "Q_TabelaPreco", "Q_ConsultaPrecos", "Q_ItemDistribuicaoRede"})
+        for (const char* nome : {"Q_Categoria", "Q_TabelaPreco", "Q_ItemDistribuicaoRede"})
             adicionar(StatementDef{QString::fromLatin1(nome), {}});
         // A call starts with no temporary items; other windows' instances
         // leave the call's items alone.

@@ -565,6 +565,7 @@ BEGIN
   PERFORM velno_setup.gera_produtos(p_produtos);
   PERFORM velno_setup.gera_cartao(p_produtos);
   PERFORM velno_setup.gera_comercial(p_empresas, p_produtos, p_tabelas);
+  PERFORM velno_setup.gera_lista_produtos(p_empresas, p_produtos);
   PERFORM set_config('session_replication_role', 'origin', true);
 END
 $$;
