@@ -28,9 +28,9 @@ class TDMTelemarketing;
 // Write contract. The header itself is written by its dataset: every post of
 // CDS_Pedido applies at once (TDMTelemarketing's update rule). The checks of
 // a save may ask a person (the state registration lookup, the multi-customer
-// consult), so a header post never happens inside an open transaction that
-// needs one of them: the lookup refuses to run there rather than hold locks
-// while the agent reads a verification image. excluirPedido is one
+// consult), so callers post the header outside any transaction: inside one
+// the lookup refuses to run (db::DbError) rather than hold locks while the
+// agent reads a verification image. excluirPedido is one
 // transaction of its own (a savepoint inside a caller's): the order's
 // distribution rows, its items, the order, the session's temporary items
 // (new order) and scratch key 91 go together or not at all, and nothing on
