@@ -461,6 +461,41 @@ TEST_F(ItemFluxoTest, DeletingAnItemTakesItsTemporaryRowAndOrderItem)
     EXPECT_EQ(temp.recordCount(), 1);
 }
 
+TEST_F(ItemFluxoTest, TheItemsChainDistributionGoesWithIt)
+{
+    // The chain distribution's table, as the distribution step keeps it.
+    tdb->adminExec("CREATE TABLE velno_ven.pedido_distribuicao_rede (id_pedido_distribuicao_rede numeric(10) PRIMARY KEY,"
+                   " sequencial_item_pedido numeric(10) REFERENCES velno_ven.item_pedido, codigo_cliente_1 numeric(10),"
+                   " quantidade_1 numeric(15,3))");
+    tdb->grantToAgents(QStringLiteral("SELECT, INSERT, UPDATE, DELETE"), QStringLiteral("velno_ven.pedido_distribuicao_rede"));
+    novoPedido(*dm);
+    const qint64 picanha = inclui(1, "2", "42.9", "KG");
+    const qint64 refrigerante = inclui(3, "4", "9.25");
+    tdb->adminExec(QStringLiteral("INSERT INTO velno_ven.pedido_distribuicao_rede VALUES (1, %1, 2003, 1), (2, %2, 2003, 4)")
+                       .arg(picanha)
+                       .arg(refrigerante));
+    ASSERT_TRUE(dm->CDS_TempItemPedido().locate(QStringLiteral("SEQUENCIAL_PRODUTO"), 3));
+    efeitos.respostas = {true};
+    EXPECT_TRUE(fluxo->excluiItemAtual());
+    EXPECT_EQ(scalar("SELECT string_agg(CAST(id_pedido_distribuicao_rede AS text), ',') FROM velno_ven.pedido_distribuicao_rede"), "1");
+}
+
+TEST_F(ItemFluxoTest, AnOrderItemsIdIsStoredOnceInItsTemporaryRow)
+{
+    const qint64 pedido = novoPedido(*dm);
+    const qint64 id = inclui(3, "4", "9.25");
+    db::Query semId(conn(), QStringLiteral("UPDATE VELNO_CRM.TEMP_ITEM_PEDIDO SET SEQUENCIAL_ITEM_PEDIDO = NULL"));
+    semId.exec();
+    EXPECT_EQ(fluxo->gravaSequencialItem(3, pedido), id);
+    EXPECT_EQ(temporario(conn(), 3).section(u'|', 3), QString::number(id));
+    // A row that has an id keeps it; a product the order lacks has none.
+    db::Query outroId(conn(), QStringLiteral("UPDATE VELNO_CRM.TEMP_ITEM_PEDIDO SET SEQUENCIAL_ITEM_PEDIDO = 1"));
+    outroId.exec();
+    EXPECT_EQ(fluxo->gravaSequencialItem(3, pedido), id);
+    EXPECT_EQ(temporario(conn(), 3).section(u'|', 3), "1");
+    EXPECT_EQ(fluxo->gravaSequencialItem(2, pedido), 0);
+}
+
 TEST_F(ItemFluxoTest, AFullyCutItemIsNeverDeleted)
 {
     pedido(7001);
