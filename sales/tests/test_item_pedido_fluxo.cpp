@@ -7,6 +7,8 @@
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/SharedRoutines.h"
+#include "sales/AtendimentoPedido.h"
+#include "sales/CabecalhoPedido.h"
 #include "sales/DMChain.h"
 #include "sales/ItemPedidoFluxo.h"
 
@@ -227,6 +229,48 @@ TEST_F(ItemFluxoTest, TheFirstProductWritesTheHeaderLaterProductsDoNot)
     // The header's selectors stay locked while items exist.
     EXPECT_FALSE(ItemPedidoFluxo::seletoresLiberados(temp));
     EXPECT_TRUE(efeitos.mensagens.isEmpty()) << efeitos.mensagens.join(u'\n').toStdString();
+}
+
+TEST_F(ItemFluxoTest, TheHeaderRulesWriteTheHeaderOfTheFirstItem)
+{
+    // The call as the window opens it: the commercial terms, a new header
+    // with the header's own defaults, written by the header's first write.
+    struct SemPessoa : sales::EfeitosCabecalho {
+        QStringList vistos;
+        void aviso(const QString& t) override { vistos << t; }
+        void caixaAviso(const QString& t) override { vistos << t; }
+        [[noreturn]] void abortaSilenciosamente() override { throw ItemRecusado(QStringLiteral("abortado")); }
+        int consultaIE(const QString&, const QString&, QByteArray&, QString&) override { return -1; }
+        sales::cabecalho::ContagemMarchant consultaMarchant(const sales::cabecalho::PedidoConsulta&) override { return {}; }
+    } pessoa;
+    tdb->adminExec("UPDATE velno_ven.parametros SET consulta_sintegra = 0");
+    dm->Query_State = QStringLiteral("Insert");
+    sales::atendimento::InicioPedido inicio;
+    inicio.codigoEmpresa = 1;
+    inicio.codigoCliente = 1002;
+    inicio.codigoRepresentante = 1;
+    const sales::atendimento::TermosIniciais termos = sales::atendimento::iniciaTermosComerciais(*dm, inicio);
+    sales::atendimento::SelecaoPedido selecao;
+    selecao.codigoEmpresa = 1;
+    selecao.codigoCliente = 1002;
+    selecao.codigoRepresentante = termos.agente;
+    selecao.tabelaPreco = termos.tabelaPreco;
+    selecao.condicaoPagamento = termos.condicaoPagamento;
+    sales::atendimento::abreQuerys(*dm, selecao);
+    sales::CabecalhoPedido cabecalho(*dm, pessoa, sales::ContextoCabecalho{1, 1002, 1});
+    cabecalho.instalaEventos();
+    dm->CDS_Pedido().insert();
+    efeitos.gravaCabecalho = [&cabecalho] { cabecalho.gravaCabecalhoPedido({}); };
+
+    inclui(3, "4", "9.25");
+    const qint64 pedido = dm->CDS_Pedido().fieldByName(u"SEQUENCIAL_PEDIDO").asInteger();
+    EXPECT_EQ(efeitos.cabecalhosGravados, 1);
+    EXPECT_TRUE(cabecalho.pedidoGravado());
+    EXPECT_EQ(itemPedido(pedido, 3).section(u'|', 0, 2), "4|9.25|U");
+    EXPECT_EQ(scalar(QStringLiteral("SELECT codigo_cliente || '|' || codigo_empresa FROM velno_ven.item_pedido"
+                                    " WHERE sequencial_pedido = %1").arg(pedido)),
+              "1002|1");
+    EXPECT_TRUE(pessoa.vistos.isEmpty()) << pessoa.vistos.join(u'\n').toStdString();
 }
 
 TEST_F(ItemFluxoTest, NothingIsAddedWhenThePriceListDidNotLoad)
