@@ -138,7 +138,7 @@ QString regrasDaTabela()
                "   AND (V.SEQUENCIAL_CONDICAO_PAGAMENTO = CAST(:SEQUENCIAL_CONDICAO_PAGAMENTO AS numeric)"
                "        OR (V.SEQUENCIAL_CONDICAO_PAGAMENTO IS NULL"
                "            AND NOT EXISTS (SELECT 1 FROM VELNO_VEN.ITEM_PRECO IC"
-               "                             WHERE IC.SEQUENCIAL_TABELA_PRECO = V.SEQUENCIAL_TABELA_PRECO"
+               "                             WHERE IC.SEQUENCIAL_TABELA_PRECO = CAST(:SEQUENCIAL_TABELA_PRECO AS numeric)"
                "                               AND IC.SEQUENCIAL_PRODUTO = V.SEQUENCIAL_PRODUTO"
                "                               AND IC.SEQUENCIAL_CONDICAO_PAGAMENTO"
                "                                   = CAST(:SEQUENCIAL_CONDICAO_PAGAMENTO AS numeric))))")
@@ -209,7 +209,8 @@ QString estoque()
         .arg(db::Dialect::sysdate(), numero("ID_CAMPANHA_FIFO"));
 }
 
-// Materials whose latest block row is a block.
+// Materials whose latest block row is a block (never null: the column is
+// required), read once into a hashed list.
 QString materiaisBloqueados()
 {
     return QStringLiteral(
@@ -273,10 +274,6 @@ StatementDef qConsultaPrecos()
             "       CAST(CO.OBSERVACAO_ITEM AS varchar(4000)) AS OBSERVACAO_ITEM,"
             "       %5"
             "  FROM (%6) X"
-            "  JOIN VELNO_VEN.LINHA_REPRESENTANTE LR"
-            "    ON LR.SEQUENCIAL_LINHA = X.SEQUENCIAL_LINHA"
-            "   AND LR.CODIGO_REPRESENTANTE = CAST(:CODIGO_REPRESENTANTE AS numeric)"
-            "  LEFT JOIN (%7) BL ON BL.CODIGO_MATERIAL = X.CODIGO_MATERIAL"
             "  LEFT JOIN VELNO_VEN.PARAMETROS PV ON PV.CODIGO_EMPRESA = CAST(:CODIGO_EMPRESA AS numeric)"
             "  LEFT JOIN PKG_PROMOCAO.PPL_PROMOCAO_REPRESENTANTE(CAST(:CODIGO_REPRESENTANTE AS numeric), %8) PR"
             "    ON PR.SEQUENCIAL_TABELA_PRECO = X.SEQUENCIAL_TABELA_PRECO"
@@ -284,7 +281,9 @@ StatementDef qConsultaPrecos()
             "  LEFT JOIN (%9) EST ON EST.SEQUENCIAL_PRODUTO = X.SEQUENCIAL_PRODUTO"
             "  LEFT JOIN (%10) UC ON UC.SEQUENCIAL_PRODUTO = X.SEQUENCIAL_PRODUTO"
             "  LEFT JOIN (%11) CO ON CO.SEQUENCIAL_PRODUTO = X.SEQUENCIAL_PRODUTO"
-            " WHERE BL.CODIGO_MATERIAL IS NULL"
+            " WHERE X.SEQUENCIAL_LINHA IN (SELECT LR.SEQUENCIAL_LINHA FROM VELNO_VEN.LINHA_REPRESENTANTE LR"
+            "                               WHERE LR.CODIGO_REPRESENTANTE = CAST(:CODIGO_REPRESENTANTE AS numeric))"
+            "   AND COALESCE(X.CODIGO_MATERIAL, -1) NOT IN (%7)"
             "   AND EXISTS (SELECT 1 FROM VELNO_CRM.PARAMETRO_CALLCENTER PC"
             "                WHERE PC.CODIGO_EMPRESA = CAST(:CODIGO_EMPRESA AS numeric))"
             " ORDER BY SEQUENCIAL_TABELA_PRECO, CODIGO_PRODUTO, DESCRICAO")
@@ -355,11 +354,14 @@ QList<double> produtosDaLista(const db::ClientDataSet& lista)
     const int col = lista.fieldIndex(u"SEQUENCIAL_PRODUTO");
     if (col < 0)
         throw db::DbError(QStringLiteral("A lista de produtos não tem o campo SEQUENCIAL_PRODUTO."));
-    ids.reserve(lista.recordCount());
-    for (int r = 0; r < lista.recordCount(); ++r) {
-        if (lista.isNull(r, col))
+    // Every row the list holds, whatever filter or search the grid shows it
+    // through, in the order the rows came in.
+    const int n = lista.storage().rowCount();
+    ids.reserve(n);
+    for (db::RowId id = 0; id < n; ++id) {
+        if (!lista.bookmarkValid(id) || lista.storage().isNull(id, col))
             continue;
-        const QVariant v = lista.value(r, col);
+        const QVariant v = lista.rowValue(id, col);
         ids << (v.metaType() == QMetaType::fromType<db::Decimal>() ? v.value<db::Decimal>().toDouble() : v.toDouble());
     }
     return ids;
