@@ -24,12 +24,13 @@ namespace {
 //   506 '506'   line 92 (not the agent's)
 //   507 '507'   line 91, KG, no weights at all
 //   508 '508'   line 91, material blocked and released again
-//   509 '509'   line 93, UN
+//   509 '509'   line 93, UN             510 '510' line 91, UN
 // Tables (company 1, linked to mariana):
 //   501 = 501 'UN' by volume: 501 10,00 (no band); 502 20,00 (FAIXA1 10
 //     alone); 503 30,00 (10 / 20, band 2 -1,00); 504 40,00 (10 / 20 / 30,
 //     0 / -1 / -2); 505 11,00; 506 12,00; 507 13,00; 508 14,00 less 10 %
-//     granted (2,5 / 7, band 2 -0,50).
+//     granted (2,5 / 7, band 2 -0,50); 510 50,00 (10 / 20 / 30, then a
+//     fourth band without limit: 0 / -1 / -2 / -3).
 //   502 = 502 'CA': 501 10,00; 503 33,33 (10 / 20, band 2 -1,00); 509
 //     12,3456. Condition 2: line 91 +5 % to 2 decimals, lines without a rule
 //     +1 % (no precision); condition 3: line 91 +0,50; condition 1 no rule.
@@ -75,7 +76,8 @@ INSERT INTO velno_mat.produto (sequencial_produto, codigo_produto, descricao, co
   (506, '506', 'PRODUTO DE OUTRA LINHA', 'UN', NULL, 1.000, 92, 506),
   (507, '507', 'PRODUTO SEM PESOS', 'KG', 'KG', NULL, 91, 507),
   (508, '508', 'PRODUTO LIBERADO', 'KG', 'KG', 2.500, 91, 508),
-  (509, '509', 'PRODUTO LINHA SEM REGRA', 'UN', NULL, 1.000, 93, 509);
+  (509, '509', 'PRODUTO LINHA SEM REGRA', 'UN', NULL, 1.000, 93, 509),
+  (510, '510', 'PRODUTO QUATRO FAIXAS', 'UN', NULL, 1.000, 91, 510);
 INSERT INTO velno_mat.historico_bloqueio_material (codigo_material, data, tipo, motivo) VALUES
   (505, TIMESTAMP '2025-01-10 10:00', 'D', 'Cadastro'),
   (505, TIMESTAMP '2025-02-10 10:00', 'B', 'Recall'),
@@ -100,11 +102,13 @@ INSERT INTO velno_ven.item_preco (sequencial_tabela_preco, sequencial_produto, s
   (501, 506, NULL, 12.0000, 0, NULL, NULL, NULL, NULL, NULL, NULL),
   (501, 507, NULL, 13.0000, 0, NULL, NULL, NULL, NULL, NULL, NULL),
   (501, 508, NULL, 14.0000, 10, 2.5, 7, NULL, NULL, -0.5000, NULL),
+  (501, 510, NULL, 50.0000, 0, 10, 20, 30, 0, -1.0000, -2.0000),
   (502, 501, NULL, 10.0000, 0, NULL, NULL, NULL, NULL, NULL, NULL),
   (502, 503, NULL, 33.3300, 0, 10, 20, NULL, NULL, -1.0000, NULL),
   (502, 509, NULL, 12.3456, 0, NULL, NULL, NULL, NULL, NULL, NULL),
   (503, 501, NULL, 10.0000, 0, NULL, NULL, NULL, NULL, NULL, NULL),
   (503, 501, 2, 11.0000, 0, NULL, NULL, NULL, NULL, NULL, NULL);
+UPDATE velno_ven.item_preco SET vlr_desconto_faixa4 = -3.0000 WHERE sequencial_tabela_preco = 501 AND sequencial_produto = 510;
 INSERT INTO velno_ven.tabela_preco_condicao (sequencial_tabela_preco, sequencial_condicao_pagamento,
        sequencial_linha, tipo_regra, acrescimo, precisao) VALUES
   (502, 2, 91, 'P', 5.0000, 2),
@@ -226,7 +230,7 @@ TEST_F(ProductList, PricesBandsPurchasesCutsAndStockFollowTheirRules)
     const QList<Caso> casos{
         {"UN table: bands, captions, promotion, stock, last purchase, cuts",
          parametros(501, 1),
-         {501, 502, 503, 504, 507, 508},
+         {501, 502, 503, 504, 507, 508, 510},
          {{501, {"CODIGO_PRODUTO=501", "DESCRICAO=PRODUTO SEM FAIXA", "NOME_TABELA=TABELA POR VOLUME",
                  "LINHA=LINHA DO AGENTE", "TIPO_PRECO=UN", "SEQUENCIAL_CONDICAO=0", "CODICAO_PAGAMENTO=TODAS",
                  "UNIDADE_MEDIDA_PEDIDO=KG", "PRECO=10.0000", "PRECO_PROMOCIONAL=9.5000",
@@ -250,20 +254,23 @@ TEST_F(ProductList, PricesBandsPurchasesCutsAndStockFollowTheirRules)
           {507, {"PESO_ITEM_ULTIMA=4.000", "QUANTIDADE_ITEM_ULTIMA=1.000", "QTDE_CORTE_PESO=3.000",
                  "QTDE_CORTE_CAIXA=null", "CORTES=1"}},
           {508, {"PRECO=12.6000", "TITULO_FAIXA1=Até 2,5 Un.", "TITULO_FAIXA2=3,5 Un. ou mais",
-                 "PRECO_FAIXA1=12.6000", "PRECO_FAIXA2=12.1500", "QUANTIDADE_ITEM_ULTIMA=3.000"}}}},
+                 "PRECO_FAIXA1=12.6000", "PRECO_FAIXA2=12.1500", "QUANTIDADE_ITEM_ULTIMA=3.000"}},
+          // The fourth band has no limit: it opens above the third's.
+          {510, {"TITULO_FAIXA3=Até 30 Un.", "TITULO_FAIXA4=31 Un. ou mais", "TITULO_FAIXA5=null",
+                 "PRECO_FAIXA4=47.0000", "FAIXA4=30.000"}}}},
         {"agreement adds 5 %: the promotional price goes",
          parametros(501, 1, 0, "5", 1),
-         {501, 502, 503, 504, 507, 508},
+         {501, 502, 503, 504, 507, 508, 510},
          {{501, {"PRECO=10.5000", "PRECO_PROMOCIONAL=0.0000", "PRECO_FAIXA1=0.0000"}},
           {507, {"PRECO=13.6500"}},
           {503, {"PRECO_FAIXA2=29.0000"}}}},
         {"agreement surcharge truncated to 4 decimals",
          parametros(501, 1, 0, "2.2222", 1),
-         {501, 502, 503, 504, 507, 508},
+         {501, 502, 503, 504, 507, 508, 510},
          {{507, {"PRECO=13.2888"}}}},
         {"agreement that does not add",
          parametros(501, 1, 0, "5", 0, 1),
-         {501, 502, 503, 504, 507, 508},
+         {501, 502, 503, 504, 507, 508, 510},
          {{501, {"PRECO=10.0000", "PRECO_PROMOCIONAL=9.5000"}}}},
         {"CA table: the line's rule, else the rule without line (null precision as 4)",
          parametros(502, 2),
@@ -330,14 +337,81 @@ TEST_F(ProductList, TheDataModuleOpensTheListWithItsFormats)
     sales::DMChain& c = dm->chain(u"Q_ConsultaPrecos");
     c.reopen(parametros(501, 1));
     db::ClientDataSet& ds = c.cds();
-    EXPECT_EQ(ds.recordCount(), 6);
+    EXPECT_EQ(ds.recordCount(), 7);
     EXPECT_EQ(ds.fieldByName(u"PRECO").displayFormat(), QStringLiteral("#,##0.0000"));
     EXPECT_EQ(ds.fieldByName(u"PRECO_FAIXA3").displayFormat(), QStringLiteral(",0.0000"));
     EXPECT_EQ(ds.fieldByName(u"QUANTIDADE_ITEM_ULTIMA").displayFormat(), QStringLiteral("#,###,###,##0"));
     EXPECT_EQ(ds.fieldByName(u"PESO_ITEM_ULTIMA").displayFormat(), QStringLiteral("#,###,###,##0.000"));
     EXPECT_EQ(ds.fieldByName(u"VALOR_TOTAL").displayFormat(), QStringLiteral("#,##0.00"));
     // The same text through the module and by hand: no parameter is left out.
-    EXPECT_EQ(lista::produtosDaLista(ds), (QList<double>{501, 502, 503, 504, 507, 508}));
+    EXPECT_EQ(lista::produtosDaLista(ds), (QList<double>{501, 502, 503, 504, 507, 508, 510}));
+}
+
+// What a band's caption and price promise is what the price function charges
+// an order of that quantity: the band the list's highlight rule picks for a
+// quantity (the first n with Q <= FAIXAn or no band n + 1; band 6 above
+// FAIXA5) has the price PPL_TABELA_PRECO gives for that quantity.
+TEST_F(ProductList, ABandsPriceIsWhatThePriceFunctionChargesForAQuantityInIt)
+{
+    struct Caso {
+        int tabela, condicao, produto;
+        const char* quantidade;
+        int faixa;
+    };
+    const QList<Caso> casos{
+        {501, 1, 504, "5", 1},   {501, 1, 504, "10", 1}, {501, 1, 504, "15", 2}, {501, 1, 504, "25", 3},
+        {501, 1, 504, "100", 3}, {501, 1, 510, "25", 3}, {501, 1, 510, "100", 4}, {501, 1, 508, "2", 1},
+        {501, 1, 508, "5", 2},   {501, 1, 503, "40", 2}, {502, 2, 503, "5", 1},  {502, 2, 503, "15", 2},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(QStringLiteral("table %1 product %2 quantity %3").arg(c.tabela).arg(c.produto).arg(QLatin1String(c.quantidade)).toStdString());
+        const QMap<QString, QString> linha = abre(parametros(c.tabela, c.condicao)).valores.value(c.produto);
+        ASSERT_FALSE(linha.isEmpty());
+        const db::Decimal q = db::Decimal::fromString(QString::fromLatin1(c.quantidade));
+        int n = 1;
+        while (n < 6) {
+            const QString limite = linha.value(QStringLiteral("FAIXA%1").arg(n));
+            if ((limite != u"null" && q <= db::Decimal::fromString(limite)) ||
+                linha.value(QStringLiteral("TITULO_FAIXA%1").arg(n + 1)) == u"null")
+                break;
+            ++n;
+        }
+        EXPECT_EQ(n, c.faixa);
+
+        db::Query f(conn(), QStringLiteral("SELECT F.PRECO_TABELA FROM PKG_TABELA_PRECO.PPL_TABELA_PRECO(:T, :P, 1, 1001, :C,"
+                                           " NULL, 0, 0, 1, 0, 0, 0, :Q, 0, 0) F"));
+        f.setParam(QStringLiteral("T"), c.tabela);
+        f.setParam(QStringLiteral("P"), c.produto);
+        f.setParam(QStringLiteral("C"), c.condicao);
+        f.setParam(QStringLiteral("Q"), QVariant::fromValue(q));
+        f.open();
+        EXPECT_EQ(linha.value(QStringLiteral("PRECO_FAIXA%1").arg(n)).toStdString(),
+                  f.value(0, 0).value<db::Decimal>().toString().toStdString());
+    }
+}
+
+// The list's stock reads the rows the stock function sums: stock now plus
+// what is due by the date, per warehouse; kind 1 only what is in stock now.
+TEST_F(ProductList, IntegratedStockAgreesWithTheAvailableStock)
+{
+    auto valor = [&](const QString& sql) {
+        db::Query q(conn(), sql);
+        q.open();
+        return q.value(0, 0).isNull() ? QStringLiteral("null") : q.value(0, 0).value<db::Decimal>().normalized().toString();
+    };
+    const QString integrado = QStringLiteral(
+        "SELECT SUM(E.QUANTIDADE) FROM PKG_ESTOQUE_INTEGRADO.PPL_ESTOQUE_INTEGRADO(1, CAST(CURRENT_DATE + 90 AS timestamp),"
+        " %1, 501, %2, %3) E");
+    EXPECT_EQ(valor(integrado.arg(2).arg(0).arg(0)), QStringLiteral("13"));
+    EXPECT_EQ(valor(integrado.arg(2).arg(0).arg(0)),
+              valor(QStringLiteral("SELECT S.QTDE_DISPONIVEL_PRODUCAO FROM PKG_SALDO_ESTOQUE.PPL_SALDO_DISPONIVEL(1, 0, 501,"
+                                   " CAST(CURRENT_DATE + 90 AS timestamp)) S")));
+    EXPECT_EQ(valor(integrado.arg(1).arg(0).arg(0)), QStringLiteral("10"));
+    EXPECT_EQ(valor(integrado.arg(2).arg(2).arg(0)), QStringLiteral("3"));
+    EXPECT_EQ(valor(integrado.arg(2).arg(0).arg(502)), QStringLiteral("13")); // 501 is in campaign 502
+    EXPECT_EQ(valor(QStringLiteral("SELECT SUM(E.QUANTIDADE) FROM PKG_ESTOQUE_INTEGRADO.PPL_ESTOQUE_INTEGRADO(1, NULL,"
+                                   " 2, 4, 0, 502) E")),
+              QStringLiteral("null")); // 4 is not
 }
 
 // ---------------------------------------------------------------- purchased products
