@@ -184,20 +184,22 @@ void BandHeader::paintEvent(QPaintEvent* event)
     p.setFont(s.bandFont);
     const auto& bands = m_grid->bands();
     for (int b = 0; b < static_cast<int>(bands.size()); ++b) {
-        if (!bands[static_cast<std::size_t>(b)].visible)
+        const GridBand& band = bands[static_cast<std::size_t>(b)];
+        if (!band.visible)
             continue;
         const QRect r = bandRect(b);
         if (r.isEmpty())
             continue;
-        p.fillRect(r, s.bandHeader);
+        p.fillRect(r, band.color.isValid() ? band.color : s.bandHeader);
         drawRaised(&p, r.adjusted(0, 0, -1, -1));
-        p.setPen(s.bandHeaderText);
+        p.setPen(band.textColor.isValid() ? band.textColor : s.bandHeaderText);
+        QFont font = s.bandFont;
+        font.setBold(band.boldText);
+        p.setFont(font);
         // Centred on the part of the band that is in view, so a band half
         // scrolled away keeps its caption readable.
         const QRect textRect = r.intersected(viewport()->rect()).adjusted(4, 0, -4, 0);
-        p.drawText(textRect, Qt::AlignCenter,
-                   QFontMetrics(s.bandFont).elidedText(bands[static_cast<std::size_t>(b)].caption, Qt::ElideRight,
-                                                       textRect.width()));
+        p.drawText(textRect, Qt::AlignCenter, QFontMetrics(font).elidedText(band.caption, Qt::ElideRight, textRect.width()));
     }
 }
 
@@ -371,6 +373,22 @@ void BandedGrid::setColumnVisible(const QString& fieldName, bool visible)
     applyColumns();
 }
 
+void BandedGrid::setColumnCaption(const QString& fieldName, const QString& caption)
+{
+    const int c = columnOfField(fieldName);
+    if (c < 0)
+        throw std::invalid_argument("BandedGrid: no column for field " + fieldName.toStdString());
+    if (m_columns[static_cast<std::size_t>(c)].caption == caption)
+        return;
+    m_columns[static_cast<std::size_t>(c)].caption = caption;
+    QStringList names, captions;
+    for (const GridColumn& col : m_columns) {
+        names << col.fieldName;
+        captions << col.caption;
+    }
+    m_model->setColumns(names, captions); // resets; applyColumns follows
+}
+
 void BandedGrid::setBandVisible(int band, bool visible)
 {
     m_bands.at(static_cast<std::size_t>(band)).visible = visible;
@@ -381,6 +399,15 @@ void BandedGrid::setBandVisible(int band, bool visible)
 void BandedGrid::setBandCaption(int band, const QString& caption)
 {
     m_bands.at(static_cast<std::size_t>(band)).caption = caption;
+    m_header->viewport()->update();
+}
+
+void BandedGrid::setBandColors(int band, const QColor& color, const QColor& textColor, bool boldText)
+{
+    GridBand& b = m_bands.at(static_cast<std::size_t>(band));
+    b.color = color;
+    b.textColor = textColor;
+    b.boldText = boldText;
     m_header->viewport()->update();
 }
 

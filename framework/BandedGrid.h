@@ -28,6 +28,11 @@ struct GridColumn {
 struct GridBand {
     QString caption;
     bool visible = true;
+    // The band header's own colours (a band that stands out from the
+    // others); invalid: the grid style's.
+    QColor color;
+    QColor textColor;
+    bool boldText = false;
 };
 
 // Column header of the banded grid: a row of band captions, each spanning
@@ -89,8 +94,12 @@ public:
     const std::vector<GridColumn>& gridColumns() const { return m_columns; }
     int columnOfField(const QString& fieldName) const; // -1 when not a column
     void setColumnVisible(const QString& fieldName, bool visible);
+    // A column's caption, by field name (empty: the field's display label).
+    void setColumnCaption(const QString& fieldName, const QString& caption);
     void setBandVisible(int band, bool visible);
     void setBandCaption(int band, const QString& caption);
+    // Header colours of one band (invalid colours: the grid style's).
+    void setBandColors(int band, const QColor& color, const QColor& textColor, bool boldText = false);
     bool hasBands() const;
 
     // --- footer

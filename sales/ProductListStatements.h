@@ -47,8 +47,8 @@ constexpr int kChaveProdutosLista = 12;
 // Throws DbError before any statement for an id that is not a whole number.
 void preencheProdutosDaLista(db::Connection& conn, const QList<double>& ids);
 
-// SEQUENCIAL_PRODUTO of every visible row of a price list dataset, in row
-// order (switch its filter off first to get every product).
+// SEQUENCIAL_PRODUTO of every row of a price list dataset, in the order the
+// rows came in, whatever filter the grid shows the list through.
 QList<double> produtosDaLista(const db::ClientDataSet& lista);
 
 } // namespace sales::lista
