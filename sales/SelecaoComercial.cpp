@@ -3,7 +3,6 @@
 #include "db/ClientDataSet.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
-#include "db/FieldStorage.h"
 #include "db/Query.h"
 #include "sales/ProductListStatements.h"
 #include "sales/TDMTelemarketing.h"
@@ -336,15 +335,9 @@ void SelecaoComercial::recarregaLista()
               {QStringLiteral("cond_desconto_acrescer_fifo"), vCondicaoDescontoAcrescerFifo},
               {QStringLiteral("id_campanha_fifo"), m_campanha}});
 
-    // Every product of the list for the item dialog's search: read by
-    // physical row, since the grid's search (a row predicate) stays on.
-    QList<double> ids;
-    const int col = ds.fieldIndex(kProduto);
-    const int linhas = ds.storage().rowCount();
-    ids.reserve(linhas);
-    for (db::RowId id = 0; id < linhas; ++id)
-        ids.append(ds.rowValue(id, col).toDouble());
-    lista::preencheProdutosDaLista(m_dm.connection(), ids);
+    // Every product of the list (whatever the grid shows) for the item
+    // dialog's search.
+    lista::preencheProdutosDaLista(m_dm.connection(), lista::produtosDaLista(ds));
 
     ds.setFilter(filtro);
     ds.setFiltered(filtrado);
