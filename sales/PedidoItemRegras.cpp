@@ -1,0 +1,503 @@
+#include "sales/PedidoItemRegras.h"
+
+#include "db/ClientDataSet.h"
+#include "db/Dialect.h"
+#include "db/Query.h"
+#include "sales/ValorItem.h"
+
+#include <QVariant>
+
+namespace sales::pedido_item {
+
+namespace {
+
+db::Decimal decimalDe(const QVariant& v)
+{
+    if (v.isNull() || !v.isValid())
+        return {};
+    if (v.metaType() == QMetaType::fromType<db::Decimal>())
+        return v.value<db::Decimal>();
+    switch (v.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::SChar:
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+        return db::Decimal::fromInt(v.toLongLong());
+    default:
+        return db::Decimal::fromString(v.toString());
+    }
+}
+
+qint64 idDe(const QVariant& v)
+{
+    return decimalDe(v).toInt64Truncated();
+}
+
+// A code as the agent typed it, as a number: blanks around it ignored, ','
+// or '.' as the decimal point; text that is no number is 0.
+db::Decimal numeroDoTexto(const QString& texto)
+{
+    QString t = texto.trimmed();
+    t.replace(QLatin1Char(','), QLatin1Char('.'));
+    return db::Decimal::tryParse(t).value_or(db::Decimal());
+}
+
+// A number as a code box shows it: "1234", never "1234.000".
+QString textoDoNumero(const db::Decimal& d)
+{
+    return d.normalized().toString();
+}
+
+const db::Decimal zero;
+
+// VALOR_TOTAL as the stored item will hold it.
+db::Decimal valorDaLinha(Unidade u, const ProdutoItem& p, const db::Decimal& q, const db::Decimal& preco)
+{
+    valor_item::LinhaValor linha;
+    linha.tipoUnidadeMedida = u == Unidade::Quilos ? QStringLiteral("P") : QStringLiteral("U");
+    linha.produtoEmKg = valor_item::produtoEmKg(p.unidadeMedida, p.unidadePeso);
+    linha.quantidade = q;
+    linha.valorUnitario = preco;
+    linha.pesoMedio = p.pesoLiquido;
+    return valor_item::valorTotal(linha);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- units
+
+QString valorUnidade(Unidade u)
+{
+    return u == Unidade::Quilos ? QStringLiteral("KG") : QStringLiteral("UN");
+}
+
+Unidade unidadeDoValor(const QString& v)
+{
+    return v.trimmed() == QLatin1String("KG") ? Unidade::Quilos : Unidade::Unidade;
+}
+
+QString legendaUnidade(Unidade u)
+{
+    return u == Unidade::Quilos ? QStringLiteral("Quilos") : QStringLiteral("Unidade");
+}
+
+QString descricaoTipoUnidade(Unidade u)
+{
+    return u == Unidade::Quilos ? QStringLiteral("Peso") : QStringLiteral("Unidade");
+}
+
+QString formatoQuantidade(Unidade u)
+{
+    return u == Unidade::Unidade ? QStringLiteral("0") : QStringLiteral(",0.000");
+}
+
+// ---------------------------------------------------------------- pure rules
+
+db::Decimal precoMinimoProposto(const PrecosItem& p)
+{
+    auto r4 = [](const db::Decimal& d) { return d.roundedTo(4); };
+    const db::Decimal minimo = r4(p.precoMinimo);
+    const db::Decimal base = minimo > zero ? minimo : r4(p.precoTabela);
+    if (r4(p.precoLiberado) > zero)
+        return r4(p.precoLiberado);
+    if (r4(p.precoAcordo) > zero)
+        return r4(p.precoAcordo);
+    if (r4(p.precoPromocao) > zero)
+        return r4(p.precoPromocao);
+    return base;
+}
+
+std::optional<db::Decimal> pesoEstimado(const ProdutoItem& produto, const db::Decimal& quantidade)
+{
+    if (produto.unidadeFaturamento == QLatin1String("KG"))
+        return produto.pesoMedio * quantidade;
+    if (produto.quantidadeEmbalagem <= zero)
+        return std::nullopt;
+    // Enough places that the weight shown (3 decimals) is exact.
+    return db::Decimal::divide(produto.pesoMedio * quantidade, produto.quantidadeEmbalagem, 6);
+}
+
+QString mensagemQuantidadeInvalida(const QString& texto)
+{
+    return QStringLiteral("Valor inválido para o campo quantidade.\rValor informado: [") + texto + QLatin1Char(']');
+}
+
+QString mensagemValorUnitarioZerado(const QString& texto)
+{
+    return QStringLiteral("O item está com o valor unitário [") + texto + QStringLiteral("] zerado. Verifique!");
+}
+
+QString sqlPesquisaProduto()
+{
+    return QStringLiteral("SELECT PR.CODIGO_PRODUTO AS \"Código\", PR.DESCRICAO AS \"Descrição\"\r\n"
+                          "  FROM VELNO_MAT.PRODUTO PR\r\n"
+                          " WHERE PR.SEQUENCIAL_PRODUTO IN (SELECT NUMERO FROM VELNO.CLAUSULA_IN WHERE CHAVE = :CHAVE)");
+}
+
+QString mensagemProdutoNaoLocalizado()
+{
+    return QStringLiteral("Atenção! Código Produto não localizados. Verifique se o produto está cadastrado na tabela "
+                          "de preços ou se a Condição Pagamento está vinculada a tabela de preços.");
+}
+
+// ---------------------------------------------------------------- database
+
+DadosItemBanco::DadosItemBanco(db::Connection& conn, qint64 codigoEmpresa, bool utilizaEstoqueReservado)
+    : m_conn(conn), m_empresa(codigoEmpresa), m_reservado(utilizaEstoqueReservado)
+{
+}
+
+QString DadosItemBanco::sqlProduto(bool utilizaEstoqueReservado)
+{
+    // The reserved stock's average is weighed in the company's default
+    // warehouse, when that warehouse is one of the company's (0 otherwise).
+    const QString pesoMedio =
+        utilizaEstoqueReservado
+            ? QStringLiteral("PKG_ITEM_PEDIDO.PESO_MEDIO(PR.SEQUENCIAL_PRODUTO, :CODIGO_EMPRESA, CAST(%1 AS date),"
+                             " NVL((SELECT P.ALMOXARIFADO_PADRAO FROM VELNO_VEN.PARAMETROS P"
+                             "       WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA"
+                             "         AND EXISTS (SELECT 1 FROM VELNO_MAT.V_ALMOXARIFADO A"
+                             "                      WHERE A.CODIGO_ALMOXARIFADO = P.ALMOXARIFADO_PADRAO"
+                             "                        AND A.CODIGO_EMPRESA = :CODIGO_EMPRESA)), 0))")
+                  .arg(db::Dialect::sysdate())
+            : QStringLiteral("PR.PESO_LIQUIDO");
+    return QStringLiteral("SELECT NVL(PR.CODIGO_UNIDADE_PESO, PR.CODIGO_UNIDADE_MEDIDA) AS CODIGO_UNIDADE_FATURAMENTO,"
+                          " PR.CODIGO_UNIDADE_MEDIDA, PR.CODIGO_UNIDADE_PESO, PR.QUANTIDADE_EMBALAGEM, PR.SEQUENCIAL_LINHA, PR.PESO_LIQUIDO,"
+                          " %1 AS PESO_MEDIO"
+                          " FROM VELNO_MAT.PRODUTO PR WHERE PR.SEQUENCIAL_PRODUTO = :SEQUENCIAL_PRODUTO")
+        .arg(pesoMedio);
+}
+
+QString DadosItemBanco::sqlEstoqueVendas()
+{
+    return QStringLiteral("SELECT E.SEQUENCIAL_PRODUTO, SUM(E.QUANTIDADE) AS QTDE_DISPONIVEL_PRODUCAO,"
+                          " SUM(E.PESO) AS PESO_DISPONIVEL_PRODUCAO"
+                          " FROM PKG_ESTOQUE_INTEGRADO.PPL_ESTOQUE_INTEGRADO(CAST(:CODIGO_EMPRESA AS numeric),"
+                          " %1 + INTERVAL '90 days', 2, CAST(:SEQUENCIAL_PRODUTO AS numeric), 0,"
+                          " NVL(CAST(:ID_CAMPANHA_FIFO AS numeric), 0)) E"
+                          " WHERE E.SEQUENCIAL_PRODUTO = :SEQUENCIAL_PRODUTO"
+                          " GROUP BY E.SEQUENCIAL_PRODUTO")
+        .arg(db::Dialect::today());
+}
+
+QString DadosItemBanco::sqlGravaPrecoMinimo()
+{
+    return QStringLiteral("UPDATE VELNO_CRM.TEMP_ITEM_PEDIDO SET VALOR_UNITARIO_MINIMO = :VALOR_UNITARIO_MINIMO"
+                          " WHERE SEQUENCIAL_PRODUTO = :SEQUENCIAL_PRODUTO");
+}
+
+std::optional<ProdutoItem> DadosItemBanco::produto(qint64 sequencialProduto)
+{
+    db::Query q(m_conn, sqlProduto(m_reservado));
+    q.setParam(QStringLiteral("SEQUENCIAL_PRODUTO"), sequencialProduto);
+    if (q.hasParam(QStringLiteral("CODIGO_EMPRESA")))
+        q.setParam(QStringLiteral("CODIGO_EMPRESA"), m_empresa);
+    q.open();
+    if (q.rowCount() == 0)
+        return std::nullopt;
+    ProdutoItem p;
+    p.unidadeFaturamento = q.value(0, QStringLiteral("CODIGO_UNIDADE_FATURAMENTO")).toString().trimmed();
+    p.unidadeMedida = q.value(0, QStringLiteral("CODIGO_UNIDADE_MEDIDA")).toString().trimmed();
+    p.unidadePeso = q.value(0, QStringLiteral("CODIGO_UNIDADE_PESO")).toString().trimmed();
+    p.quantidadeEmbalagem = decimalDe(q.value(0, QStringLiteral("QUANTIDADE_EMBALAGEM")));
+    p.sequencialLinha = idDe(q.value(0, QStringLiteral("SEQUENCIAL_LINHA")));
+    p.pesoLiquido = decimalDe(q.value(0, QStringLiteral("PESO_LIQUIDO")));
+    p.pesoMedio = decimalDe(q.value(0, QStringLiteral("PESO_MEDIO")));
+    return p;
+}
+
+EstoqueVendas DadosItemBanco::estoqueVendas(qint64 sequencialProduto, qint64 idCampanhaFifo)
+{
+    db::Query q(m_conn, sqlEstoqueVendas());
+    q.setParam(QStringLiteral("CODIGO_EMPRESA"), m_empresa);
+    q.setParam(QStringLiteral("SEQUENCIAL_PRODUTO"), sequencialProduto);
+    q.setParam(QStringLiteral("ID_CAMPANHA_FIFO"), idCampanhaFifo);
+    q.open();
+    EstoqueVendas e;
+    if (q.rowCount() > 0) {
+        e.quantidade = decimalDe(q.value(0, QStringLiteral("QTDE_DISPONIVEL_PRODUCAO")));
+        e.peso = decimalDe(q.value(0, QStringLiteral("PESO_DISPONIVEL_PRODUCAO")));
+    }
+    return e;
+}
+
+void DadosItemBanco::gravaPrecoMinimo(const db::Decimal& preco, qint64 sequencialProduto)
+{
+    db::Query q(m_conn, sqlGravaPrecoMinimo());
+    q.setParam(QStringLiteral("VALOR_UNITARIO_MINIMO"), QVariant::fromValue(preco));
+    q.setParam(QStringLiteral("SEQUENCIAL_PRODUTO"), sequencialProduto);
+    q.exec();
+}
+
+// ---------------------------------------------------------------- the dialog's rules
+
+PedidoItemRegras::PedidoItemRegras(db::ClientDataSet& lista, CamposItem campos, ContextoItem contexto,
+                                   DadosItem& dados, FontePrecos& precos, EfeitosItem efeitos)
+    : m_lista(lista),
+      m_campos(std::move(campos)),
+      m_ctx(std::move(contexto)),
+      m_dados(dados),
+      m_precos(precos),
+      m_efeitos(std::move(efeitos))
+{
+}
+
+db::Field& PedidoItemRegras::campo(const QString& nome) const
+{
+    return m_lista.fieldByName(nome);
+}
+
+db::Field* PedidoItemRegras::campoOpcional(const QString& nome) const
+{
+    return m_lista.findField(nome);
+}
+
+bool PedidoItemRegras::temLinha() const
+{
+    return m_lista.isActive()
+           && (m_lista.currentRow() >= 0 || m_lista.state() == db::DataSetState::Insert);
+}
+
+void PedidoItemRegras::garanteEdicao()
+{
+    if (m_lista.state() == db::DataSetState::Browse)
+        m_lista.edit();
+}
+
+db::Decimal PedidoItemRegras::quantidade() const
+{
+    return temLinha() ? campo(m_campos.quantidade).asDecimal() : db::Decimal();
+}
+
+db::Decimal PedidoItemRegras::valorUnitario() const
+{
+    return temLinha() ? campo(m_campos.valorUnitario).asDecimal() : db::Decimal();
+}
+
+qint64 PedidoItemRegras::sequencialProduto() const
+{
+    return temLinha() ? idDe(campo(QStringLiteral("SEQUENCIAL_PRODUTO")).value()) : 0;
+}
+
+Unidade PedidoItemRegras::unidade() const
+{
+    return temLinha() ? unidadeDoValor(campo(m_campos.tipoMedida).asString()) : Unidade::Unidade;
+}
+
+qint64 PedidoItemRegras::campanhaDaLinha() const
+{
+    if (db::Field* f = campoOpcional(QStringLiteral("ID_CAMPANHA_FIFO")))
+        return idDe(f->value());
+    return m_ctx.idCampanhaChamada;
+}
+
+const ProdutoItem& PedidoItemRegras::produtoAtual()
+{
+    const qint64 seq = sequencialProduto();
+    auto it = m_produtos.constFind(seq);
+    if (it == m_produtos.cend())
+        it = m_produtos.insert(seq, seq > 0 ? m_dados.produto(seq).value_or(ProdutoItem{}) : ProdutoItem{});
+    return *it;
+}
+
+Recalculo PedidoItemRegras::recalcula()
+{
+    Recalculo r;
+    if (!temLinha())
+        return r;
+    const ProdutoItem& p = produtoAtual();
+    db::Field& qtd = campo(m_campos.quantidade);
+    db::Field& preco = campo(m_campos.valorUnitario);
+    if (qtd.isNull() || preco.isNull()) {
+        garanteEdicao();
+        if (qtd.isNull())
+            qtd.setAsDecimal(db::Decimal());
+        if (preco.isNull())
+            preco.setAsDecimal(db::Decimal());
+    }
+    const Unidade u = unidade();
+    const db::Decimal q = qtd.asDecimal();
+    FPesoMedio = p.pesoMedio;
+    r.pesoMedio = p.pesoMedio;
+    r.mostraPeso = u == Unidade::Unidade;
+    if (r.mostraPeso)
+        r.pesoEstimado = pesoEstimado(p, q);
+    r.valorTotal = valorDaLinha(u, p, q, preco.asDecimal());
+    db::Field& total = campo(m_campos.valorTotal);
+    if (total.isNull() || total.asDecimal() != r.valorTotal) {
+        garanteEdicao();
+        total.setAsDecimal(r.valorTotal);
+    }
+    return r;
+}
+
+db::Decimal PedidoItemRegras::calculaPrecoMinimo()
+{
+    recalcula();
+    const qint64 seq = sequencialProduto();
+    if (seq <= 0)
+        return FValorUnitarioMinimo = db::Decimal();
+    const ProdutoItem& p = produtoAtual();
+    ItemPrecoEntrada item;
+    item.seqProduto = seq;
+    item.sequencialLinha = p.sequencialLinha;
+    item.tipoUnidadeMedida = unidade() == Unidade::Quilos ? QStringLiteral("P") : QStringLiteral("U");
+    item.quantidade = quantidade();
+    // The weight the validation counts (the net weight of one unit), so the
+    // minimum shown is the minimum the stored item is held to.
+    item.pesoMedio = p.pesoLiquido;
+    if (db::Field* f = campoOpcional(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO")))
+        item.sequencialItemPedido = idDe(f->value());
+    item.idCampanhaFifo = campanhaDaLinha();
+    const CondicaoVista vista = m_precos.condicaoVista(m_ctx.cabecalho.seqTabelaPreco);
+    const PriceContext c =
+        contexto_preco::validacao(m_ctx.cabecalho, item, m_ctx.estado, ItensPedido::Temporarios, vista);
+    const db::Decimal minimo = precoMinimoProposto(m_precos.precos(c));
+    m_dados.gravaPrecoMinimo(minimo, seq);
+    FValorUnitarioMinimo = minimo;
+    return minimo;
+}
+
+Abertura PedidoItemRegras::abre()
+{
+    gravar = false;
+    Abertura a;
+    if (temLinha() && !campo(m_campos.codigoProduto).isNull()) {
+        const db::Field& codigo = campo(m_campos.codigoProduto);
+        a.codigo = db::isNumericType(codigo.type()) ? textoDoNumero(codigo.asDecimal()) : codigo.asString().trimmed();
+    }
+    a.unidade = unidade();
+    a.recalculo = recalcula();
+    a.foco = a.codigo.trimmed().isEmpty() ? Foco::Codigo : Foco::Quantidade;
+    a.precoEditavel = !m_ctx.condicaoDescontoAcrescer;
+    a.estoque = atualizaEstoqueVendas();
+    FQuantidadeOLD = quantidade();
+    return a;
+}
+
+void PedidoItemRegras::entraQuantidade()
+{
+    FQuantidadeOLD = quantidade();
+}
+
+Recalculo PedidoItemRegras::saiQuantidade()
+{
+    const db::Decimal minimo = calculaPrecoMinimo();
+    const db::Decimal q = quantidade();
+    const bool mantemPreco =
+        valorUnitario() > zero && (q == FQuantidadeOLD || m_ctx.estado.negociacaoPorPedido);
+    if (!mantemPreco && temLinha()) {
+        garanteEdicao();
+        campo(m_campos.valorUnitario).setAsDecimal(minimo);
+    }
+    const Recalculo r = recalcula();
+    FQuantidadeOLD = q;
+    return r;
+}
+
+Recalculo PedidoItemRegras::escolheUnidade(Unidade u)
+{
+    if (!temLinha())
+        return {};
+    garanteEdicao();
+    campo(m_campos.tipoMedida).setAsString(valorUnidade(u));
+    campo(m_campos.quantidade).setNull();
+    if (db::ClientDataSet* ed = m_efeitos.itemPedidoEdicao; ed && ed->state() == db::DataSetState::Edit)
+        ed->fieldByName(QStringLiteral("DESC_TIPO_UNIDADE_MEDIDA")).setAsString(descricaoTipoUnidade(u));
+    return recalcula();
+}
+
+bool PedidoItemRegras::saiCodigo(const QString& texto)
+{
+    if (!m_ctx.codigoEditavel || texto.trimmed().isEmpty() || !m_lista.isActive())
+        return true;
+    const db::Decimal codigo = numeroDoTexto(texto);
+    const db::Field& campoCodigo = campo(m_campos.codigoProduto);
+    // The product already shown: the agent's edits of it stay.
+    if (temLinha() && !campoCodigo.isNull() && campoCodigo.asDecimal() == codigo)
+        return true;
+
+    if (m_lista.state() == db::DataSetState::Edit || m_lista.state() == db::DataSetState::Insert)
+        m_lista.cancel();
+    const db::RowId anterior = m_lista.bookmark();
+    const bool filtrada = m_lista.isFiltered();
+    m_lista.setFiltered(false);
+    if (codigo <= zero || !m_lista.locate(m_campos.codigoProduto, QVariant::fromValue(codigo))) {
+        m_lista.setFiltered(filtrada);
+        if (anterior >= 0)
+            m_lista.gotoBookmark(anterior);
+        return false;
+    }
+    const db::RowId achado = m_lista.bookmark();
+    if (filtrada) {
+        m_lista.setFiltered(true);
+        if (!m_lista.gotoBookmark(achado)) {
+            if (m_efeitos.mostraProduto)
+                m_efeitos.mostraProduto(sequencialDaLinha(achado));
+            if (!m_lista.gotoBookmark(achado)) {
+                m_lista.setFiltered(false);
+                m_lista.gotoBookmark(achado);
+            }
+        }
+    }
+    m_lista.edit();
+    if (valorUnitario() <= zero)
+        campo(m_campos.valorUnitario).setAsDecimal(calculaPrecoMinimo());
+    recalcula();
+    FQuantidadeOLD = quantidade();
+    atualizaEstoqueVendas();
+    return true;
+}
+
+qint64 PedidoItemRegras::sequencialDaLinha(int id) const
+{
+    return idDe(m_lista.rowValue(id, m_lista.fieldIndex(QStringLiteral("SEQUENCIAL_PRODUTO"))));
+}
+
+std::optional<Recusa> PedidoItemRegras::grava(const QString& codigoDigitado, const QString& textoQuantidade,
+                                               const QString& textoValorUnitario)
+{
+    gravar = false;
+    if (m_ctx.codigoEditavel && !saiCodigo(codigoDigitado))
+        return Recusa{Recusa::Tipo::Aviso, QString(), Foco::Codigo};
+    if (!temLinha())
+        return Recusa{Recusa::Tipo::Aviso, QString(), Foco::Codigo};
+    garanteEdicao();
+    db::Field& tipo = campo(m_campos.tipoMedida);
+    if (tipo.isNull())
+        tipo.setAsString(valorUnidade(unidade()));
+    recalcula();
+    if (quantidade() <= zero)
+        return Recusa{Recusa::Tipo::Aviso, mensagemQuantidadeInvalida(textoQuantidade), Foco::Quantidade};
+    if (valorUnitario() <= zero)
+        return Recusa{Recusa::Tipo::Erro, mensagemValorUnitarioZerado(textoValorUnitario), Foco::ValorUnitario};
+    m_lista.post();
+    m_lista.edit();
+    gravar = true;
+    return std::nullopt;
+}
+
+void PedidoItemRegras::sai()
+{
+    gravar = false;
+    if (m_lista.state() == db::DataSetState::Edit || m_lista.state() == db::DataSetState::Insert)
+        m_lista.cancel();
+}
+
+void PedidoItemRegras::fecha()
+{
+    if (m_efeitos.aoFechar)
+        m_efeitos.aoFechar();
+}
+
+EstoqueVendas PedidoItemRegras::atualizaEstoqueVendas()
+{
+    const qint64 seq = sequencialProduto();
+    m_estoque = seq > 0 ? m_dados.estoqueVendas(seq, campanhaDaLinha()) : EstoqueVendas{};
+    return m_estoque;
+}
+
+} // namespace sales::pedido_item

@@ -1,0 +1,279 @@
+#pragma once
+#include "db/Decimal.h"
+#include "sales/PriceContext.h"
+
+#include <QHash>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace db {
+class ClientDataSet;
+class Connection;
+class Field;
+} // namespace db
+
+// The rules of the order item dialog ("Detalhes Itens") that need no window:
+// the unit choice, the line's total and estimated weight, the minimum unit
+// price on leaving the quantity, the product typed by code, the checks of
+// "&Grava" and the stock figures. The dialog edits the current row of the
+// call's price list (CDS_ConsultaPrecos); the window only wires its controls
+// to these rules, tests drive them with an in-memory row.
+namespace sales::pedido_item {
+
+// Names of the edited row's fields (the call window passes the price list's).
+struct CamposItem {
+    QString codigoProduto = QStringLiteral("CODIGO_PRODUTO");
+    QString descricao = QStringLiteral("DESCRICAO");
+    QString tipoMedida = QStringLiteral("UNIDADE_MEDIDA_PEDIDO"); // "UN" / "KG"
+    QString quantidade = QStringLiteral("QUANTIDADE");
+    QString valorUnitario = QStringLiteral("VALOR_UNITARIO");
+    QString valorTotal = QStringLiteral("VALOR_TOTAL");
+    QString observacoes = QStringLiteral("OBSERVACAO_ITEM");
+};
+
+// How the line is ordered: in units ("Unidade", "UN") or in kilograms
+// ("Quilos", "KG").
+enum class Unidade { Unidade, Quilos };
+QString valorUnidade(Unidade u);            // "UN" / "KG"
+Unidade unidadeDoValor(const QString& v);   // "KG" -> Quilos, anything else -> Unidade
+QString legendaUnidade(Unidade u);          // "Unidade" / "Quilos"
+// What the order item being edited shows as its kind of unit: "Unidade" / "Peso".
+QString descricaoTipoUnidade(Unidade u);
+// Display format of the quantity: whole units, or kilograms with 3 decimals.
+QString formatoQuantidade(Unidade u);       // "0" / ",0.000"
+inline const QString kFormatoValorUnitario = QStringLiteral(",0.0000;-,0.0000");
+inline const QString kFormatoValorTotal = QStringLiteral("#,##0.00");
+inline const QString kFormatoPeso = QStringLiteral("#,###,###,##0.000");
+
+// The product data the recalculation reads.
+struct ProdutoItem {
+    QString unidadeMedida;       // CODIGO_UNIDADE_MEDIDA
+    QString unidadePeso;         // CODIGO_UNIDADE_PESO
+    QString unidadeFaturamento;  // NVL(CODIGO_UNIDADE_PESO, CODIGO_UNIDADE_MEDIDA)
+    db::Decimal quantidadeEmbalagem; // pieces per package (0 when none)
+    db::Decimal pesoLiquido;     // PESO_LIQUIDO (0 when none): the weight the stored item is valued with
+    db::Decimal pesoMedio;       // average weight of one unit: PESO_LIQUIDO, or the reserved stock's
+                                 // average when the company reserves stock (0 when none)
+    qint64 sequencialLinha = 0;  // SEQUENCIAL_LINHA
+};
+
+// Stock available for sale of the product ("Estoque Vendas").
+struct EstoqueVendas {
+    db::Decimal quantidade; // QTDE_DISPONIVEL_PRODUCAO
+    db::Decimal peso;       // PESO_DISPONIVEL_PRODUCAO
+};
+
+// What the dialog reads and writes in the database.
+class DadosItem {
+public:
+    virtual ~DadosItem() = default;
+    // The product, nullopt when there is none with that id.
+    virtual std::optional<ProdutoItem> produto(qint64 sequencialProduto) = 0;
+    virtual EstoqueVendas estoqueVendas(qint64 sequencialProduto, qint64 idCampanhaFifo) = 0;
+    // Stores the minimum unit price in the call's temporary item of the product.
+    virtual void gravaPrecoMinimo(const db::Decimal& preco, qint64 sequencialProduto) = 0;
+};
+
+// The ERP database's answer. One statement per product read (the dialog
+// keeps what it read for its lifetime), one for the stock, one update for
+// the minimum. `utilizaEstoqueReservado`: UTILIZA_ESTOQUE_RESERVADO of the
+// sales parameters is 1, so the average weight is the reserved stock's
+// (pkg_item_pedido.peso_medio in the company's default warehouse).
+class DadosItemBanco final : public DadosItem {
+public:
+    DadosItemBanco(db::Connection& conn, qint64 codigoEmpresa, bool utilizaEstoqueReservado);
+    std::optional<ProdutoItem> produto(qint64 sequencialProduto) override;
+    EstoqueVendas estoqueVendas(qint64 sequencialProduto, qint64 idCampanhaFifo) override;
+    void gravaPrecoMinimo(const db::Decimal& preco, qint64 sequencialProduto) override;
+
+    // The statements, for the tests that check them.
+    static QString sqlProduto(bool utilizaEstoqueReservado);
+    static QString sqlEstoqueVendas();
+    static QString sqlGravaPrecoMinimo();
+
+private:
+    db::Connection& m_conn;
+    qint64 m_empresa;
+    bool m_reservado;
+};
+
+// The product search of the code box: the products of the call's price
+// list (scratch key 12 of VELNO.CLAUSULA_IN, filled by the call window), the
+// key bound as :CHAVE.
+inline constexpr int kChaveProdutosLista = 12;
+QString sqlPesquisaProduto();
+QString mensagemProdutoNaoLocalizado();
+
+// The minimum unit price the dialog proposes from the price function's
+// answer: every price rounded to 4 decimals (halves away from zero); a
+// released price, else an agreement price, else a promotion price, else
+// PRECO_MINIMO, else (PRECO_MINIMO 0) the table price.
+db::Decimal precoMinimoProposto(const PrecosItem& precos);
+
+// The estimated weight of a line ordered in units: average weight × units
+// for a product billed in kilograms, average weight × (units ÷ pieces per
+// package) otherwise; nullopt when a package size is needed and there is
+// none (nothing is divided by 0).
+std::optional<db::Decimal> pesoEstimado(const ProdutoItem& produto, const db::Decimal& quantidade);
+
+// What the call lends the dialog (read once when the dialog is prepared).
+struct ContextoItem {
+    CabecalhoPreco cabecalho;   // the order header's values
+    EstadoPreco estado;         // company; negociacaoPorPedido = vExibirQtdeNegociadaMixProduto
+    qint64 idCampanhaChamada = 0; // the campaign selected for the call, for rows without one
+    // vCondicaoDescontoAcrescer = 1: the agreement adds the condition's
+    // discount or surcharge to the price, which may then not be typed.
+    bool condicaoDescontoAcrescer = false;
+    // A new product is being added: the code may be typed.
+    bool codigoEditavel = false;
+};
+
+// Effects on the call that the dialog causes.
+struct EfeitosItem {
+    // The order item being edited (CDS_ItemPedidoEdicao): when it is in edit
+    // state a change of unit shows there too. May be null.
+    db::ClientDataSet* itemPedidoEdicao = nullptr;
+    // Keep this product visible in the price list's filter (the list keeps a
+    // set of ids). Without it the list is left unfiltered while the product
+    // is hidden by the filter.
+    std::function<void(qint64 sequencialProduto)> mostraProduto;
+    // The dialog closed: the call window refreshes the minimum prices of the
+    // order items.
+    std::function<void()> aoFechar;
+};
+
+// After a recalculation: the figures the dialog shows beside the row.
+struct Recalculo {
+    db::Decimal pesoMedio;                     // FPesoMedio: average weight of one unit
+    bool mostraPeso = false;                   // "Peso Médio" shows (line ordered in units)
+    std::optional<db::Decimal> pesoEstimado;   // the line's estimated weight
+    db::Decimal valorTotal;                    // what VALOR_TOTAL now holds (stored as is)
+};
+
+// Where a refused confirmation puts the focus.
+enum class Foco { Nenhum, Codigo, Quantidade, ValorUnitario };
+
+// A refused "&Grava": the box and where the focus goes.
+struct Recusa {
+    enum class Tipo { Aviso, Erro };
+    Tipo tipo = Tipo::Aviso;
+    QString mensagem;
+    Foco foco = Foco::Nenhum;
+    friend bool operator==(const Recusa&, const Recusa&) = default;
+};
+QString mensagemQuantidadeInvalida(const QString& texto);  // "Valor inválido para o campo quantidade.\rValor informado: [x]"
+QString mensagemValorUnitarioZerado(const QString& texto); // "O item está com o valor unitário [x] zerado. Verifique!"
+
+// How the dialog opens.
+struct Abertura {
+    Unidade unidade = Unidade::Unidade;
+    QString codigo;             // the code box's text
+    Foco foco = Foco::Quantidade; // Quantidade (a product is shown) or Codigo (none yet)
+    bool precoEditavel = true;  // false under an agreement that adds the condition
+    Recalculo recalculo;
+    EstoqueVendas estoque;
+};
+
+// One dialog's rules over the current row of `lista`. The caller has put
+// that row in edit state. The total is the stored item's (sales/ValorItem:
+// the net weight of a unit, cents rounded halves to even): the dialog shows
+// the value that will be stored. The average weight (FPesoMedio, the
+// reserved stock's when the company reserves stock) only estimates the
+// line's weight.
+class PedidoItemRegras {
+public:
+    PedidoItemRegras(db::ClientDataSet& lista, CamposItem campos, ContextoItem contexto, DadosItem& dados,
+                     FontePrecos& precos, EfeitosItem efeitos = {});
+
+    db::ClientDataSet& lista() const { return m_lista; }
+    const CamposItem& campos() const { return m_campos; }
+    const ContextoItem& contexto() const { return m_ctx; }
+
+    // ---- opening (FormShow): gravar false, the unit from the row, a
+    // recalculation, where the focus goes, whether the price may be typed,
+    // the stock; FQuantidadeOLD := the quantity.
+    Abertura abre();
+
+    // ---- CalculaTotalItem: null quantity / price written as 0; VALOR_TOTAL
+    // := the stored item's value of the line (rounded to cents).
+    Recalculo recalcula();
+
+    // ---- CalculaPrecoMinimo: recalculates, asks the price function for the
+    // row's product with the validation's context (the minimum shown is the
+    // one the validation enforces), stores the proposed minimum in the
+    // call's temporary item of the product and returns it.
+    db::Decimal calculaPrecoMinimo();
+
+    // ---- quantity: entering keeps the quantity; leaving proposes the
+    // minimum price when there was no price or the quantity changed (outside
+    // the per-order mix), else keeps the typed price.
+    void entraQuantidade();
+    Recalculo saiQuantidade();
+    // ---- unit price left.
+    Recalculo saiValorUnitario() { return recalcula(); }
+    // ---- the unit chosen: written to the row, the quantity cleared, the
+    // order item being edited follows.
+    Recalculo escolheUnidade(Unidade u);
+    Unidade unidade() const;
+
+    // ---- a code typed in the code box (adding a product) and left. Locates
+    // the product in the whole price list and makes it the edited row (kept
+    // visible in the list), proposing the minimum price when the row has
+    // none. The code of the row already shown changes nothing. False when
+    // the list has no such product: the row shown stays, and the caller
+    // keeps the focus in the code box and stops silently.
+    bool saiCodigo(const QString& texto);
+
+    // ---- "&Grava": `codigoDigitado` is the code box's text (a code typed
+    // but not yet left is located first), `textoQuantidade` /
+    // `textoValorUnitario` what those boxes show (for the messages). Checks
+    // the row; on success posts it, puts it back in edit state and sets
+    // gravar. A code not in the list gives Recusa with an empty message
+    // (silent, focus on the code).
+    std::optional<Recusa> grava(const QString& codigoDigitado, const QString& textoQuantidade,
+                                const QString& textoValorUnitario);
+
+    // ---- leaving without saving ("&Sair", Esc): the row goes back to what
+    // it held when the dialog opened (or was last confirmed).
+    void sai();
+    // ---- closing, in any case: the call window's refresh of the minimum prices.
+    void fecha();
+
+    // ---- AtualizarEstoqueVendas: the current row's product and campaign.
+    EstoqueVendas atualizaEstoqueVendas();
+
+    // State, named as the dialog names it.
+    bool gravar = false;
+    db::Decimal FPesoMedio;
+    db::Decimal FValorUnitarioMinimo;
+    db::Decimal FQuantidadeOLD;
+    const EstoqueVendas& estoque() const { return m_estoque; }
+
+    // The row's values as the rules read them (0 for null).
+    db::Decimal quantidade() const;
+    db::Decimal valorUnitario() const;
+    qint64 sequencialProduto() const;
+
+private:
+    db::Field& campo(const QString& nome) const;
+    db::Field* campoOpcional(const QString& nome) const;
+    // The dataset is open with a current (or new) record.
+    bool temLinha() const;
+    void garanteEdicao();
+    qint64 sequencialDaLinha(int rowId) const;
+    const ProdutoItem& produtoAtual();
+    qint64 campanhaDaLinha() const;
+
+    db::ClientDataSet& m_lista;
+    CamposItem m_campos;
+    ContextoItem m_ctx;
+    DadosItem& m_dados;
+    FontePrecos& m_precos;
+    EfeitosItem m_efeitos;
+    QHash<qint64, ProdutoItem> m_produtos; // read once per product for the dialog's life
+    EstoqueVendas m_estoque;
+};
+
+} // namespace sales::pedido_item
