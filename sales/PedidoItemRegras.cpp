@@ -27,7 +27,7 @@ db::Decimal decimalDe(const QVariant& v)
     case QMetaType::UChar:
         return db::Decimal::fromInt(v.toLongLong());
     default:
-        return db::Decimal::fromString(v.toString());
+        return db::Decimal::tryParse(v.toString().trimmed()).value_or(db::Decimal());
     }
 }
 
@@ -419,30 +419,20 @@ bool PedidoItemRegras::saiCodigo(const QString& texto)
     // The product already shown: the agent's edits of it stay.
     if (temLinha() && !campoCodigo.isNull() && campoCodigo.asDecimal() == codigo)
         return true;
+    // Every row of the list counts, whatever its filter or the grid's
+    // search hide; an unknown code changes nothing.
+    const int achado = codigo > zero ? linhaDoCodigo(codigo) : -1;
+    if (achado < 0)
+        return false;
 
     if (m_lista.state() == db::DataSetState::Edit || m_lista.state() == db::DataSetState::Insert)
         m_lista.cancel();
-    const db::RowId anterior = m_lista.bookmark();
-    const bool filtrada = m_lista.isFiltered();
-    m_lista.setFiltered(false);
-    if (codigo <= zero || !m_lista.locate(m_campos.codigoProduto, QVariant::fromValue(codigo))) {
-        m_lista.setFiltered(filtrada);
-        if (anterior >= 0)
-            m_lista.gotoBookmark(anterior);
-        return false;
-    }
-    const db::RowId achado = m_lista.bookmark();
-    if (filtrada) {
-        m_lista.setFiltered(true);
-        if (!m_lista.gotoBookmark(achado)) {
-            if (m_efeitos.mostraProduto)
-                m_efeitos.mostraProduto(sequencialDaLinha(achado));
-            if (!m_lista.gotoBookmark(achado)) {
-                m_lista.setFiltered(false);
-                m_lista.gotoBookmark(achado);
-            }
-        }
-    }
+    if (m_lista.rowOf(achado) < 0 && m_efeitos.mostraProduto)
+        m_efeitos.mostraProduto(sequencialDaLinha(achado));
+    if (m_lista.rowOf(achado) < 0 && m_lista.isFiltered())
+        m_lista.setFiltered(false);
+    if (!m_lista.gotoBookmark(achado))
+        return false; // the list keeps it hidden by a rule of its own
     m_lista.edit();
     if (valorUnitario() <= zero)
         campo(m_campos.valorUnitario).setAsDecimal(calculaPrecoMinimo());
@@ -450,6 +440,17 @@ bool PedidoItemRegras::saiCodigo(const QString& texto)
     FQuantidadeOLD = quantidade();
     atualizaEstoqueVendas();
     return true;
+}
+
+int PedidoItemRegras::linhaDoCodigo(const db::Decimal& codigo) const
+{
+    const int col = m_lista.fieldIndex(m_campos.codigoProduto);
+    const int linhas = m_lista.storage().rowCount();
+    for (int id = 0; id < linhas; ++id)
+        if (m_lista.bookmarkValid(id) && !m_lista.rowValue(id, col).isNull()
+            && decimalDe(m_lista.rowValue(id, col)) == codigo)
+            return id;
+    return -1;
 }
 
 qint64 PedidoItemRegras::sequencialDaLinha(int id) const

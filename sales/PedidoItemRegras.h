@@ -218,12 +218,15 @@ public:
     Recalculo escolheUnidade(Unidade u);
     Unidade unidade() const;
 
-    // ---- a code typed in the code box (adding a product) and left. Locates
-    // the product in the whole price list and makes it the edited row (kept
-    // visible in the list), proposing the minimum price when the row has
-    // none. The code of the row already shown changes nothing. False when
-    // the list has no such product: the row shown stays, and the caller
-    // keeps the focus in the code box and stops silently.
+    // ---- a code typed in the code box (adding a product) and left. Finds
+    // the product among every row of the price list (whatever its filter or
+    // the grid's search hide), drops the unsaved edits of the row shown and
+    // makes the product's row the edited one, visible in the list (through
+    // EfeitosItem::mostraProduto, else by lifting the list's filter),
+    // proposing the minimum price when the row has none. The code of the row
+    // already shown changes nothing. False when the list has no such product
+    // (nothing changes: the row shown keeps its edits) or keeps it hidden:
+    // the caller keeps the focus in the code box and stops silently.
     bool saiCodigo(const QString& texto);
 
     // ---- "&Grava": `codigoDigitado` is the code box's text (a code typed
@@ -263,6 +266,8 @@ private:
     bool temLinha() const;
     void garanteEdicao();
     qint64 sequencialDaLinha(int rowId) const;
+    // The row (physical id) of a product code among all rows, -1 when none.
+    int linhaDoCodigo(const db::Decimal& codigo) const;
     const ProdutoItem& produtoAtual();
     qint64 campanhaDaLinha() const;
 

@@ -8,6 +8,7 @@
 #include "testsupport/ModuleDatabaseTest.h"
 
 #include <QHash>
+#include <QSet>
 #include <gtest/gtest.h>
 
 using db::Decimal;
@@ -471,41 +472,48 @@ TEST_F(ItemRegras, AnUnknownCodeChangesNothingAndIsRefused)
     lista.setFiltered(true);
     ctx.codigoEditavel = true;
     PedidoItemRegras& regra = regras(1020);
-    for (const char* codigo : {"9999", "ABC", "0"}) {
+    set("QUANTIDADE", dv("6"));
+    for (const char* codigo : {"9999", "ABC", "0", "-1020"}) {
         EXPECT_FALSE(regra.saiCodigo(QString::fromLatin1(codigo))) << codigo;
         EXPECT_EQ(regra.sequencialProduto(), 20) << codigo;
+        EXPECT_EQ(lista.state(), db::DataSetState::Edit) << codigo;
+        EXPECT_EQ(get("QUANTIDADE"), d("6")) << codigo;
         EXPECT_TRUE(lista.isFiltered()) << codigo;
         EXPECT_EQ(lista.recordCount(), 2) << codigo;
     }
     // "&Grava" with that code in the box: refused silently, focus on the code.
-    EXPECT_EQ(regra.grava(QStringLiteral("9999"), QStringLiteral("1"), QStringLiteral("1")),
+    EXPECT_EQ(regra.grava(QStringLiteral("9999"), QStringLiteral("6"), QStringLiteral("1")),
               std::optional<Recusa>(Recusa{Recusa::Tipo::Aviso, QString(), Foco::Codigo}));
     EXPECT_FALSE(regra.gravar);
     EXPECT_TRUE(dados.minimos.isEmpty());
 }
 
-// A code hidden by the list's filter: found in the whole list, made visible
-// through the list's own set of ids, edited, given the minimum as its price.
+// A code hidden from the grid (the list shows a set of products): found
+// among every row, made visible through the list's own set, edited, given
+// the minimum as its price.
 TEST_F(ItemRegras, ATypedCodeBecomesTheEditedRowAndStaysVisible)
 {
-    lista.setFilter(QStringLiteral("SEQUENCIAL_PRODUTO IN (20)"));
-    lista.setFiltered(true);
+    QSet<qint64> mostrados{20};
+    const int seq = lista.fieldIndex(QStringLiteral("SEQUENCIAL_PRODUTO"));
+    lista.setRowPredicate([&](const db::ClientDataSet& ds, db::RowId id) {
+        return mostrados.contains(ds.rowValue(id, seq).value<Decimal>().toInt64Truncated());
+    });
     ctx.codigoEditavel = true;
-    QList<qint64> mostrados;
-    efeitos.mostraProduto = [&](qint64 seq) {
-        mostrados << seq;
-        lista.setFilter(QStringLiteral("SEQUENCIAL_PRODUTO IN (20, 10)"));
+    efeitos.mostraProduto = [&](qint64 produto) {
+        mostrados.insert(produto);
+        lista.refilter();
     };
     precos.define(kTabela, 10, precosCom("31.0000", "33.0000"));
     PedidoItemRegras& regra = regras(1020);
     set("QUANTIDADE", dv("6"));
     ASSERT_TRUE(regra.saiCodigo(QStringLiteral(" 1010 ")));
-    EXPECT_EQ(mostrados, QList<qint64>{10});
+    EXPECT_EQ(mostrados, (QSet<qint64>{20, 10}));
     EXPECT_EQ(regra.sequencialProduto(), 10);
     EXPECT_EQ(lista.state(), db::DataSetState::Edit);
     EXPECT_EQ(get("VALOR_UNITARIO"), d("31"));
     EXPECT_EQ(dados.minimos.last(), qMakePair(qint64(10), d("31")));
     // The product left behind lost what was typed for it.
+    lista.cancel();
     EXPECT_TRUE(lista.locate(QStringLiteral("SEQUENCIAL_PRODUTO"), dv("20")));
     EXPECT_TRUE(lista.fieldByName(QStringLiteral("QUANTIDADE")).isNull());
 }
