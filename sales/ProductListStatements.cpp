@@ -333,7 +333,8 @@ void preencheProdutosDaLista(db::Connection& conn, const QList<double>& ids)
     QStringList texto;
     texto.reserve(ids.size());
     for (double id : ids) {
-        if (!std::isfinite(id) || id != std::trunc(id) || std::fabs(id) >= 1e15)
+        // CLAUSULA_IN.NUMERO holds 11 whole digits.
+        if (!std::isfinite(id) || id != std::trunc(id) || std::fabs(id) >= 1e11)
             throw db::DbError(QStringLiteral("Código de produto inválido para a lista de produtos: %1").arg(id));
         texto << QString::number(id, 'f', 0);
     }

@@ -44,7 +44,8 @@ constexpr int kChaveProdutosLista = 12;
 
 // Replaces the session's key-12 list with exactly `ids` (each once) in one
 // statement: the old rows go in the same statement that inserts the new ones.
-// Throws DbError before any statement for an id that is not a whole number.
+// Throws DbError before any statement for an id that is not a whole number
+// the list can hold (11 digits).
 void preencheProdutosDaLista(db::Connection& conn, const QList<double>& ids);
 
 // SEQUENCIAL_PRODUTO of every row of a price list dataset, in the order the

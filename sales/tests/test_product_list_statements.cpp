@@ -452,6 +452,7 @@ TEST_F(ProductList, TheListsProductsReplaceKey12InOneStatement)
     // A value that is not a product code is refused before any statement.
     const quint64 depois = conn().statementCount();
     EXPECT_THROW(lista::preencheProdutosDaLista(conn(), {501, 2.5}), db::DbError);
+    EXPECT_THROW(lista::preencheProdutosDaLista(conn(), {1e11}), db::DbError);
     EXPECT_EQ(conn().statementCount(), depois);
 }
 
