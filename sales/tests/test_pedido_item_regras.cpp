@@ -499,7 +499,9 @@ TEST_F(ItemRegras, ATypedCodeBecomesTheEditedRowAndStaysVisible)
         return mostrados.contains(ds.rowValue(id, seq).value<Decimal>().toInt64Truncated());
     });
     ctx.codigoEditavel = true;
+    QList<qint64> pedidos;
     efeitos.mostraProduto = [&](qint64 produto) {
+        pedidos << produto;
         mostrados.insert(produto);
         lista.refilter();
     };
@@ -507,7 +509,7 @@ TEST_F(ItemRegras, ATypedCodeBecomesTheEditedRowAndStaysVisible)
     PedidoItemRegras& regra = regras(1020);
     set("QUANTIDADE", dv("6"));
     ASSERT_TRUE(regra.saiCodigo(QStringLiteral(" 1010 ")));
-    EXPECT_EQ(mostrados, (QSet<qint64>{20, 10}));
+    EXPECT_EQ(pedidos, QList<qint64>{10});
     EXPECT_EQ(regra.sequencialProduto(), 10);
     EXPECT_EQ(lista.state(), db::DataSetState::Edit);
     EXPECT_EQ(get("VALOR_UNITARIO"), d("31"));
@@ -516,6 +518,11 @@ TEST_F(ItemRegras, ATypedCodeBecomesTheEditedRowAndStaysVisible)
     lista.cancel();
     EXPECT_TRUE(lista.locate(QStringLiteral("SEQUENCIAL_PRODUTO"), dv("20")));
     EXPECT_TRUE(lista.fieldByName(QStringLiteral("QUANTIDADE")).isNull());
+    // A product the list already shows leaves the list as it is.
+    lista.edit();
+    ASSERT_TRUE(regra.saiCodigo(QStringLiteral("1010")));
+    EXPECT_EQ(pedidos, QList<qint64>{10});
+    EXPECT_EQ(regra.sequencialProduto(), 10);
 }
 
 TEST_F(ItemRegras, WithoutTheListsHelpAHiddenProductIsShownUnfiltered)
