@@ -2,6 +2,7 @@
 
 #include "db/Query.h"
 #include "sales/SessionLookupStatements.h"
+#include "sales/ValorItem.h"
 
 #include <QVariant>
 
@@ -24,6 +25,9 @@ db::Decimal decimalOf(const QVariant& v)
     case QMetaType::UShort:
     case QMetaType::UChar:
         return db::Decimal::fromInt(v.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return db::Decimal::fromDouble(v.toDouble());
     default:
         return db::Decimal::fromString(v.toString());
     }
@@ -40,7 +44,7 @@ std::optional<qint64> idOf(const QVariant& v)
 // for an item sold by weight, units × average weight otherwise.
 db::Decimal pesoDoItem(const ItemPrecoEntrada& item)
 {
-    if (item.tipoUnidadeMedida == QLatin1String("P"))
+    if (valor_item::vendidoPorPeso(item.tipoUnidadeMedida))
         return item.quantidade;
     return item.quantidade * item.pesoMedio;
 }

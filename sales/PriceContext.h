@@ -95,8 +95,8 @@ struct CabecalhoPreco {
 struct ItemPrecoEntrada {
     qint64 seqProduto = 0;
     qint64 sequencialLinha = 0;
-    QString tipoUnidadeMedida;        // "U" sold in units, "P" sold by weight
-    db::Decimal quantidade;           // units ("U") or kilograms ("P")
+    QString tipoUnidadeMedida;        // "U" (or "UN") sold in units, "P" (or "KG") sold by weight
+    db::Decimal quantidade;           // units or kilograms
     db::Decimal pesoMedio;            // xPeso: net weight of one unit (0 when the product has none)
     db::Decimal totalQuantidadeItem;  // TOTAL_QUANTIDADE_ITEM
     db::Decimal quantidadeItemFator;  // QUANTIDADE_ITEM_FATOR

@@ -131,6 +131,20 @@ bool ValidacaoPrecoItem::abaixoDoPiso(const PisoPreco& piso, const Decimal& v)
     }
 }
 
+Decimal ValidacaoPrecoItem::precoMinimoDialogo(const PrecosItem& p, const LimitesPreco& l)
+{
+    const Decimal minimo = positivo(p.precoMinimo.roundedTo(4)) ? p.precoMinimo : p.precoTabela;
+    Decimal preco = minimo.roundedTo(4);
+    for (const Decimal& x : {p.precoPromocao, p.precoAcordo, p.precoLiberado})
+        if (positivo(x.roundedTo(4)))
+            preco = x.roundedTo(4);
+    // Raising the price never brings back a floor already met.
+    for (const PisoPreco& piso : l.pisos)
+        if (abaixoDoPiso(piso, preco))
+            preco = piso.valor.roundedTo(4);
+    return preco;
+}
+
 QString ValidacaoPrecoItem::tipoAcrescimoDesconto(const QString& descricao, const QString& atual)
 {
     if (descricao == QLatin1String("+%"))

@@ -223,6 +223,15 @@ public:
     // Whether `valorUnitario` is below the floor, with that floor's comparison.
     static bool abaixoDoPiso(const PisoPreco& piso, const db::Decimal& valorUnitario);
 
+    // The item dialog's minimum unit price (the price it proposes when the
+    // quantity changes): the released price, else the agreement price, else
+    // the promotion, else the table's minimum (its price when it records no
+    // minimum), rounded half away from zero to 4 decimals — then raised to
+    // every floor `limites` enforces at that price, so the dialog never
+    // proposes a price the rules refuse. Ask with the validation's context
+    // (contexto_preco::validacao) and the limits of that answer.
+    static db::Decimal precoMinimoDialogo(const PrecosItem& precos, const LimitesPreco& limites);
+
     // TIPO_ACRESCIMO_DESCONTO from its display text; any other text keeps `atual`.
     static QString tipoAcrescimoDesconto(const QString& descricao, const QString& atual);
 

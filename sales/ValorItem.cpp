@@ -45,10 +45,17 @@ bool produtoEmKg(const QString& codigoUnidadeMedida, const QString& codigoUnidad
     return unidade.compare(QLatin1String("KG"), Qt::CaseInsensitive) == 0;
 }
 
+bool vendidoPorPeso(const QString& tipoUnidadeMedida)
+{
+    const QString t = tipoUnidadeMedida.trimmed();
+    return t.compare(QLatin1String("P"), Qt::CaseInsensitive) == 0 ||
+           t.compare(QLatin1String("KG"), Qt::CaseInsensitive) == 0;
+}
+
 db::Decimal valorLinha(const LinhaValor& l)
 {
     const db::Decimal valor = l.valorUnitario * l.quantidade;
-    if (l.tipoUnidadeMedida == QLatin1String("U") && l.produtoEmKg)
+    if (!vendidoPorPeso(l.tipoUnidadeMedida) && l.produtoEmKg)
         return valor * l.pesoMedio;
     return valor;
 }
@@ -62,7 +69,7 @@ QuantidadesItem quantidadesItem(const QString& tipoUnidadeMedida, const db::Deci
                                 const db::Decimal& pesoLiquido)
 {
     QuantidadesItem q;
-    if (tipoUnidadeMedida == QLatin1String("P")) {
+    if (vendidoPorPeso(tipoUnidadeMedida)) {
         q.peso = quantidade;
         if (!pesoLiquido.isZero())
             q.qtdeUn = db::Decimal::divide(quantidade, pesoLiquido, 3).roundedTo(2);

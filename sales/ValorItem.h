@@ -45,8 +45,13 @@ db::Decimal truncarDecimais(int casas, const db::Decimal& x);
 // blanks around the units are ignored.
 bool produtoEmKg(const QString& codigoUnidadeMedida, const QString& codigoUnidadePeso);
 
+// Whether an item is sold by weight: the item row's TIPO_UNIDADE_MEDIDA "P"
+// or the price list's UNIDADE_MEDIDA_PEDIDO "KG" (anything else is sold in
+// units: "U", "UN").
+bool vendidoPorPeso(const QString& tipoUnidadeMedida);
+
 struct LinhaValor {
-    QString tipoUnidadeMedida;  // "U" sold in units, "P" sold by weight
+    QString tipoUnidadeMedida;  // "U"/"UN" sold in units, "P"/"KG" sold by weight
     bool produtoEmKg = false;   // produtoEmKg() of the item's product
     db::Decimal quantidade;     // units ("U") or kilograms ("P")
     db::Decimal valorUnitario;
@@ -59,9 +64,9 @@ db::Decimal valorLinha(const LinhaValor& linha);
 db::Decimal valorTotal(const LinhaValor& linha);
 
 // The item row's QTDE_UN and PESO:
-//   "P": PESO = QUANTIDADE; QTDE_UN = QUANTIDADE / net weight rounded to 3
+//   "P" (by weight): PESO = QUANTIDADE; QTDE_UN = QUANTIDADE / net weight rounded to 3
 //        decimals, then to 2;
-//   "U": QTDE_UN = QUANTIDADE rounded to 2; PESO = QUANTIDADE × net weight
+//   "U" (in units): QTDE_UN = QUANTIDADE rounded to 2; PESO = QUANTIDADE × net weight
 //        rounded to 3.
 // Roundings half away from zero, as the item statements' ROUND. A weight
 // item of a product without net weight has no QTDE_UN (nullopt), never a

@@ -99,6 +99,7 @@ TEST(PriceContextValidacao, WeightAndExpectedQuantityFollowTheNegotiation)
     const Caso casos[] = {
         {"per item, unit item: units x average weight", false, ItensPedido::Temporarios, "U", "5", "0"},
         {"per item, weight item: its kilograms", false, ItensPedido::Temporarios, "P", "4", "0"},
+        {"per item, the price list's KG: its kilograms", false, ItensPedido::Temporarios, "KG", "4", "0"},
         {"per item, edited order: the same", false, ItensPedido::Edicao, "U", "5", "0"},
         {"per order, new order: the header's expected quantity", true, ItensPedido::Temporarios, "U", "0", "100"},
         {"per order, edited order: the row's total", true, ItensPedido::Edicao, "P", "0", "120"},

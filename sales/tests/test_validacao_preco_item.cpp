@@ -460,6 +460,50 @@ TEST(LimitesPreco, WhichRuleSetsTheFloorAndTheCeiling)
     }
 }
 
+TEST(LimitesPreco, TheDialogProposesNoPriceTheRulesRefuse)
+{
+    PrecosItem p;
+    p.vendaLiberada = 1;
+    p.precoTabela = D("50");
+    p.precoMinimo = D("45.5");
+    p.precoMinimoTabela = D("45.5");
+    const RegrasVenda tabela{false, true};
+    PrecosItem semMinimo = p;
+    semMinimo.precoMinimo = semMinimo.precoMinimoTabela = D("0");
+    PrecosItem promocao = p;
+    promocao.precoPromocao = D("44");
+    PrecosItem acordo = p;
+    acordo.precoAcordo = D("52.12345");
+    PrecosItem liberadoBase = p;
+    liberadoBase.precoLiberado = D("41");
+    liberadoBase.tabelaPrecoBase = 90;
+    liberadoBase.sequencialProdutoBase = 1;
+    liberadoBase.precoBase = D("50");
+    PrecosItem liberadoSemBase = liberadoBase;
+    liberadoSemBase.tabelaPrecoBase = 0;
+    const struct {
+        const char* nome;
+        PrecosItem precos;
+        bool acordoAcrescer;
+        const char* proposto;
+    } casos[] = {
+        {"the table's minimum", p, false, "45.5"},
+        {"no minimum: the table's price", semMinimo, false, "50"},
+        {"a promotion below the minimum is raised to it", promocao, false, "45.5"},
+        {"an agreement price above the minimum, half away from zero", acordo, false, "52.1235"},
+        {"a released price below the base table's price", liberadoBase, false, "41"},
+        {"a released price without a base table meets the minimum", liberadoSemBase, false, "45.5"},
+        {"the agreement with surcharge", acordo, true, "52.1235"},
+    };
+    for (const auto& c : casos) {
+        const LimitesPreco l = ValidacaoPrecoItem::limites(c.precos, tabela, c.acordoAcrescer, 0, 0, false);
+        const db::Decimal proposto = ValidacaoPrecoItem::precoMinimoDialogo(c.precos, l);
+        EXPECT_EQ(proposto, D(c.proposto)) << c.nome;
+        for (const PisoPreco& piso : l.pisos)
+            EXPECT_FALSE(ValidacaoPrecoItem::abaixoDoPiso(piso, proposto)) << c.nome;
+    }
+}
+
 TEST(ValidacaoTextos, NumbersAsTheAgentReadsThem)
 {
     EXPECT_EQ(ValidacaoPrecoItem::numero4(D("1234.5")), QStringLiteral("1234,5000"));

@@ -76,6 +76,8 @@ TEST(ValorItem, LineValueForUnitsWeightsAndProductsWeighedInKg)
         {"half a cent rounds to even (down)", "U", false, "1", "0.1250", "0", "0.12"},
         {"half a cent rounds to even (up)", "U", false, "1", "0.1350", "0", "0.14"},
         {"weight item with a half cent", "P", true, "0.500", "0.0500", "1.000", "0.02"},
+        {"the price list's KG is by weight", "KG", true, "2.000", "10.0000", "1.300", "20.00"},
+        {"the price list's UN is in units", "UN", true, "2", "42.9000", "1.300", "111.54"},
     };
     for (const auto& c : casos) {
         const LinhaValor l{QString::fromLatin1(c.tipo), c.emKg, D(c.quantidade), D(c.preco), D(c.peso)};
