@@ -222,7 +222,7 @@ QWidget* PainelListaProdutos::criaRodape()
     h->addWidget(cbxCampoPesquisa);
     edtPesquisa = new QLineEdit(rodape);
     edtPesquisa->setObjectName(QStringLiteral("edtPesquisa"));
-    edtPesquisa->setMinimumWidth(260);
+    edtPesquisa->setMinimumWidth(200);
     edtPesquisa->installEventFilter(this);
     h->addWidget(edtPesquisa);
 

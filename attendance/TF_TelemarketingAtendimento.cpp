@@ -1,6 +1,7 @@
 #include "attendance/TF_TelemarketingAtendimento.h"
 
 #include "attendance/DBText.h"
+#include "attendance/PainelListaProdutos.h"
 #include "attendance/PainelPerfilCliente.h"
 #include "attendance/TF_TelemarketingFinalizar.h"
 #include "db/ClientDataSet.h"
@@ -14,6 +15,7 @@
 #include "framework/ControlHelpers.h"
 #include "framework/DbControls.h"
 #include "framework/Dialogs.h"
+#include "sales/ProductListStatements.h"
 #include "sales/TDMTelemarketing.h"
 
 #include <QCheckBox>
@@ -96,13 +98,6 @@ DBText* total(QWidget* parent, const QString& nome)
     return t;
 }
 
-QCheckBox* filtroProduto(QWidget* parent, const QString& nome, const QString& texto)
-{
-    auto* c = new QCheckBox(texto, parent);
-    c->setObjectName(nome);
-    return c;
-}
-
 double numeroDe(const db::ClientDataSet& ds, QStringView campo)
 {
     if (!ds.isActive() || ds.currentRow() < 0)
@@ -159,6 +154,7 @@ TF_TelemarketingAtendimento::TF_TelemarketingAtendimento(db::Connection& conn, c
     listaDeComponentesFiltro = {ckbTodosProdutos,        ckbFiltroPedidoAtual, ckbFiltroUltimaCompra,
                                 ckbFiltroJaComprados,    ckbFiltroNuncaComprados, ckbFiltroPromocoes,
                                 ckbFiltroCortes};
+    criaListaProdutos();
 
     tmrTempo = new QTimer(this);
     tmrTempo->setObjectName(QStringLiteral("tmrTempo"));
@@ -381,41 +377,23 @@ QWidget* TF_TelemarketingAtendimento::criaAbaAtendimento()
     v->setContentsMargins(4, 4, 4, 4);
     v->setSpacing(4);
 
-    // The product filters, saved with the window's filter boxes.
-    auto* filtros = new QHBoxLayout;
-    filtros->addWidget(rotulo(QStringLiteral("Mostrar:"), page));
-    ckbTodosProdutos = filtroProduto(page, QStringLiteral("ckbTodosProdutos"), QStringLiteral("Todos"));
-    ckbFiltroPedidoAtual = filtroProduto(page, QStringLiteral("ckbFiltroPedidoAtual"), QStringLiteral("Pedido Atual"));
-    ckbFiltroUltimaCompra = filtroProduto(page, QStringLiteral("ckbFiltroUltimaCompra"), QStringLiteral("Última Compra"));
-    ckbFiltroJaComprados = filtroProduto(page, QStringLiteral("ckbFiltroJaComprados"), QStringLiteral("Já Comprados"));
-    ckbFiltroNuncaComprados = filtroProduto(page, QStringLiteral("ckbFiltroNuncaComprados"), QStringLiteral("Nunca Comprados"));
-    ckbFiltroPromocoes = filtroProduto(page, QStringLiteral("ckbFiltroPromocoes"), QStringLiteral("Promoções"));
-    ckbFiltroCortes = filtroProduto(page, QStringLiteral("ckbFiltroCortes"), QStringLiteral("Cortes"));
-    ckbTodosProdutos->setChecked(true);
-    for (QCheckBox* c : {ckbTodosProdutos, ckbFiltroPedidoAtual, ckbFiltroUltimaCompra, ckbFiltroJaComprados,
-                         ckbFiltroNuncaComprados, ckbFiltroPromocoes, ckbFiltroCortes}) {
-        filtros->addWidget(c);
-        connect(c, &QCheckBox::toggled, this, fw::guarded([this] {
-                    if (m_acoes.filtraProdutos)
-                        m_acoes.filtraProdutos(*this);
-                }));
-    }
-    filtros->addStretch();
-    v->addLayout(filtros);
-
-    // The product list (with the customer's prices) takes this place.
+    // The product list with the customer's prices: its filter boxes (saved
+    // with the window's filter file), the grid, the legend and the search.
     pnlListaProdutos = painel(page, QStringLiteral("pnlListaProdutos"));
-    pnlListaProdutos->setMinimumHeight(160);
+    pnlListaProdutos->setFrameShape(QFrame::NoFrame);
+    pnlListaProdutos->setMinimumHeight(200);
     auto* pv = new QVBoxLayout(pnlListaProdutos);
-    auto* nome = new QLabel(QStringLiteral("Lista de Produtos"), pnlListaProdutos);
-    nome->setAlignment(Qt::AlignCenter);
-    QFont f = nome->font();
-    f.setPointSizeF(f.pointSizeF() + 2);
-    f.setBold(true);
-    nome->setFont(f);
-    nome->setStyleSheet(QStringLiteral("color: #808080;"));
-    pv->addWidget(nome);
-    v->addWidget(pnlListaProdutos, 3);
+    pv->setContentsMargins(0, 0, 0, 0);
+    painelListaProdutos = new attendance::PainelListaProdutos(pnlListaProdutos);
+    pv->addWidget(painelListaProdutos);
+    ckbTodosProdutos = painelListaProdutos->ckbTodosProdutos;
+    ckbFiltroPedidoAtual = painelListaProdutos->ckbFiltroPedidoAtual;
+    ckbFiltroUltimaCompra = painelListaProdutos->ckbFiltroUltimaCompra;
+    ckbFiltroJaComprados = painelListaProdutos->ckbFiltroJaComprados;
+    ckbFiltroNuncaComprados = painelListaProdutos->ckbFiltroNuncaComprados;
+    ckbFiltroPromocoes = painelListaProdutos->ckbFiltroPromocoes;
+    ckbFiltroCortes = painelListaProdutos->ckbFiltroCortes;
+    v->addWidget(pnlListaProdutos, 4);
 
     // The customer's calls and returns.
     auto* historico = new QHBoxLayout;
@@ -473,6 +451,40 @@ QWidget* TF_TelemarketingAtendimento::criaAbaAtendimento()
     }
     v->addLayout(rodape);
     return page;
+}
+
+void TF_TelemarketingAtendimento::criaListaProdutos()
+{
+    attendance::PainelListaProdutos* p = painelListaProdutos;
+    p->setLista(&m_dm->cds(u"ConsultaPrecos"));
+    // The customer's purchased products, read once per call (Q_ItensComprados).
+    p->setLeitorComprados([this] {
+        sales::DMChain& c = m_dm->chain(u"Q_ItensComprados");
+        c.reopen({{QStringLiteral("CODIGO_CLIENTE"), m_ctx.codigoCliente}, {QStringLiteral("CODIGO_EMPRESA"), m_ctx.codigoEmpresa}});
+        QSet<qint64> comprados;
+        for (double id : sales::lista::produtosDaLista(c.cds()))
+            comprados.insert(qint64(id));
+        return comprados;
+    });
+    m_dm->eventosJanela.CDS_ConsultaPrecosAfterOpen = [this](db::ClientDataSet&) { painelListaProdutos->listaAberta(); };
+    p->setCaixaQuantidadePretendida(edtQuantidadePretendida);
+    p->mostraAbaAtendimento = [this] { pgcAtendimento->setCurrentIndex(int(Aba::Atendimento)); };
+    // A product that could not be added leaves no half-made item behind.
+    p->cancelaEdicoesItem = [this] {
+        for (db::ClientDataSet* ds : {m_dm->CDS_Item, &m_dm->CDS_ItemPedidoEdicao(), &m_dm->CDS_TempItemPedido()})
+            if (ds && (ds->state() == db::DataSetState::Edit || ds->state() == db::DataSetState::Insert))
+                ds->cancel();
+    };
+}
+
+void TF_TelemarketingAtendimento::filtraProdutos()
+{
+    painelListaProdutos->filtraProdutos();
+}
+
+void TF_TelemarketingAtendimento::validaQtdePretendida()
+{
+    painelListaProdutos->validaQtdePretendida();
 }
 
 QWidget* TF_TelemarketingAtendimento::criaAbaResumo()
@@ -881,6 +893,7 @@ void TF_TelemarketingAtendimento::iniciarPedido()
     vExibirQtdeNegociadaMixProduto = t.qtdeNegociadaMix;
     vQtdeNegociadaPorItem = t.qtdeNegociadaPorItem;
     edtQuantidadePretendida->setEnabled(vExibirQtdeNegociadaMixProduto);
+    painelListaProdutos->setNegociaPorPedido(vExibirQtdeNegociadaMixProduto);
     m_parametroVendaAberto = true;
     m_corteAutomatico = numeroDe(m_dm->cds(u"ParametroVenda"), u"CORTE_AUTOMATICO_PEDIDO") == 1;
     TelemarketingPedidoAtendimento = true;
@@ -963,8 +976,8 @@ void TF_TelemarketingAtendimento::restauraFiltros()
             MarcaCheckBoxSemEvento(marcado, c);
         }
     });
-    if (mudou && m_acoes.filtraProdutos)
-        m_acoes.filtraProdutos(*this);
+    if (mudou)
+        filtraProdutos();
 }
 
 bool TF_TelemarketingAtendimento::gravaFiltros()
@@ -983,7 +996,7 @@ void TF_TelemarketingAtendimento::posicionaFoco()
             return;
         }
     if (pgcAtendimento->currentIndex() == int(Aba::Atendimento))
-        pnlListaProdutos->setFocus();
+        painelListaProdutos->grdConsultaPrecos->setFocus();
 }
 
 // ---------------------------------------------------------------- rules wired to the controls
@@ -998,6 +1011,7 @@ void TF_TelemarketingAtendimento::organizaBotoes()
     btnUltimasCompras->setVisible(b.ultimasComprasVisivel);
     if (pnlPerfil->bandaCortes >= 0)
         pnlPerfil->cxdbUltimasCompras->setBandVisible(pnlPerfil->bandaCortes, m_corteAutomatico);
+    painelListaProdutos->setBandaCortesVisivel(m_corteAutomatico);
     // The filler takes what the buttons and the order-number panel leave.
     int usado = 0;
     for (QWidget* w : {static_cast<QWidget*>(pnlAtendimentoAndamento), static_cast<QWidget*>(B_Registrar),
@@ -1025,8 +1039,8 @@ void TF_TelemarketingAtendimento::pgcAtendimentoChange(int aba)
     if (!m_aberto)
         return;
     organizaBotoes();
-    if (aba == int(Aba::Atendimento) && m_acoes.filtraProdutos)
-        m_acoes.filtraProdutos(*this);
+    if (aba == int(Aba::Atendimento))
+        filtraProdutos();
     else if (aba == int(Aba::Resumo))
         preparaResumo();
 }
@@ -1056,6 +1070,7 @@ void TF_TelemarketingAtendimento::preparaResumo()
         const QString tipo = textoDe(pedido, u"TIPO_QTDE_NEGOCIADA");
         vExibirQtdeNegociadaMixProduto = variacao && tipo == QLatin1String("P");
         vQtdeNegociadaPorItem = variacao && tipo == QLatin1String("I");
+        painelListaProdutos->setNegociaPorPedido(vExibirQtdeNegociadaMixProduto);
     }
     grdItensResumo->setDataSet(m_dm->CDS_Item);
     grbQtdeNegociadaMix->setVisible(vExibirQtdeNegociadaMixProduto);

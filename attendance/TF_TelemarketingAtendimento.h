@@ -41,6 +41,7 @@ class TF_TelemarketingAtendimento;
 namespace attendance {
 
 class DBText;
+class PainelListaProdutos;
 class PainelPerfilCliente;
 
 // What the work list hands the call window when a call starts (or an order
@@ -82,7 +83,6 @@ struct AcoesAtendimento {
     Janela enderecos;              // "Endereços": delivery places and addresses
     Acao cortes;                   // "&Cortes": the customer's cuts (modal)
     Acao ultimasComprasProduto;    // "&Últimas Compras": of the current product (modal)
-    Acao filtraProdutos;           // the product list's filter (re-applied on the "Atendimento" tab)
 };
 
 } // namespace attendance
@@ -128,6 +128,11 @@ public:
     // Re-reads the credit figures (after an item was added or deleted).
     void atualizaLimiteCredito();
     void organizaBotoes();
+    // The product list's filter boxes applied to the list now.
+    void filtraProdutos();
+    // Before a product is added: stops silently (after its box) while the
+    // order negotiates one quantity and "Quantidade Pretendida" has none.
+    void validaQtdePretendida();
 
     void setAcoes(const attendance::AcoesAtendimento& acoes);
     const attendance::AcoesAtendimento& acoes() const { return m_acoes; }
@@ -187,6 +192,7 @@ public:
     QCheckBox* ckbFiltroPromocoes;
     QCheckBox* ckbFiltroCortes;
     QFrame* pnlListaProdutos;                    // the product list's place
+    attendance::PainelListaProdutos* painelListaProdutos; // boxes, grid, legend and search of the list
     fw::BandedGrid* grdOcorrenciasAtendimento;
     fw::BandedGrid* grdDevolucoes;
     QLineEdit* edtQuantidadePretendida;
@@ -243,6 +249,7 @@ private:
     void pgcAtendimentoChange(int aba);
     void preparaResumo();
     void mostraEdicoesDePedido();
+    void criaListaProdutos();
     void restauraFiltros();
     bool gravaFiltros();
     void mostraTempo();

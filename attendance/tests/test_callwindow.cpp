@@ -3,6 +3,7 @@
 #include "test_callwindow_fixture.h"
 
 #include "attendance/EncerramentoAtendimento.h"
+#include "attendance/PainelListaProdutos.h"
 #include "attendance/TF_TelemarketingFinalizar.h"
 #include "sales/RegistroOcorrencia.h"
 #include "framework/Abort.h"
@@ -474,9 +475,7 @@ TEST_F(CallWindowTest, AWindowWithoutItsActionsOffersNone)
 
 TEST_F(CallWindowTest, FilterBoxesAreSavedAtCloseAndRestoredAtTheNextCall)
 {
-    int filtrados = 0;
     AcoesAtendimento acoes = acoesPresentes();
-    acoes.filtraProdutos = [&](TF_TelemarketingAtendimento&) { ++filtrados; };
     TF_TelemarketingAtendimento& f = abre(contexto(1001), QStringLiteral("Insert"), 0, acoes);
     ASSERT_EQ(f.listaDeComponentesFiltro.size(), 7);
     QStringList nomes;
@@ -485,19 +484,17 @@ TEST_F(CallWindowTest, FilterBoxesAreSavedAtCloseAndRestoredAtTheNextCall)
     EXPECT_EQ(nomes, QStringList({"ckbTodosProdutos", "ckbFiltroPedidoAtual", "ckbFiltroUltimaCompra",
                                   "ckbFiltroJaComprados", "ckbFiltroNuncaComprados", "ckbFiltroPromocoes",
                                   "ckbFiltroCortes"}));
-    f.ckbTodosProdutos->setChecked(false);
-    f.ckbFiltroPromocoes->setChecked(true);
+    f.ckbFiltroPromocoes->setChecked(true); // unticks TODOS
     f.ckbFiltroCortes->setChecked(true);
     EXPECT_TRUE(f.close());
     EXPECT_FALSE(f.tmrTempo->isActive());
 
-    filtrados = 0;
     TF_TelemarketingAtendimento& g = abre(contexto(1002), QStringLiteral("Insert"), 0, acoes);
     EXPECT_FALSE(g.ckbTodosProdutos->isChecked());
     EXPECT_TRUE(g.ckbFiltroPromocoes->isChecked());
     EXPECT_TRUE(g.ckbFiltroCortes->isChecked());
     EXPECT_FALSE(g.ckbFiltroPedidoAtual->isChecked());
-    EXPECT_GE(filtrados, 1); // the restored filter is applied to the products
+    EXPECT_FALSE(g.painelListaProdutos->produtosVisiveis().todos); // the restored filter is applied to the products
 }
 
 TEST_F(CallWindowTest, ClosingRunsTheClosingSequenceAndARefusalKeepsTheWindow)

@@ -417,3 +417,120 @@ TEST_F(PainelListaTest, PictureWithTiersPromotionsCutsAndStock)
     EXPECT_FALSE(p.isNull());
     EXPECT_TRUE(p.save(QDir(dir).filePath(QStringLiteral("productlist-panel.png"))));
 }
+
+// ---------------------------------------------------------------- in the call window
+
+#include "test_callwindow_fixture.h"
+
+namespace {
+
+// The price list of the call's data module for a table and condition, as
+// the order header opens it (no campaign, no agreement).
+void abreLista(TF_TelemarketingAtendimento& f, double tabela, double condicao)
+{
+    f.dm().chain(u"Q_ConsultaPrecos")
+        .reopen({{QStringLiteral("SEQUENCIAL_TABELA_PRECO"), tabela},
+                 {QStringLiteral("SEQUENCIAL_CONDICAO_PAGAMENTO"), condicao},
+                 {QStringLiteral("CODIGO_EMPRESA"), 1},
+                 {QStringLiteral("CODIGO_REPRESENTANTE"), 1},
+                 {QStringLiteral("CODIGO_CLIENTE"), f.contexto().codigoCliente},
+                 {QStringLiteral("ID_CAMPANHA_FIFO"), 0},
+                 {QStringLiteral("CONDICAO_DESCONTO_VALOR"), 0},
+                 {QStringLiteral("CONDICAO_DESCONTO_ACRESCER"), 0},
+                 {QStringLiteral("COND_DESCONTO_ACRESCER_FIFO"), 0}});
+}
+
+QString produtosVisiveis(const db::ClientDataSet& ds)
+{
+    QList<qint64> l;
+    const int c = ds.fieldIndex(u"SEQUENCIAL_PRODUTO");
+    for (int r = 0; r < ds.recordCount(); ++r)
+        l << sales::lista::numero(ds, ds.rowIdAt(r), c)->toInt64Truncated();
+    std::sort(l.begin(), l.end());
+    QStringList t;
+    for (qint64 p : l)
+        t << QString::number(p);
+    return t.join(u' ');
+}
+
+} // namespace
+
+TEST_F(CallWindowTest, TheProductListPanelIsTheCallsList)
+{
+    TF_TelemarketingAtendimento& f = abre(1001); // a customer who never bought
+    PainelListaProdutos* p = f.painelListaProdutos;
+    EXPECT_EQ(f.listaDeComponentesFiltro, p->caixasFiltro()); // the filter file keeps the panel's boxes
+    db::ClientDataSet& lista = f.dm().cds(u"ConsultaPrecos");
+    ASSERT_EQ(p->lista(), &lista);
+
+    // The list's open handler: one price...
+    abreLista(f, 1, 1);
+    EXPECT_EQ(produtosVisiveis(lista), QStringLiteral("1 2 3 4"));
+    EXPECT_FALSE(p->configuracaoFaixas().porVolume);
+    EXPECT_FALSE(p->grdConsultaPrecos->isColumnHidden(p->grdConsultaPrecos->columnOfField(QStringLiteral("PRECO"))));
+
+    // The purchases are read once for the call, whichever box asks.
+    const quint64 antes = conn().statementCount();
+    f.ckbFiltroJaComprados->setChecked(true);
+    fw::DebounceTimer::flushAll();
+    EXPECT_EQ(produtosVisiveis(lista), QString());
+    f.ckbFiltroJaComprados->setChecked(false);
+    f.ckbFiltroNuncaComprados->setChecked(true);
+    fw::DebounceTimer::flushAll();
+    EXPECT_EQ(produtosVisiveis(lista), QStringLiteral("1 2 3 4"));
+    EXPECT_EQ(conn().statementCount() - antes, 1u);
+
+    // An order of product 2 is invoiced meanwhile and the purchases are
+    // forgotten (as a completed order does): coming back to the tab filters
+    // again.
+    f.pgcAtendimento->setCurrentIndex(0);
+    tdb->adminExec(QStringLiteral(
+        "INSERT INTO velno_ven.pedido (sequencial_pedido, numero_pedido, codigo_empresa, codigo_cliente,"
+        " codigo_representante, sequencial_categoria_pedido, sequencial_tabela_preco, sequencial_condicao_pagamento,"
+        " id_especie_cobranca, situacao, data_emissao, data_entrega, data_criacao)"
+        " VALUES (9600, '9600', 1, 1001, 1, 1, 1, 1, 1, 'F', CURRENT_DATE, CURRENT_DATE + 1, CURRENT_DATE)"));
+    tdb->adminExec(QStringLiteral(
+        "INSERT INTO velno_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, sequencial_produto,"
+        " tipo_unidade_medida, quantidade, valor_unitario, codigo_empresa, codigo_cliente)"
+        " VALUES (96000, 9600, 2, 'U', 3, 25.50, 1, 1001)"));
+    p->esqueceComprados();
+    f.pgcAtendimento->setCurrentIndex(1);
+    EXPECT_EQ(produtosVisiveis(lista), QStringLiteral("1 3 4"));
+
+    // ... then a table by volume: its tiers, and the boxes on its rows.
+    abreLista(f, 7, 1);
+    EXPECT_TRUE(p->configuracaoFaixas().porVolume);
+    EXPECT_EQ(produtosVisiveis(lista), QStringLiteral("1 3 4"));
+    QStringList titulos;
+    for (int n = 1; n <= 6; ++n) {
+        const int c = p->grdConsultaPrecos->columnOfField(QStringLiteral("PRECO_FAIXA%1").arg(n));
+        if (!p->grdConsultaPrecos->isColumnHidden(c))
+            titulos << p->grdConsultaPrecos->model()->headerData(c, Qt::Horizontal).toString();
+    }
+    EXPECT_EQ(titulos, QStringList({"Até 10 Un.", "Até 50 Un.", "51 Un. ou mais"}));
+
+    // "Quantidade Pretendida" of a per-order negotiation: its tier, and no
+    // product without it.
+    p->setNegociaPorPedido(true);
+    f.edtQuantidadePretendida->setText(QStringLiteral("60"));
+    emit f.edtQuantidadePretendida->editingFinished();
+    EXPECT_EQ(p->faixaDestacada(), 3);
+    f.edtQuantidadePretendida->clear();
+    f.pgcAtendimento->setCurrentIndex(0);
+    testsupport::ScriptedDialogs dialogs;
+    dialogs.expect(fw::DialogKind::Error, QStringLiteral("Atenção"),
+                   QStringLiteral("Atenção!\rNão foi informado a \"Quantidade Pretendida\"\r"));
+    EXPECT_THROW(f.validaQtdePretendida(), fw::SilentAbort);
+    EXPECT_EQ(f.pgcAtendimento->currentIndex(), 1); // "Atendimento" comes forward
+}
+
+TEST_F(CallWindowTest, PictureOfTheListInTheCallWindow)
+{
+    historicoDeCompras(1001);
+    TF_TelemarketingAtendimento& f = abre(1001);
+    abreLista(f, 1, 1);
+    f.pgcAtendimento->setCurrentIndex(1);
+    QApplication::processEvents();
+    const QString dir = qEnvironmentVariableIsEmpty("VELNO_SHOTS_DIR") ? tmp.path() : qEnvironmentVariable("VELNO_SHOTS_DIR");
+    EXPECT_TRUE(f.grab().save(QDir(dir).filePath(QStringLiteral("callwindow-lista-produtos.png"))));
+}
