@@ -17,11 +17,12 @@ namespace sales {
 // The 15 arguments of the ERP's price function
 // PKG_TABELA_PRECO.PPL_TABELA_PRECO, in the function's order.
 //
-// One context is built per item (PriceContextBuilder below) and handed
-// unchanged to everyone who asks the price of that item — the item dialog,
-// the price list, the validation, "&Calcular": the minimum a window shows is
-// then the minimum the validation enforces. 0 stands for "none" in every id
-// (region, charge type, section, order item, campaign).
+// One context is built per item, by the builder below (contexto_preco), and
+// every caller that prices the item — the item dialog, the validation, the
+// minimum-price column, "&Calcular" — asks with the variant the builder
+// names for it, so a minimum shown and the minimum enforced come from the
+// same arguments. 0 stands for "none" in every id (region, charge type,
+// section, order item, campaign).
 struct PriceContext {
     qint64 seqTabelaPreco = 0;       // SEQ_TABELA_PRECO
     qint64 seqProduto = 0;           // SEQ_PRODUTO

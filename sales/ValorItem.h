@@ -7,7 +7,7 @@
 // The value of an order line and the rounding the price rules use, in exact
 // decimals.
 //
-// The line-value rule (one definition; every C++ caller goes through it):
+// The line-value rule (one definition for every caller):
 //   value = VALOR_UNITARIO × QUANTIDADE            for weight items ("P") and
 //                                                  unit items of a product not
 //                                                  weighed in kilograms;
@@ -22,13 +22,16 @@
 // weight everywhere.
 //
 // Where callers value lines differently, and why:
-//   - the item dialog's running total ("Total do Item") shows valorTotal(),
-//     the value that will be stored, not an unrounded figure of its own;
+//   - the item dialog's running total ("Total do Item") is valorTotal(), the
+//     value that will be stored, not an unrounded figure of its own (its
+//     own formula also asked for both units of the product to be "KG");
 //   - the credit figure's open orders (Q_LimiteCliente) are valued by the
 //     server with the same rule, item by item unrounded (valorLinha), and
 //     summed there;
-//   - the order header's VALOR_TOTAL (Q_Pedido) values shipped items by what
-//     was shipped or weighed, which an item being taken does not have yet.
+//   - the order header's VALOR_TOTAL (Q_Pedido) is the server's: it values
+//     a shipped item by what was shipped or weighed, a unit by the stock's
+//     average weight when the item records one, and rounds each line half
+//     away from zero (ROUND).
 namespace sales::valor_item {
 
 // ArredondarDecimais(casas, x): x to `casas` decimals, halves to the even
@@ -37,8 +40,8 @@ namespace sales::valor_item {
 // decimals. Throws std::invalid_argument for another `casas`.
 db::Decimal arredondarDecimais(int casas, const db::Decimal& x);
 // TruncarDecimais(casas, x): x cut to `casas` decimals toward zero, exactly
-// (0.285 at 2 is 0.28, 28.5 at 0 is 28, never 28.49 or 28.499...). The
-// result has exactly `casas` decimals.
+// (0.29 at 2 stays 0.29, where 0.29 × 100 in binary floating point is
+// 28.999... and would cut to 0.28). The result has exactly `casas` decimals.
 db::Decimal truncarDecimais(int casas, const db::Decimal& x);
 
 // Whether the product is weighed in kilograms (see above); letter case and
