@@ -2,6 +2,8 @@
 
 #include "sales/ValorItem.h"
 
+#include <algorithm>
+
 namespace sales {
 
 namespace {
@@ -370,7 +372,11 @@ QString ValidacaoPrecoItem::numero4(const Decimal& v)
 
 QString ValidacaoPrecoItem::moeda4(const Decimal& v)
 {
-    const QString texto = v.abs().roundedTo(4).toString();
+    // Ten significant digits, four of them decimals while the whole part
+    // leaves room; the places given up are shown as zeros.
+    const qsizetype inteiros = v.abs().truncatedTo(0).toString().size();
+    const int casas = int(std::clamp<qsizetype>(10 - inteiros, 0, 4));
+    const QString texto = v.abs().roundedTo(casas).rescaled(4).toString();
     const qsizetype ponto = texto.indexOf(QLatin1Char('.'));
     const QString inteiro = texto.left(ponto);
     QString agrupado;

@@ -252,8 +252,8 @@ public:
     static QString mensagemMaximo(const QString& codigoProduto, const QString& descricao, const db::Decimal& teto,
                                   bool liberado);
     // Number texts as the agent reads them: "%.4F" with a decimal comma
-    // ("1234,5000"), the currency with 4 decimals ("R$ 1.234,5000") and a
-    // quantity as typed ("1,5").
+    // ("1234,5000"), the currency with 10 significant digits and 4 decimals
+    // ("R$ 1.234,5000", "R$ 1.234.567,1230") and a quantity as typed ("1,5").
     static QString numero4(const db::Decimal& v);
     static QString moeda4(const db::Decimal& v);
     static QString quantidadeTexto(const db::Decimal& v);

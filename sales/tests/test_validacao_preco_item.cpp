@@ -508,6 +508,8 @@ TEST(ValidacaoTextos, NumbersAsTheAgentReadsThem)
 {
     EXPECT_EQ(ValidacaoPrecoItem::numero4(D("1234.5")), QStringLiteral("1234,5000"));
     EXPECT_EQ(ValidacaoPrecoItem::moeda4(D("1234567.5")), QStringLiteral("R$ 1.234.567,5000"));
+    EXPECT_EQ(ValidacaoPrecoItem::moeda4(D("1234567.12345")), QStringLiteral("R$ 1.234.567,1230"));
+    EXPECT_EQ(ValidacaoPrecoItem::moeda4(D("0.00005")), QStringLiteral("R$ 0,0001"));
     EXPECT_EQ(ValidacaoPrecoItem::moeda4(D("60")), QStringLiteral("R$ 60,0000"));
     EXPECT_EQ(ValidacaoPrecoItem::moeda4(D("123")), QStringLiteral("R$ 123,0000"));
     EXPECT_EQ(ValidacaoPrecoItem::quantidadeTexto(D("2.500")), QStringLiteral("2,5"));
