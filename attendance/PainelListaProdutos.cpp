@@ -393,7 +393,7 @@ fw::CellColors PainelListaProdutos::coresCelula(int linha, int coluna) const
     if (id < 0)
         return {};
     const Coluna tipo = m_tipoColuna[std::size_t(coluna)];
-    const CoresCelula c = corCelula(linhaLista(*ds, id, linha == ds->currentRow()), tipo == Coluna::Pedido);
+    const CoresCelula c = corCelula(m_leitorLinha.linha(*ds, id, linha == ds->currentRow()), tipo == Coluna::Pedido);
     fw::CellColors out;
     out.text = cor(c.texto);
     if (c.fundo) {

@@ -152,6 +152,7 @@ private:
     int m_faixaDestacada = 0;
     bool m_negociaPorPedido = false;
     QPointer<QLineEdit> m_caixaQtde;
+    sales::lista::LeitorLinha m_leitorLinha;
 };
 
 } // namespace attendance

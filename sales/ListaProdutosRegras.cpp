@@ -107,6 +107,14 @@ std::optional<db::Decimal> numero(const db::ClientDataSet& lista, db::RowId id, 
     }
 }
 
+int ColunaLista::indice(const db::ClientDataSet& lista) const
+{
+    if (m_indice < 0 || m_indice >= lista.fieldCount()
+        || lista.field(m_indice).name().compare(m_nome, Qt::CaseInsensitive) != 0)
+        m_indice = lista.fieldIndex(QString(m_nome));
+    return m_indice;
+}
+
 // ---------------------------------------------------------------- filter boxes
 
 bool EstadoFiltros::algumCriterio() const
@@ -257,6 +265,7 @@ std::optional<BuscaProdutos> BuscaProdutos::de(CampoBusca campo, const QString& 
     BuscaProdutos b;
     b.m_campo = campo;
     b.m_texto = t;
+    b.m_coluna = ColunaLista(campo == CampoBusca::Codigo ? QLatin1StringView("CODIGO_PRODUTO") : QLatin1StringView("DESCRICAO"));
     if (campo == CampoBusca::Codigo) {
         b.m_codigo = db::Decimal::tryParse(t);
     } else {
@@ -267,19 +276,9 @@ std::optional<BuscaProdutos> BuscaProdutos::de(CampoBusca campo, const QString& 
     return b;
 }
 
-int BuscaProdutos::coluna(const db::ClientDataSet& lista) const
-{
-    const QString nome = m_campo == CampoBusca::Codigo ? QStringLiteral("CODIGO_PRODUTO") : QStringLiteral("DESCRICAO");
-    // The index is kept while it still names the field (the list's fields
-    // are made again at every open).
-    if (m_coluna < 0 || m_coluna >= lista.fieldCount() || lista.field(m_coluna).name().compare(nome, Qt::CaseInsensitive) != 0)
-        m_coluna = lista.fieldIndex(nome);
-    return m_coluna;
-}
-
 bool BuscaProdutos::aceita(const db::ClientDataSet& lista, db::RowId id) const
 {
-    const int c = coluna(lista);
+    const int c = m_coluna.indice(lista);
     if (c < 0 || lista.storage().isNull(id, c))
         return false;
     if (m_campo == CampoBusca::Codigo) {
@@ -298,15 +297,12 @@ db::ClientDataSet::RowPredicate predicadoLista(const ProdutosVisiveis& visiveis,
     struct Estado {
         ProdutosVisiveis visiveis;
         std::optional<BuscaProdutos> busca;
-        int coluna = -1; // SEQUENCIAL_PRODUTO, checked at every use
+        ColunaLista produto{QLatin1StringView("SEQUENCIAL_PRODUTO")};
     };
     auto e = std::make_shared<Estado>(Estado{visiveis, busca});
     return [e](const db::ClientDataSet& d, db::RowId id) {
         if (!e->visiveis.todos) {
-            if (e->coluna < 0 || e->coluna >= d.fieldCount()
-                || d.field(e->coluna).name().compare(QLatin1String("SEQUENCIAL_PRODUTO"), Qt::CaseInsensitive) != 0)
-                e->coluna = d.fieldIndex(u"SEQUENCIAL_PRODUTO");
-            const std::optional<qint64> produto = inteiro(numero(d, id, e->coluna));
+            const std::optional<qint64> produto = inteiro(numero(d, id, e->produto.indice(d)));
             if (!produto || !e->visiveis.produtos.contains(*produto))
                 return false;
         }
@@ -316,15 +312,20 @@ db::ClientDataSet::RowPredicate predicadoLista(const ProdutosVisiveis& visiveis,
 
 // ---------------------------------------------------------------- cell colours
 
-LinhaLista linhaLista(const db::ClientDataSet& lista, db::RowId id, bool selecionada)
+LinhaLista LeitorLinha::linha(const db::ClientDataSet& lista, db::RowId id, bool selecionada) const
 {
     LinhaLista l;
     l.selecionada = selecionada;
-    const auto quantidade = numero(lista, id, lista.fieldIndex(u"QUANTIDADE"));
+    const auto quantidade = numero(lista, id, m_quantidade.indice(lista));
     l.temQuantidade = quantidade && !quantidade->isZero();
-    l.temEstoque = positivo(numero(lista, id, lista.fieldIndex(u"PESO_DISPONIVEL_PRODUCAO")));
-    l.temPromocao = positivo(numero(lista, id, lista.fieldIndex(u"PRECO_PROMOCIONAL")));
+    l.temEstoque = positivo(numero(lista, id, m_estoque.indice(lista)));
+    l.temPromocao = positivo(numero(lista, id, m_promocional.indice(lista)));
     return l;
+}
+
+LinhaLista linhaLista(const db::ClientDataSet& lista, db::RowId id, bool selecionada)
+{
+    return LeitorLinha().linha(lista, id, selecionada);
 }
 
 CoresCelula corCelula(const LinhaLista& linha, bool celulaPedido)

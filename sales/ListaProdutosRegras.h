@@ -17,6 +17,20 @@
 // tests and benchmarks call them directly.
 namespace sales::lista {
 
+// A column of the list, found by name once and checked at every use (the
+// list's fields are made again at each open), so the per-row readers of the
+// grid never look a name up per cell.
+class ColunaLista {
+public:
+    explicit constexpr ColunaLista(QLatin1StringView nome) : m_nome(nome) {}
+    int indice(const db::ClientDataSet& lista) const; // -1 when the list lacks it
+    QLatin1StringView nome() const { return m_nome; }
+
+private:
+    QLatin1StringView m_nome;
+    mutable int m_indice = -1;
+};
+
 // ---------------------------------------------------------------- filter boxes
 
 // The boxes above the list, in their order on the screen (and in the filter
@@ -155,8 +169,7 @@ private:
     QString m_texto;                  // trimmed, upper case
     std::optional<db::Decimal> m_codigo;
     QByteArray m_asciiMinusculo;      // the text in lower-case UTF-8 when it is plain ASCII
-    mutable int m_coluna = -1;        // the field's index, checked at every use
-    int coluna(const db::ClientDataSet& lista) const;
+    ColunaLista m_coluna{QLatin1StringView("DESCRICAO")};
 };
 
 // The one predicate the grid shows the list through: the products the boxes
@@ -187,6 +200,16 @@ struct LinhaLista {
     bool temPromocao = false;   // PRECO_PROMOCIONAL > 0
 };
 LinhaLista linhaLista(const db::ClientDataSet& lista, db::RowId id, bool selecionada);
+// The same, for a grid that asks cell by cell: its columns are found once.
+class LeitorLinha {
+public:
+    LinhaLista linha(const db::ClientDataSet& lista, db::RowId id, bool selecionada) const;
+
+private:
+    ColunaLista m_quantidade{QLatin1StringView("QUANTIDADE")};
+    ColunaLista m_estoque{QLatin1StringView("PESO_DISPONIVEL_PRODUCAO")};
+    ColunaLista m_promocional{QLatin1StringView("PRECO_PROMOCIONAL")};
+};
 
 struct CoresCelula {
     Cor texto = Cor::Preto;
