@@ -378,9 +378,21 @@ TEST_F(PainelListaTest, EnterInTheSearchBoxWithOneRowAddsIt)
     painel->edtPesquisa->setText(QStringLiteral("MORTADELA"));
     QTest::keyClick(painel->edtPesquisa, Qt::Key_Return);
     EXPECT_EQ(incluidos, QList<qint64>({6}));
-    // Enter on the grid adds its current row; Esc goes back to the search.
+    // Enter on the grid adds its current row; on an empty list it is
+    // "Incluir Produto"; Esc goes back to the search.
     QTest::keyClick(painel->grdConsultaPrecos, Qt::Key_Return);
     EXPECT_EQ(incluidos, QList<qint64>({6, 6}));
+    int novos = 0;
+    painel->incluirProdutoNovo = [&] { ++novos; };
+    painel->edtPesquisa->setText(QStringLiteral("NADA ASSIM"));
+    QTest::keyClick(painel->grdConsultaPrecos, Qt::Key_Enter);
+    EXPECT_EQ(novos, 1);
+    EXPECT_EQ(incluidos.size(), 2);
+    janela.activateWindow();
+    QApplication::setActiveWindow(&janela);
+    painel->grdConsultaPrecos->setFocus();
+    QTest::keyClick(painel->grdConsultaPrecos, Qt::Key_Escape);
+    EXPECT_TRUE(painel->edtPesquisa->hasFocus());
 }
 
 TEST_F(PainelListaTest, AReloadAppliesTheBoxesToTheNewRows)
