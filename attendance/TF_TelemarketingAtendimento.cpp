@@ -20,6 +20,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
@@ -30,6 +31,8 @@
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QRegularExpressionValidator>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
@@ -116,6 +119,32 @@ QString textoDe(const db::ClientDataSet& ds, QStringView campo)
 
 } // namespace
 
+// What the order's selections show on the call window: their warnings, and
+// the wait while the price list is read.
+class TF_TelemarketingAtendimento::TelaSelecao : public sales::atendimento::InterfaceSelecao {
+public:
+    explicit TelaSelecao(TF_TelemarketingAtendimento& w) : m_w(w) {}
+    void aviso(const QString& titulo, const QString& texto) override
+    {
+        // The box is read with the usual pointer, not the busy one.
+        QApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+        const auto volta = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        fw::Dialogs::warning(titulo, texto, QMessageBox::Ok);
+    }
+    void carregando(const QString& texto) override
+    {
+        // Painted at once, without running the event loop (no timer may
+        // filter the list while it is closed).
+        m_w.mostraGradeProdutos(false, texto);
+        m_w.pnlListaProdutos->layout()->activate();
+        m_w.pnlListaProdutos->repaint();
+    }
+    bool visivel() const override { return m_w.isVisible(); }
+
+private:
+    TF_TelemarketingAtendimento& m_w;
+};
+
 // ---------------------------------------------------------------- creation
 
 TF_TelemarketingAtendimento::TF_TelemarketingAtendimento(db::Connection& conn, const attendance::ContextoAtendimento& contexto,
@@ -125,7 +154,8 @@ TF_TelemarketingAtendimento::TF_TelemarketingAtendimento(db::Connection& conn, c
       m_ctx(contexto),
       // The call's own data module, current while the window lives; its
       // creation empties the session's temporary order items.
-      m_dm(std::make_unique<sales::TDMTelemarketing>(conn, m_prompts, sales::DMOwner::Atendimento))
+      m_dm(std::make_unique<sales::TDMTelemarketing>(conn, m_prompts, sales::DMOwner::Atendimento)),
+      m_telaSelecao(std::make_unique<TelaSelecao>(*this))
 {
     setObjectName(QStringLiteral("F_TelemarketingAtendimento"));
     setWindowTitle(QStringLiteral("Atendimento"));
@@ -168,6 +198,15 @@ TF_TelemarketingAtendimento::TF_TelemarketingAtendimento(db::Connection& conn, c
 TF_TelemarketingAtendimento::~TF_TelemarketingAtendimento()
 {
     tmrTempo->stop();
+    // The selectors' lists close while the window goes: nothing of this
+    // window may answer them any more.
+    for (auto it = m_popups.cbegin(); it != m_popups.cend(); ++it) {
+        it.key()->removeEventFilter(this);
+        it.value()->removeEventFilter(this);
+        disconnect(it.value(), nullptr, this, nullptr);
+    }
+    m_popups.clear();
+    m_selecao.reset();
     // The views let go of the datasets before the data module frees them.
     for (fw::BandedGrid* g : findChildren<fw::BandedGrid*>())
         g->setDataSet(nullptr);
@@ -350,10 +389,25 @@ QWidget* TF_TelemarketingAtendimento::criaCabecalho()
         {"Campanha", DBLkC_CampanhaFIFO, &m_dm->cds(u"Campanha"), "ID_CAMPANHA_FIFO"}};
     int col = 0;
     for (const Seletor& s : seletores) {
-        QLabel* l = rotulo(QString::fromUtf8(s.rotulo), cab);
-        l->setBuddy(s.combo);
-        g->addWidget(l, 1, col);
-        g->addWidget(s.combo, 2, col);
+        if (s.combo == DBLkC_CampanhaFIFO) {
+            // The campaign shows only when the agent has campaigns for the table.
+            Pnl_Campanha = new QWidget(cab);
+            Pnl_Campanha->setObjectName(QStringLiteral("Pnl_Campanha"));
+            auto* pc = new QVBoxLayout(Pnl_Campanha);
+            pc->setContentsMargins(0, 0, 0, 0);
+            pc->setSpacing(g->verticalSpacing());
+            QLabel* l = rotulo(QString::fromUtf8(s.rotulo), Pnl_Campanha);
+            l->setBuddy(s.combo);
+            s.combo->setParent(Pnl_Campanha);
+            pc->addWidget(l);
+            pc->addWidget(s.combo);
+            g->addWidget(Pnl_Campanha, 1, col, 2, 1);
+        } else {
+            QLabel* l = rotulo(QString::fromUtf8(s.rotulo), cab);
+            l->setBuddy(s.combo);
+            g->addWidget(l, 1, col);
+            g->addWidget(s.combo, 2, col);
+        }
         g->setColumnStretch(col, 1);
         // An unbound selector's choice is its list's current row.
         connect(s.combo, &QComboBox::activated, this,
@@ -363,9 +417,31 @@ QWidget* TF_TelemarketingAtendimento::criaCabecalho()
                 }));
         ++col;
     }
-    DBLkC_CampanhaFIFO->setEnabled(false); // the campaigns come with the order header
-    connect(DBLookupComboBoxSelecionaAgente, &fw::DBLookupComboBox::closedUp, this, fw::guarded([this] { agenteSaiu(); }));
-    DBLookupComboBoxSelecionaAgente->installEventFilter(this);
+    // The campaigns come with the order part's start.
+    DBLkC_CampanhaFIFO->setEnabled(false);
+    Pnl_Campanha->setVisible(false);
+
+    // The commercial selectors. The framework's close-up comes before the
+    // choice of a dropped-down list is made; the choice then arrives as
+    // "activated", so a dropped-down list is handled at both (the second
+    // finds nothing changed when the list closed without a choice). A key
+    // changed on a closed selector (arrow keys) counts when it is left.
+    for (fw::DBLookupComboBox* c :
+         {DBLookupComboBoxSelecionaAgente, DBLookupComboBox3, DBLookupTabelaPreco, DBLookupComboBox1, DBLkC_CampanhaFIFO}) {
+        QWidget* lista = c->view()->window();
+        m_popups.insert(lista, c);
+        lista->installEventFilter(this);
+        c->installEventFilter(this);
+        connect(c, &fw::DBLookupComboBox::closedUp, this, fw::guarded([this, c] {
+                    seletorFechado(c);
+                    QMetaObject::invokeMethod(
+                        this, [this, c] { if (m_listaAberta == c) m_listaAberta = nullptr; }, Qt::QueuedConnection);
+                }));
+        connect(c, &QComboBox::activated, this, fw::guarded([this, c] {
+                    if (m_listaAberta == c)
+                        seletorFechado(c);
+                }));
+    }
     return cab;
 }
 
@@ -384,6 +460,22 @@ QWidget* TF_TelemarketingAtendimento::criaAbaAtendimento()
     pnlListaProdutos->setMinimumHeight(200);
     auto* pv = new QVBoxLayout(pnlListaProdutos);
     pv->setContentsMargins(0, 0, 0, 0);
+    // In the grid's place while no list can be shown, a selector's list is
+    // dropped down or the list is being read: what to do, or to wait.
+    pnlTabelaPreco = painel(pnlListaProdutos, QStringLiteral("pnlTabelaPreco"));
+    pnlTabelaPreco->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    auto* tv = new QVBoxLayout(pnlTabelaPreco);
+    lblTabelaPreco = new QLabel(pnlTabelaPreco);
+    lblTabelaPreco->setObjectName(QStringLiteral("lblTabelaPreco"));
+    lblTabelaPreco->setAlignment(Qt::AlignCenter);
+    QFont aviso = lblTabelaPreco->font();
+    aviso.setPointSizeF(aviso.pointSizeF() + 4);
+    aviso.setBold(true);
+    lblTabelaPreco->setFont(aviso);
+    lblTabelaPreco->setStyleSheet(QStringLiteral("color: #2B5D9B;"));
+    tv->addWidget(lblTabelaPreco);
+    pnlTabelaPreco->setVisible(false);
+    pv->addWidget(pnlTabelaPreco, 1);
     painelListaProdutos = new attendance::PainelListaProdutos(pnlListaProdutos);
     pv->addWidget(painelListaProdutos);
     ckbTodosProdutos = painelListaProdutos->ckbTodosProdutos;
@@ -885,15 +977,8 @@ void TF_TelemarketingAtendimento::iniciarPedido()
         fw::abortSilently();
     }
     DBLookupComboBoxSelecionaAgente->setKeyValue(t.agente);
-    DBLookupTabelaPreco->setKeyValue(t.tabelaPreco > 0 ? QVariant(t.tabelaPreco) : QVariant());
-    DBLookupComboBox1->setKeyValue(t.condicaoPagamento > 0 ? QVariant(t.condicaoPagamento) : QVariant());
-    DBLookupComboBox3->setKeyValue(t.categoria > 0 ? QVariant(t.categoria) : QVariant());
     for (fw::DBLookupComboBox* c : {DBLookupComboBoxSelecionaAgente, DBLookupComboBox3, DBLookupTabelaPreco, DBLookupComboBox1})
         c->setEnabled(!p.edicao);
-    vExibirQtdeNegociadaMixProduto = t.qtdeNegociadaMix;
-    vQtdeNegociadaPorItem = t.qtdeNegociadaPorItem;
-    edtQuantidadePretendida->setEnabled(vExibirQtdeNegociadaMixProduto);
-    painelListaProdutos->setNegociaPorPedido(vExibirQtdeNegociadaMixProduto);
     m_parametroVendaAberto = true;
     m_corteAutomatico = numeroDe(m_dm->cds(u"ParametroVenda"), u"CORTE_AUTOMATICO_PEDIDO") == 1;
     TelemarketingPedidoAtendimento = true;
@@ -902,6 +987,10 @@ void TF_TelemarketingAtendimento::iniciarPedido()
     // order's own otherwise; the totals on both tabs follow them.
     m_dm->usarItensPedidoNovo(!p.edicao);
     abreQuerys();
+    // The selections of the start: campaigns, agreement and the price list
+    // when a table and a condition are selected, else the grid's prompt.
+    m_selecao = std::make_unique<SelecaoComercial>(*m_dm, *m_telaSelecao, p);
+    aplicaSelecao(m_selecao->inicia(t));
     if (p.edicao)
         m_dm->chain(u"Q_ItemPedidoEdicao").reopen({{QStringLiteral("SEQUENCIAL_PEDIDO"), SequencialPedidoEdicao}});
     else
@@ -1177,6 +1266,116 @@ void TF_TelemarketingAtendimento::agenteSaiu()
     m_ctx.codigoRepresentante = agente;
     if (m_ctx.agenteAlterado)
         m_ctx.agenteAlterado(agente);
+    // The agent's campaigns, and the list read again for that agent.
+    if (m_selecao)
+        aplicaSelecao(m_selecao->agenteAlterado(agente));
+}
+
+// ---------------------------------------------------------------- commercial selectors
+
+void TF_TelemarketingAtendimento::listaDoSeletorAberta(fw::DBLookupComboBox* combo)
+{
+    m_listaAberta = combo;
+    // While a list is dropped down the grid gives way to what to choose.
+    QString aviso;
+    if (combo == DBLookupTabelaPreco)
+        aviso = textoSelecioneTabela();
+    else if (combo == DBLookupComboBox1)
+        aviso = textoSelecioneCondicao();
+    else if (combo == DBLkC_CampanhaFIFO)
+        aviso = textoSelecioneCampanha();
+    if (!aviso.isEmpty())
+        mostraGradeProdutos(false, aviso);
+}
+
+void TF_TelemarketingAtendimento::seletorFechado(fw::DBLookupComboBox* combo)
+{
+    if (combo == DBLookupComboBoxSelecionaAgente) {
+        agenteSaiu();
+        return;
+    }
+    if (!m_selecao || m_emSelecao)
+        return;
+    const QVariant k = combo->keyValue();
+    executaSelecao([&] {
+        if (combo == DBLookupTabelaPreco)
+            return m_selecao->tabelaFechada(k);
+        if (combo == DBLookupComboBox1)
+            return m_selecao->condicaoFechada(k);
+        if (combo == DBLkC_CampanhaFIFO)
+            return m_selecao->campanhaFechada(k);
+        if (combo == DBLookupComboBox3 && chave(combo) != m_selecao->ultimaCategoriaSelecionada)
+            return m_selecao->categoriaFechada(k);
+        return sales::atendimento::Resultado{};
+    });
+}
+
+void TF_TelemarketingAtendimento::seletorSaiu(fw::DBLookupComboBox* combo)
+{
+    if (combo == DBLookupComboBoxSelecionaAgente) {
+        agenteSaiu();
+        return;
+    }
+    if (!m_selecao || m_emSelecao)
+        return;
+    const QVariant k = combo->keyValue();
+    executaSelecao([&] {
+        if (combo == DBLookupTabelaPreco)
+            return m_selecao->tabelaSaiu(k);
+        if (combo == DBLookupComboBox1)
+            return m_selecao->condicaoFechada(k);
+        if (combo == DBLkC_CampanhaFIFO)
+            return m_selecao->campanhaFechada(k);
+        if (combo == DBLookupComboBox3)
+            return m_selecao->categoriaSaiu(k);
+        return sales::atendimento::Resultado{};
+    });
+}
+
+void TF_TelemarketingAtendimento::executaSelecao(const std::function<sales::atendimento::Resultado()>& handler)
+{
+    // A warning box of a handler runs the event loop: no second handler
+    // meanwhile. A failed one still leaves the selectors and the grid
+    // showing the selections as they are.
+    const QScopedValueRollback<bool> emSelecao(m_emSelecao, true);
+    fw::BusyCursor busy;
+    try {
+        aplicaSelecao(handler());
+    } catch (...) {
+        aplicaSelecao({});
+        throw;
+    }
+}
+
+void TF_TelemarketingAtendimento::aplicaSelecao(const sales::atendimento::Resultado& r)
+{
+    // The values for the order header (r.cabecalho) are written by the
+    // order header when it is being edited.
+    (void)r;
+    const SelecaoComercial& s = *m_selecao;
+    auto chaveOuNenhuma = [](double k) { return k > 0 ? QVariant(k) : QVariant(); };
+    DBLookupTabelaPreco->setKeyValue(chaveOuNenhuma(s.tabela()));
+    DBLookupComboBox1->setKeyValue(chaveOuNenhuma(s.condicao()));
+    DBLookupComboBox3->setKeyValue(chaveOuNenhuma(s.categoria()));
+    DBLkC_CampanhaFIFO->setKeyValue(s.campanha()); // 0 is "Nenhuma"
+    Pnl_Campanha->setVisible(s.painelCampanhaVisivel());
+    DBLkC_CampanhaFIFO->setEnabled(s.campanhaHabilitada());
+    if (s.especieCobranca() > 0)
+        DBLookupComboBox5->setKeyValue(s.especieCobranca());
+    vExibirQtdeNegociadaMixProduto = s.vExibirQtdeNegociadaMixProduto;
+    vQtdeNegociadaPorItem = s.vQtdeNegociadaPorItem;
+    edtQuantidadePretendida->setEnabled(vExibirQtdeNegociadaMixProduto);
+    painelListaProdutos->setNegociaPorPedido(vExibirQtdeNegociadaMixProduto);
+    // The list's open handler filtered a reloaded list already; an unchanged
+    // list keeps what it showed.
+    mostraGradeProdutos(s.gradeVisivel(), s.textoPainel());
+}
+
+void TF_TelemarketingAtendimento::mostraGradeProdutos(bool visivel, const QString& aviso)
+{
+    lblTabelaPreco->setText(aviso);
+    pnlTabelaPreco->setVisible(!visivel);
+    painelListaProdutos->grdConsultaPrecos->setVisible(visivel);
 }
 
 // ---------------------------------------------------------------- elapsed time
@@ -1223,9 +1422,18 @@ void TF_TelemarketingAtendimento::closeEvent(QCloseEvent* event)
 
 bool TF_TelemarketingAtendimento::eventFilter(QObject* watched, QEvent* event)
 {
-    // Leaving the agent selector counts as choosing in it.
-    if (watched == DBLookupComboBoxSelecionaAgente && event->type() == QEvent::FocusOut)
-        fw::guardEvent([this] { agenteSaiu(); });
+    // A selector's list dropped down.
+    if (event->type() == QEvent::Show)
+        if (fw::DBLookupComboBox* c = m_popups.value(watched))
+            fw::guardEvent([this, c] { listaDoSeletorAberta(c); });
+    // Leaving a commercial selector for another control of the window (not
+    // for its own list or another window, such as a warning box).
+    if (event->type() == QEvent::FocusOut) {
+        const Qt::FocusReason motivo = static_cast<QFocusEvent*>(event)->reason();
+        auto* c = qobject_cast<fw::DBLookupComboBox*>(watched);
+        if (c && m_popups.key(c) && motivo != Qt::PopupFocusReason && motivo != Qt::ActiveWindowFocusReason)
+            fw::guardEvent([this, c] { seletorSaiu(c); });
+    }
     return TCF_Global_Form7::eventFilter(watched, event);
 }
 

@@ -5,9 +5,11 @@
 #include "sales/AtendimentoPedido.h"
 #include "sales/AtendimentoPerfil.h"
 #include "sales/AtendimentoRegras.h"
+#include "sales/SelecaoComercial.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <functional>
@@ -138,6 +140,8 @@ public:
     const attendance::AcoesAtendimento& acoes() const { return m_acoes; }
     const attendance::ContextoAtendimento& contexto() const { return m_ctx; }
     sales::TDMTelemarketing& dm() const { return *m_dm; }
+    // The order's commercial selections; null until the order part started.
+    sales::atendimento::SelecaoComercial* selecao() const { return m_selecao.get(); }
     db::Connection& connection() const { return m_conn; }
     bool modoEdicao() const;
     // The elapsed-time label's text now.
@@ -182,6 +186,7 @@ public:
     fw::DBLookupComboBox* DBLookupTabelaPreco;
     fw::DBLookupComboBox* DBLookupComboBox1;     // payment condition
     fw::DBLookupComboBox* DBLkC_CampanhaFIFO;
+    QWidget* Pnl_Campanha;                       // the campaign selector, shown when there are campaigns
     QTabWidget* pgcAtendimento;                  // Perfil, Atendimento, Resumo do Pedido
     attendance::PainelPerfilCliente* pnlPerfil;
     QCheckBox* ckbTodosProdutos;
@@ -193,6 +198,8 @@ public:
     QCheckBox* ckbFiltroCortes;
     QFrame* pnlListaProdutos;                    // the product list's place
     attendance::PainelListaProdutos* painelListaProdutos; // boxes, grid, legend and search of the list
+    QFrame* pnlTabelaPreco;                      // the prompt in the product grid's place
+    QLabel* lblTabelaPreco;
     fw::BandedGrid* grdOcorrenciasAtendimento;
     fw::BandedGrid* grdDevolucoes;
     QLineEdit* edtQuantidadePretendida;
@@ -261,6 +268,15 @@ private:
     void ContatosClick();
     void EnderecosClick();
     void agenteSaiu();
+    // The commercial selectors (price table, condition, campaign, category,
+    // agent): a choice in the dropped-down list (close-up), leaving the
+    // selector (exit), the list dropped down.
+    void seletorFechado(fw::DBLookupComboBox* combo);
+    void seletorSaiu(fw::DBLookupComboBox* combo);
+    void listaDoSeletorAberta(fw::DBLookupComboBox* combo);
+    void executaSelecao(const std::function<sales::atendimento::Resultado()>& handler);
+    void aplicaSelecao(const sales::atendimento::Resultado& r);
+    void mostraGradeProdutos(bool visivel, const QString& aviso);
     void habilitaAcoes();
     sales::atendimento::ClientePerfil clientePerfil() const;
     double chave(const fw::DBLookupComboBox* combo) const;
@@ -274,6 +290,12 @@ private:
     sales::atendimento::RelogioAtendimento m_relogio;
     QElapsedTimer m_desdeLeitura;
     QPointer<TF_TelemarketingFinalizar> m_dlgOcorrencia;
+    class TelaSelecao;
+    std::unique_ptr<TelaSelecao> m_telaSelecao;
+    std::unique_ptr<sales::atendimento::SelecaoComercial> m_selecao; // from the order part's start
+    QHash<QObject*, fw::DBLookupComboBox*> m_popups;  // a selector's dropped-down list -> the selector
+    QPointer<fw::DBLookupComboBox> m_listaAberta;      // the selector whose list was dropped down last
+    bool m_emSelecao = false;                          // a selector's handler is running
     bool m_aberto = false;
     bool m_parametroVendaAberto = false;
     bool m_corteAutomatico = false;
