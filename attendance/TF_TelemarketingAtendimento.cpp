@@ -475,9 +475,15 @@ QWidget* TF_TelemarketingAtendimento::criaAbaAtendimento()
     lblTabelaPreco->setStyleSheet(QStringLiteral("color: #2B5D9B;"));
     tv->addWidget(lblTabelaPreco);
     pnlTabelaPreco->setVisible(false);
-    pv->addWidget(pnlTabelaPreco, 1);
     painelListaProdutos = new attendance::PainelListaProdutos(pnlListaProdutos);
     pv->addWidget(painelListaProdutos);
+    // Right under the filter boxes, where the grid is.
+    auto* lp = qobject_cast<QBoxLayout*>(painelListaProdutos->layout());
+    const int grade = lp ? lp->indexOf(painelListaProdutos->grdConsultaPrecos) : -1;
+    if (grade >= 0)
+        lp->insertWidget(grade, pnlTabelaPreco, 1);
+    else
+        pv->insertWidget(0, pnlTabelaPreco, 1);
     ckbTodosProdutos = painelListaProdutos->ckbTodosProdutos;
     ckbFiltroPedidoAtual = painelListaProdutos->ckbFiltroPedidoAtual;
     ckbFiltroUltimaCompra = painelListaProdutos->ckbFiltroUltimaCompra;

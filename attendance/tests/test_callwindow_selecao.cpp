@@ -139,4 +139,10 @@ TEST_F(CallWindowTest, PictureOfTheAttendanceTabWithItsSelections)
     QApplication::processEvents();
     const QString dir = qEnvironmentVariableIsEmpty("VELNO_SHOTS_DIR") ? tmp.path() : qEnvironmentVariable("VELNO_SHOTS_DIR");
     EXPECT_TRUE(f.grab().save(QDir(dir).filePath(QStringLiteral("callwindow-selecao.png"))));
+
+    // A customer without a usable table: the prompt in the grid's place.
+    TF_TelemarketingAtendimento& g = abre(1001);
+    g.pgcAtendimento->setCurrentIndex(1);
+    QApplication::processEvents();
+    EXPECT_TRUE(g.grab().save(QDir(dir).filePath(QStringLiteral("callwindow-selecao-sem-tabela.png"))));
 }
