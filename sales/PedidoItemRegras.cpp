@@ -96,20 +96,6 @@ QString formatoQuantidade(Unidade u)
 
 // ---------------------------------------------------------------- pure rules
 
-db::Decimal precoMinimoProposto(const PrecosItem& p)
-{
-    auto r4 = [](const db::Decimal& d) { return d.roundedTo(4); };
-    const db::Decimal minimo = r4(p.precoMinimo);
-    const db::Decimal base = minimo > zero ? minimo : r4(p.precoTabela);
-    if (r4(p.precoLiberado) > zero)
-        return r4(p.precoLiberado);
-    if (r4(p.precoAcordo) > zero)
-        return r4(p.precoAcordo);
-    if (r4(p.precoPromocao) > zero)
-        return r4(p.precoPromocao);
-    return base;
-}
-
 std::optional<db::Decimal> pesoEstimado(const ProdutoItem& produto, const db::Decimal& quantidade)
 {
     if (produto.unidadeFaturamento == QLatin1String("KG"))
@@ -352,10 +338,17 @@ db::Decimal PedidoItemRegras::calculaPrecoMinimo()
     if (db::Field* f = campoOpcional(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO")))
         item.sequencialItemPedido = idDe(f->value());
     item.idCampanhaFifo = campanhaDaLinha();
+    // An edited order's item brings the order's total (per-order negotiation).
+    if (db::Field* f = campoOpcional(QStringLiteral("TOTAL_QUANTIDADE_ITEM")))
+        item.totalQuantidadeItem = decimalDe(f->value());
     const CondicaoVista vista = m_precos.condicaoVista(m_ctx.cabecalho.seqTabelaPreco);
-    const PriceContext c =
-        contexto_preco::validacao(m_ctx.cabecalho, item, m_ctx.estado, ItensPedido::Temporarios, vista);
-    const db::Decimal minimo = precoMinimoProposto(m_precos.precos(c));
+    const PriceContext c = contexto_preco::validacao(m_ctx.cabecalho, item, m_ctx.estado, m_ctx.itens, vista);
+    const PrecosItem precos = m_precos.precos(c);
+    const LimitesPreco limites =
+        ValidacaoPrecoItem::limites(precos, m_ctx.regras, m_ctx.condicaoDescontoAcrescer,
+                                    m_ctx.cabecalho.idCampanhaFifo, item.idCampanhaFifo,
+                                    c.seqCondicaoPagamento != m_ctx.cabecalho.seqCondicaoPagamento);
+    const db::Decimal minimo = ValidacaoPrecoItem::precoMinimoDialogo(precos, limites);
     m_dados.gravaPrecoMinimo(minimo, seq);
     FValorUnitarioMinimo = minimo;
     return minimo;

@@ -1,6 +1,7 @@
 #pragma once
 #include "db/Decimal.h"
 #include "sales/PriceContext.h"
+#include "sales/ValidacaoPrecoItem.h"
 
 #include <QHash>
 #include <QString>
@@ -106,12 +107,6 @@ inline constexpr int kChaveProdutosLista = 12;
 QString sqlPesquisaProduto();
 QString mensagemProdutoNaoLocalizado();
 
-// The minimum unit price the dialog proposes from the price function's
-// answer: every price rounded to 4 decimals (halves away from zero); a
-// released price, else an agreement price, else a promotion price, else
-// PRECO_MINIMO, else (PRECO_MINIMO 0) the table price.
-db::Decimal precoMinimoProposto(const PrecosItem& precos);
-
 // The estimated weight of a line ordered in units: average weight × units
 // for a product billed in kilograms, average weight × (units ÷ pieces per
 // package) otherwise; nullopt when a package size is needed and there is
@@ -122,6 +117,13 @@ std::optional<db::Decimal> pesoEstimado(const ProdutoItem& produto, const db::De
 struct ContextoItem {
     CabecalhoPreco cabecalho;   // the order header's values
     EstadoPreco estado;         // company; negociacaoPorPedido = vExibirQtdeNegociadaMixProduto
+    // The order's mode: the temporary items of a new order or the items of
+    // an edited one (the price context differs for per-order negotiation).
+    ItensPedido itens = ItensPedido::Temporarios;
+    // The company's and the ERP's price settings, as the item validation
+    // reads them (ValidacaoItemBanco::leRegrasVenda): the minimum proposed is
+    // raised to the floors the validation enforces with them.
+    RegrasVenda regras;
     qint64 idCampanhaChamada = 0; // the campaign selected for the call, for rows without one
     // vCondicaoDescontoAcrescer = 1: the agreement adds the condition's
     // discount or surcharge to the price, which may then not be typed.
@@ -201,9 +203,12 @@ public:
     Recalculo recalcula();
 
     // ---- CalculaPrecoMinimo: recalculates, asks the price function for the
-    // row's product with the validation's context (the minimum shown is the
-    // one the validation enforces), stores the proposed minimum in the
-    // call's temporary item of the product and returns it.
+    // row's product with the validation's context in the order's mode (the
+    // minimum shown is the one the validation enforces), proposes the
+    // validation's own dialog minimum (ValidacaoPrecoItem::precoMinimoDialogo:
+    // released, agreement, promotion, table minimum, raised to every floor
+    // the rules hold), stores it in the call's temporary item of the product
+    // and returns it.
     db::Decimal calculaPrecoMinimo();
 
     // ---- quantity: entering keeps the quantity; leaving proposes the

@@ -4,6 +4,9 @@
 #include "sales/SessionLookupStatements.h"
 #include "sales/ValorItem.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QVariant>
 
 namespace sales {
@@ -38,6 +41,28 @@ std::optional<qint64> idOf(const QVariant& v)
     if (v.isNull() || !v.isValid())
         return std::nullopt;
     return decimalOf(v).toInt64Truncated();
+}
+
+// One row of the price function, by its column names.
+PrecosItem precosDaLinha(const db::Query& q, int linha)
+{
+    auto col = [&](const char* name) { return q.value(linha, QLatin1String(name)); };
+    PrecosItem p;
+    p.vendaLiberada = int(idOf(col("VENDA_LIBERADA")).value_or(0));
+    p.precoTabela = decimalOf(col("PRECO_TABELA"));
+    p.precoMinimo = decimalOf(col("PRECO_MINIMO"));
+    p.precoMinimoTabela = decimalOf(col("PRECO_MINIMO_TABELA"));
+    p.precoMaximo = decimalOf(col("PRECO_MAXIMO"));
+    p.precoLiberado = decimalOf(col("PRECO_LIBERADO"));
+    p.precoAcordo = decimalOf(col("PRECO_ACORDO"));
+    p.precoPromocao = decimalOf(col("PRECO_PROMOCAO"));
+    p.precoFifo = decimalOf(col("PRECO_FIFO"));
+    p.pesoMinimoNegociado = decimalOf(col("PESO_MINIMO_NEGOCIADO"));
+    p.tabelaPrecoBase = idOf(col("TABELA_PRECO_BASE")).value_or(0);
+    p.sequencialProdutoBase = idOf(col("SEQUENCIAL_PRODUTO_BASE"));
+    p.numeroTabelaBase = idOf(col("NUMERO_TABELA_BASE")).value_or(0);
+    p.precoBase = decimalOf(col("PRECO_BASE"));
+    return p;
 }
 
 // The weight the price function counts for an item: kilograms as they are
@@ -147,25 +172,70 @@ PrecosItem FontePrecosBanco::precos(const PriceContext& c)
     q.requireBound();
     q.open();
 
-    PrecosItem p;
-    if (q.rowCount() == 0)
-        return p;
-    auto col = [&](const char* name) { return q.value(0, QLatin1String(name)); };
-    p.vendaLiberada = int(idOf(col("VENDA_LIBERADA")).value_or(0));
-    p.precoTabela = decimalOf(col("PRECO_TABELA"));
-    p.precoMinimo = decimalOf(col("PRECO_MINIMO"));
-    p.precoMinimoTabela = decimalOf(col("PRECO_MINIMO_TABELA"));
-    p.precoMaximo = decimalOf(col("PRECO_MAXIMO"));
-    p.precoLiberado = decimalOf(col("PRECO_LIBERADO"));
-    p.precoAcordo = decimalOf(col("PRECO_ACORDO"));
-    p.precoPromocao = decimalOf(col("PRECO_PROMOCAO"));
-    p.precoFifo = decimalOf(col("PRECO_FIFO"));
-    p.pesoMinimoNegociado = decimalOf(col("PESO_MINIMO_NEGOCIADO"));
-    p.tabelaPrecoBase = idOf(col("TABELA_PRECO_BASE")).value_or(0);
-    p.sequencialProdutoBase = idOf(col("SEQUENCIAL_PRODUTO_BASE"));
-    p.numeroTabelaBase = idOf(col("NUMERO_TABELA_BASE")).value_or(0);
-    p.precoBase = decimalOf(col("PRECO_BASE"));
-    return p;
+    return q.rowCount() == 0 ? PrecosItem() : precosDaLinha(q, 0);
+}
+
+QList<PrecosItem> FontePrecos::precosLote(const QList<PriceContext>& contextos)
+{
+    QList<PrecosItem> r;
+    r.reserve(contextos.size());
+    for (const PriceContext& c : contextos)
+        r.append(precos(c));
+    return r;
+}
+
+QList<PrecosItem> FontePrecosBanco::precosLote(const QList<PriceContext>& contextos)
+{
+    QList<PrecosItem> r(contextos.size());
+    if (contextos.isEmpty())
+        return r;
+    // Every argument travels as text inside one JSON document (never as SQL
+    // text); the server reads each back with its column's type, so decimals
+    // stay exact.
+    QJsonArray linhas;
+    for (qsizetype i = 0; i < contextos.size(); ++i) {
+        const PriceContext& c = contextos.at(i);
+        auto n = [](qint64 v) { return QJsonValue(QString::number(v)); };
+        QJsonObject o;
+        o.insert(QStringLiteral("n"), n(i));
+        o.insert(QStringLiteral("seq_tabela_preco"), n(c.seqTabelaPreco));
+        o.insert(QStringLiteral("seq_produto"), n(c.seqProduto));
+        o.insert(QStringLiteral("codigo_empresa"), n(c.codigoEmpresa));
+        o.insert(QStringLiteral("codigo_cliente"), n(c.codigoCliente));
+        o.insert(QStringLiteral("seq_condicao_pagamento"), n(c.seqCondicaoPagamento));
+        o.insert(QStringLiteral("data"), c.data.isValid() ? QJsonValue(c.data.toString(Qt::ISODate)) : QJsonValue());
+        o.insert(QStringLiteral("sequencial_linha"), n(c.sequencialLinha));
+        o.insert(QStringLiteral("sequencial_regiao_venda"), n(c.sequencialRegiaoVenda));
+        o.insert(QStringLiteral("codigo_representante"), n(c.codigoRepresentante));
+        o.insert(QStringLiteral("seq_especie_cobranca"), n(c.seqEspecieCobranca));
+        o.insert(QStringLiteral("id_secao_comercial"), n(c.idSecaoComercial));
+        o.insert(QStringLiteral("peso"), c.peso.toString());
+        o.insert(QStringLiteral("quantidade_prevista"), c.quantidadePrevista.toString());
+        o.insert(QStringLiteral("sequencial_item_pedido"), n(c.sequencialItemPedido));
+        o.insert(QStringLiteral("id_campanha_fifo"), n(c.idCampanhaFifo));
+        linhas.append(o);
+    }
+    db::Query q(m_conn, QStringLiteral(
+        "SELECT C.N, F.*\n"
+        "  FROM jsonb_to_recordset(CAST(:CONTEXTOS AS jsonb)) AS C(N integer, SEQ_TABELA_PRECO numeric,\n"
+        "         SEQ_PRODUTO numeric, CODIGO_EMPRESA numeric, CODIGO_CLIENTE numeric, SEQ_CONDICAO_PAGAMENTO numeric,\n"
+        "         DATA date, SEQUENCIAL_LINHA numeric, SEQUENCIAL_REGIAO_VENDA numeric, CODIGO_REPRESENTANTE numeric,\n"
+        "         SEQ_ESPECIE_COBRANCA numeric, ID_SECAO_COMERCIAL numeric, PESO numeric, QUANTIDADE_PREVISTA numeric,\n"
+        "         SEQUENCIAL_ITEM_PEDIDO numeric, ID_CAMPANHA_FIFO numeric)\n"
+        "  LEFT JOIN LATERAL PKG_TABELA_PRECO.PPL_TABELA_PRECO(C.SEQ_TABELA_PRECO, C.SEQ_PRODUTO, C.CODIGO_EMPRESA,\n"
+        "         C.CODIGO_CLIENTE, C.SEQ_CONDICAO_PAGAMENTO, CAST(C.DATA AS timestamp), C.SEQUENCIAL_LINHA,\n"
+        "         C.SEQUENCIAL_REGIAO_VENDA, C.CODIGO_REPRESENTANTE, C.SEQ_ESPECIE_COBRANCA, C.ID_SECAO_COMERCIAL,\n"
+        "         C.PESO, C.QUANTIDADE_PREVISTA, C.SEQUENCIAL_ITEM_PEDIDO, C.ID_CAMPANHA_FIFO) F ON TRUE\n"
+        " ORDER BY C.N"));
+    q.setParam(QStringLiteral("CONTEXTOS"), QString::fromUtf8(QJsonDocument(linhas).toJson(QJsonDocument::Compact)));
+    q.open();
+    for (int i = 0; i < q.rowCount(); ++i) {
+        const qsizetype n = q.value(i, QStringLiteral("N")).toInt();
+        // A context the function answered with no row reads as not released.
+        if (n >= 0 && n < r.size() && !q.value(i, QStringLiteral("VENDA_LIBERADA")).isNull())
+            r[n] = precosDaLinha(q, i);
+    }
+    return r;
 }
 
 CondicaoVista FontePrecosBanco::condicaoVista(qint64 seqTabelaPreco)

@@ -154,12 +154,16 @@ public:
     virtual ~FontePrecos() = default;
     // The price function's row for the context.
     virtual PrecosItem precos(const PriceContext& contexto) = 0;
+    // The rows of many contexts, in their order: by default one precos()
+    // each; the database source asks for all of them in one statement.
+    virtual QList<PrecosItem> precosLote(const QList<PriceContext>& contextos);
     // The cash-condition inputs of a price table.
     virtual CondicaoVista condicaoVista(qint64 seqTabelaPreco) = 0;
 };
 
 // Prices from the ERP database: one statement per precos() call (the
-// catalogue's Q_PPL_TABELA_PRECO, every argument bound). The configured cash
+// catalogue's Q_PPL_TABELA_PRECO, every argument bound) and one per
+// precosLote() call, however many contexts it carries. The configured cash
 // condition is read once per instance and each table's price kind once per
 // table, so items after the first cost no statement for it. Database errors
 // propagate (db::DbError).
@@ -167,6 +171,7 @@ class FontePrecosBanco final : public FontePrecos {
 public:
     explicit FontePrecosBanco(db::Connection& conn);
     PrecosItem precos(const PriceContext& contexto) override;
+    QList<PrecosItem> precosLote(const QList<PriceContext>& contextos) override;
     CondicaoVista condicaoVista(qint64 seqTabelaPreco) override;
 
 private:

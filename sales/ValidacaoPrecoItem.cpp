@@ -147,6 +147,24 @@ Decimal ValidacaoPrecoItem::precoMinimoDialogo(const PrecosItem& p, const Limite
     return preco;
 }
 
+std::optional<PriceContext> ValidacaoPrecoItem::contextoPreco(const EntradaValidacao& e, const CondicaoVista& vista)
+{
+    const ItemValidacao& item = e.item;
+    if (!item.produto)
+        return std::nullopt;
+    ItemPrecoEntrada ip;
+    ip.seqProduto = item.produto->sequencialProduto;
+    ip.sequencialLinha = item.produto->sequencialLinha.value_or(item.sequencialLinha);
+    ip.tipoUnidadeMedida = item.tipoUnidadeMedida;
+    ip.quantidade = item.quantidade;
+    ip.pesoMedio = item.produto->pesoLiquido;
+    ip.totalQuantidadeItem = item.totalQuantidadeItem;
+    ip.quantidadeItemFator = item.quantidadeItemFator;
+    ip.sequencialItemPedido = item.sequencialItemPedido;
+    ip.idCampanhaFifo = item.idCampanhaFifo;
+    return contexto_preco::validacao(e.cabecalho.precos, ip, e.estado, e.itens, vista);
+}
+
 QString ValidacaoPrecoItem::tipoAcrescimoDesconto(const QString& descricao, const QString& atual)
 {
     if (descricao == QLatin1String("+%"))
@@ -229,19 +247,8 @@ ResultadoValidacao ValidacaoPrecoItem::valida(const EntradaValidacao& e)
     }
 
     // The prices, from the item's one context.
-    ItemPrecoEntrada ip;
-    ip.seqProduto = produto.sequencialProduto;
-    ip.sequencialLinha = a.sequencialLinha;
-    ip.tipoUnidadeMedida = item.tipoUnidadeMedida;
-    ip.quantidade = item.quantidade;
-    ip.pesoMedio = produto.pesoLiquido;
-    ip.totalQuantidadeItem = item.totalQuantidadeItem;
-    ip.quantidadeItemFator = item.quantidadeItemFator;
-    ip.sequencialItemPedido = item.sequencialItemPedido;
-    ip.idCampanhaFifo = item.idCampanhaFifo;
     const CabecalhoPreco& cab = e.cabecalho.precos;
-    const PriceContext contexto = contexto_preco::validacao(cab, ip, e.estado, e.itens,
-                                                            m_fonte.condicaoVista(cab.seqTabelaPreco));
+    const PriceContext contexto = *contextoPreco(e, m_fonte.condicaoVista(cab.seqTabelaPreco));
     r.contexto = contexto;
     const PrecosItem precos = m_fonte.precos(contexto);
     r.precos = precos;

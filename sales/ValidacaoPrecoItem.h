@@ -220,6 +220,12 @@ public:
     static LimitesPreco limites(const PrecosItem& precos, const RegrasVenda& regras, bool condicaoDescontoAcrescer,
                                 qint64 campanhaCabecalho, qint64 campanhaItem, bool condicaoSubstituida);
 
+    // The context the rules ask the price function with for an entry (the
+    // validation variant, with the line and weight of the entry's product);
+    // nullopt when the entry has no product. A caller that fetches prices
+    // ahead for many items asks with exactly these contexts.
+    static std::optional<PriceContext> contextoPreco(const EntradaValidacao& entrada, const CondicaoVista& vista);
+
     // Whether `valorUnitario` is below the floor, with that floor's comparison.
     static bool abaixoDoPiso(const PisoPreco& piso, const db::Decimal& valorUnitario);
 

@@ -89,7 +89,7 @@ protected:
         lista.createDataSet({inteiro("SEQUENCIAL_PRODUTO"), FieldDef{.name = QStringLiteral("CODIGO_PRODUTO"), .type = FieldType::Decimal, .scale = -1},
                              texto("DESCRICAO"), texto("UNIDADE_MEDIDA_PEDIDO"), decimal("QUANTIDADE", 3),
                              decimal("VALOR_UNITARIO", 4), decimal("VALOR_TOTAL", 2), texto("OBSERVACAO_ITEM"),
-                             inteiro("ID_CAMPANHA_FIFO")});
+                             inteiro("ID_CAMPANHA_FIFO"), decimal("TOTAL_QUANTIDADE_ITEM", 3)});
         linha(10, 1010, "QUEIJO PRATO PEÇA", "KG");
         linha(20, 1020, "IOGURTE NATURAL 170G", "UN");
         linha(30, 1030, "BANDEJA DE FRIOS", "UN");
@@ -230,31 +230,67 @@ TEST_F(ItemRegras, ChoosingTheUnitWritesItClearsTheQuantityAndShowsInTheEditedOr
 
 // ---------------------------------------------------------------- minimum price
 
+// The dialog proposes the validation's own minimum: the same price context
+// (in the order's mode) and the same floors, so the price it proposes is
+// never one the validation refuses.
 struct CasoMinimo {
     const char* caso;
     PrecosItem precos;
+    RegrasVenda regras;
+    bool acordoAcrescer;
     const char* minimo;
 };
 
 class Minimo : public ItemRegras, public ::testing::WithParamInterface<CasoMinimo> {};
 
-TEST_P(Minimo, PrecedenceOfTheProposedMinimum)
+TEST_P(Minimo, TheProposedMinimumIsTheOneTheRulesHold)
 {
-    EXPECT_EQ(precoMinimoProposto(GetParam().precos), d(GetParam().minimo)) << GetParam().caso;
+    const CasoMinimo& c = GetParam();
+    ctx.regras = c.regras;
+    ctx.condicaoDescontoAcrescer = c.acordoAcrescer;
+    precos.define(kTabela, 20, c.precos);
+    PedidoItemRegras& regra = regras(1020);
+    set("QUANTIDADE", dv("12"));
+    EXPECT_EQ(regra.calculaPrecoMinimo(), d(c.minimo)) << c.caso;
+    EXPECT_EQ(dados.minimos.last(), qMakePair(qint64(20), d(c.minimo))) << c.caso;
 }
+
+const RegrasVenda kSemRegraTabela{false, false};
+const RegrasVenda kRegrasTabela{false, true};
+const RegrasVenda kAbaixoTabela{true, true};
 
 INSTANTIATE_TEST_SUITE_P(
     PedidoItem, Minimo,
     ::testing::Values(
-        CasoMinimo{"released wins", precosCom("9", "10", "11", "12", "13"), "11"},
-        CasoMinimo{"agreement over promotion", precosCom("9", "10", "0", "12", "13"), "12"},
-        CasoMinimo{"promotion over minimum", precosCom("9", "10", "0", "0", "13"), "13"},
-        CasoMinimo{"minimum", precosCom("9", "10"), "9"},
-        CasoMinimo{"table price when no minimum", precosCom("0", "10"), "10"},
-        CasoMinimo{"4 places, halves away from zero", precosCom("9.00005", "10"), "9.0001"},
-        CasoMinimo{"a released price rounding to 0 does not count", precosCom("9", "10", "0.00004"), "9"},
-        CasoMinimo{"nothing priced", precosCom("0"), "0"}),
-    [](const auto& info) { return QString::fromLatin1(info.param.caso).replace(u' ', u'_').replace(u',', u'_').toStdString(); });
+        CasoMinimo{"released wins without table rules", precosCom("9", "10", "11", "12", "13"), kSemRegraTabela, false, "11"},
+        CasoMinimo{"promotion when nothing else", precosCom("9", "10", "0", "0", "13"), kSemRegraTabela, false, "13"},
+        CasoMinimo{"a promotion below the table's minimum is raised to it", precosCom("9", "10", "0", "0", "8.5"),
+                   kRegrasTabela, false, "9"},
+        CasoMinimo{"selling below the table holds no floor", precosCom("9", "10", "0", "0", "8.5"), kAbaixoTabela,
+                   false, "8.5"},
+        CasoMinimo{"the agreement with surcharge", precosCom("9", "10", "0", "12"), kRegrasTabela, true, "12"},
+        CasoMinimo{"table price when no minimum", precosCom("0", "10"), kRegrasTabela, false, "10"},
+        CasoMinimo{"4 places, halves away from zero", precosCom("9.00005", "10"), kRegrasTabela, false, "9.0001"}),
+    [](const auto& info) { return QString::fromLatin1(info.param.caso).replace(u' ', u'_').replace(u',', u'_').replace(u'\'', u'_').toStdString(); });
+
+// Per-order negotiation: a new order's item is priced for the header's
+// expected quantity, an edited order's item for the order's total on its row.
+TEST_F(ItemRegras, TheMinimumIsAskedInTheOrdersMode)
+{
+    ctx.estado.negociacaoPorPedido = true;
+    precos.define(kTabela, 20, precosCom("2.1000", "2.5000"));
+    for (const auto& [itens, esperado] : {std::pair{ItensPedido::Temporarios, "300"}, std::pair{ItensPedido::Edicao, "120"}}) {
+        ctx.itens = itens;
+        PedidoItemRegras& regra = regras(1020);
+        set("QUANTIDADE", dv("12"));
+        set("TOTAL_QUANTIDADE_ITEM", dv("120"));
+        regra.calculaPrecoMinimo();
+        ASSERT_FALSE(precos.pedidos().isEmpty());
+        EXPECT_EQ(precos.pedidos().last().quantidadePrevista, d(esperado)) << esperado;
+        EXPECT_EQ(precos.pedidos().last().peso, d("0")) << esperado;
+        lista.cancel();
+    }
+}
 
 // Leaving the quantity: the minimum is computed (and stored with the
 // temporary item); the typed price stays only when the quantity did not
