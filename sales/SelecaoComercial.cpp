@@ -446,6 +446,18 @@ Resultado SelecaoComercial::tabelaFechada(const QVariant& chave)
         mostraGrade();
         return r;
     }
+    const auto condicoesDe = [&](const QString& numero) {
+        return abertoCom(m_dm.chain(u"Q_CondicaoPagamento"), {{QStringLiteral("codigo_cliente"), m_ctx.codigoCliente},
+                                                              {QStringLiteral("codigo_empresa"), m_ctx.codigoEmpresa},
+                                                              {QStringLiteral("numero_tabela"), numero}});
+    };
+    // The selection as it stands (a list closed without a choice): nothing
+    // to read, and a table without conditions is not reported again.
+    if (*k == m_tabela && condicoesDe(texto(tabelas, u"NUMERO_TABELA")) &&
+        ((m_lista.aberta && m_lista.tabela == m_tabela) || m_condicao <= 0)) {
+        mostraGrade();
+        return r;
+    }
     if (texto(tabelas, u"SITUACAO") == QLatin1String("B")) {
         m_ui.aviso(QString(), mensagemTabelaBloqueada(texto(tabelas, u"DESCRICAO")));
         // Back to the last accepted table; none: no table.
@@ -465,11 +477,7 @@ Resultado SelecaoComercial::tabelaFechada(const QVariant& chave)
     // The loaded list's own table keeps its conditions and its condition:
     // nothing is read. Another table lists its conditions again.
     const bool tabelaDaLista = m_lista.aberta && m_tabela == m_lista.tabela;
-    const bool condicoesDaTabela =
-        abertoCom(m_dm.chain(u"Q_CondicaoPagamento"), {{QStringLiteral("codigo_cliente"), m_ctx.codigoCliente},
-                                                       {QStringLiteral("codigo_empresa"), m_ctx.codigoEmpresa},
-                                                       {QStringLiteral("numero_tabela"), numeroTabela}});
-    if (tabelaDaLista && condicoesDaTabela && localiza(condicoes, kCondicao, m_lista.condicao)) {
+    if (tabelaDaLista && condicoesDe(numeroTabela) && localiza(condicoes, kCondicao, m_lista.condicao)) {
         m_condicao = m_lista.condicao;
     } else {
         abreCondicoes(numeroTabela);

@@ -261,6 +261,10 @@ TEST_F(SelecaoTest, TableWithoutConditionsClosesTheListWithTheWarning)
     EXPECT_TRUE(rascunho(12).isEmpty());
     EXPECT_FALSE(s->gradeVisivel());
     EXPECT_EQ(s->textoPainel(), "Selecione a condição de pagamento...");
+    // Its list closed again without a choice: no second warning, nothing read.
+    const quint64 antes = comandos();
+    s->tabelaFechada(4);
+    EXPECT_EQ(comandos(), antes);
     // Back to a table with conditions: listed again.
     EXPECT_TRUE(s->tabelaFechada(1).listaRecarregada);
     EXPECT_TRUE(s->gradeVisivel());
