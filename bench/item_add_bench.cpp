@@ -6,14 +6,15 @@
 //   item_add_statements_50th   the same for the 50th item (goal for both: 12
 //                              or fewer, and the same: nothing per item already
 //                              in the order)
+//   item_validation_statements the item price rules' own reads of one item
+//                              (the most any item took; goal 4 or fewer)
 //   item_add_ms                wall time of one add, median and p95 over the
 //                              items added
 //   item_add_header_statements the header's write before the first item
 //                              (once per order)
-// The item rules' reads are those of the price check: one price-function row
-// per item (the validation's price context through the database price
-// source; the cash-condition inputs are read when the order starts, as the
-// call window does); the line value is computed in memory.
+// Every item goes through the item price rules read from the database
+// (ValidacaoItemBanco, the call window's own): the facts of the order and
+// the product, the customer's credit and the price function's row.
 //
 // The order belongs to a customer of company 1 linked to an agent, on the
 // company's standard table with the most priced products; each item is a
@@ -33,6 +34,7 @@
 #include "sales/PriceContext.h"
 #include "sales/SessionPrompts.h"
 #include "sales/TDMTelemarketing.h"
+#include "sales/ValidacaoItemBanco.h"
 
 #include <QCoreApplication>
 
@@ -64,21 +66,11 @@ struct Contexto {
     qint64 cliente = 0, agente = 0, tabela = 0, condicao = 0;
 };
 
-qint64 inteiro(const db::ClientDataSet& ds, QStringView campo)
-{
-    const db::Field& f = ds.fieldByName(campo);
-    return f.isNull() ? 0 : f.asDecimal().toInt64Rounded();
-}
-
 // The call window's side: the header is posted when the first item needs
-// it; the item rules read the price function's row of the item and value
-// the line.
-class Efeitos : public sales::EfeitosItemPedido {
+// it; the item price rules are the window's own, their statements counted.
+class Efeitos : public sales::EfeitosItemPedidoBanco {
 public:
-    Efeitos(sales::TDMTelemarketing& dm, sales::FontePrecos& precos, const sales::CondicaoVista& vista)
-        : m_dm(dm), m_precos(precos), m_vista(vista)
-    {
-    }
+    Efeitos(sales::TDMTelemarketing& dm, sales::FontePrecos& precos) : EfeitosItemPedidoBanco(dm, precos), m_dm(dm) {}
     bool confirmaExclusao(const QString&, const QString&) override { return false; }
     void mostraErro(const QString& titulo, const QString& texto) override
     {
@@ -92,33 +84,14 @@ public:
     }
     void validaItem(db::ClientDataSet& item, bool edicao) override
     {
-        const db::ClientDataSet& p = m_dm.CDS_Pedido();
-        sales::CabecalhoPreco c;
-        c.seqTabelaPreco = inteiro(p, u"SEQUENCIAL_TABELA_PRECO");
-        c.codigoCliente = inteiro(p, u"CODIGO_CLIENTE");
-        c.seqCondicaoPagamento = inteiro(p, u"SEQUENCIAL_CONDICAO_PAGAMENTO");
-        c.dataEmissao = p.fieldByName(u"DATA_EMISSAO").asDate();
-        c.codigoRepresentante = inteiro(p, u"CODIGO_REPRESENTANTE");
-        c.idEspecieCobranca = inteiro(p, u"ID_ESPECIE_COBRANCA");
-        sales::ItemPrecoEntrada i;
-        i.seqProduto = inteiro(item, u"SEQUENCIAL_PRODUTO");
-        i.tipoUnidadeMedida = item.fieldByName(u"TIPO_UNIDADE_MEDIDA").asString();
-        i.quantidade = item.fieldByName(u"QUANTIDADE").asDecimal();
-        i.sequencialItemPedido = inteiro(item, u"SEQUENCIAL_ITEM_PEDIDO");
-        const sales::PrecosItem r = m_precos.precos(sales::contexto_preco::validacao(
-            c, i, sales::EstadoPreco{1, false},
-            edicao ? sales::ItensPedido::Edicao : sales::ItensPedido::Temporarios, m_vista));
-        item.fieldByName(u"VALOR_UNITARIO_MINIMO").setAsDecimal(r.precoMinimo);
-        item.fieldByName(u"PESO_MINIMO_NEGOCIADO").setAsDecimal(r.pesoMinimoNegociado);
-        item.fieldByName(u"VALOR_TOTAL")
-            .setAsDecimal((item.fieldByName(u"QUANTIDADE").asDecimal() * item.fieldByName(u"VALOR_UNITARIO").asDecimal())
-                              .roundedTo(2));
+        const quint64 antes = m_dm.connection().statementCount();
+        EfeitosItemPedidoBanco::validaItem(item, edicao);
+        validacao = std::max(validacao, m_dm.connection().statementCount() - antes);
     }
+    quint64 validacao = 0; // the most statements one item's rules took
 
 private:
     sales::TDMTelemarketing& m_dm;
-    sales::FontePrecos& m_precos;
-    sales::CondicaoVista m_vista;
 };
 
 // The table's products as the call's price list shows them (the columns the
@@ -231,7 +204,7 @@ int main(int argc, char** argv)
     Silent ninguem;
     sales::TDMTelemarketing dm(conn, ninguem, sales::DMOwner::Atendimento);
     sales::FontePrecosBanco precos(conn);
-    Efeitos efeitos(dm, precos, precos.condicaoVista(c.tabela));
+    Efeitos efeitos(dm, precos);
     sales::ItemPedidoFluxo fluxo(dm, efeitos);
     db::ClientDataSet lista(QStringLiteral("CDS_ConsultaPrecos"));
     abreLista(conn, c, lista);
@@ -280,6 +253,7 @@ int main(int argc, char** argv)
         else
             std::printf("item_add_statements_last: %llu statements (item %zu: the table prices no more products)\n",
                         static_cast<unsigned long long>(statements.back()), statements.size());
+        std::printf("item_validation_statements: %llu statements\n", static_cast<unsigned long long>(efeitos.validacao));
         std::printf("item_add_ms: median %.1f ms, p95 %.1f ms\n", median(tempos), p95);
     }
     try {
