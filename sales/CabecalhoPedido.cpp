@@ -544,16 +544,12 @@ void CabecalhoPedido::verificaEntidades(const db::ClientDataSet& pedido)
 
 // ---------------------------------------------------------------- first write
 
-bool CabecalhoPedido::pedidoGravado() const
+bool CabecalhoPedido::pedidoGravado(const TDMTelemarketing& dm)
 {
-    const double sequencial = numero(m_dm.CDS_Pedido(), u"SEQUENCIAL_PEDIDO");
-    if (sequencial <= 0)
+    const db::ClientDataSet& p = dm.CDS_Pedido();
+    if (!p.isActive() || p.isEmpty() || p.state() == db::DataSetState::Insert || p.bookmark() < 0)
         return false;
-    db::Query q(m_dm.connection(),
-                QStringLiteral("SELECT 1 FROM VELNO_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"));
-    q.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), sequencial);
-    q.open();
-    return q.rowCount() > 0;
+    return p.updateStatus() != db::UpdateStatus::Inserted;
 }
 
 bool CabecalhoPedido::gravaCabecalhoPedido(const GravacaoCabecalho& g)

@@ -257,8 +257,12 @@ public:
     const std::optional<cabecalho::ResultadoRegistro>& registro() const { return m_registro; }
 
     // ---- first write, before the first item
-    // Whether VELNO_VEN.PEDIDO has the header's row.
-    bool pedidoGravado() const;
+    // Whether the header's row is in VELNO_VEN.PEDIDO: the data module's
+    // header row posted and written (by the data module's write-back
+    // contract a row shows as written only after the outermost commit). No
+    // statement: the item flow asks before every item.
+    static bool pedidoGravado(const TDMTelemarketing& dm);
+    bool pedidoGravado() const { return pedidoGravado(m_dm); }
     // Puts the header in edit with FECHADO and QUANTIDADE_PREVISTA for the
     // table's negotiation, posts it (which writes it) and puts it back in
     // edit. Not while the product list failed to load: then nothing is

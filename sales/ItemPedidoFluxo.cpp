@@ -4,6 +4,7 @@
 #include "db/Connection.h"
 #include "db/Dialect.h"
 #include "db/Query.h"
+#include "sales/CabecalhoPedido.h"
 #include "sales/DMChain.h"
 #include "sales/TDMTelemarketing.h"
 
@@ -410,23 +411,15 @@ qint64 ItemPedidoFluxo::gravaLinha(const Cabecalho& c, const Linha& l, qint64 ca
 
 // ---------------------------------------------------------------- adding
 
-bool ItemPedidoFluxo::pedidoGravado() const
-{
-    const db::ClientDataSet& p = m_dm.CDS_Pedido();
-    if (!p.isActive() || p.isEmpty() || p.state() == db::DataSetState::Insert || p.bookmark() < 0)
-        return false;
-    return p.updateStatus() != db::UpdateStatus::Inserted;
-}
-
 bool ItemPedidoFluxo::preparaInclusao()
 {
     if (FinalizaAtendimentoComErro) {
         m_efeitos.mostraAviso(mensagemListaNaoCarregada());
         return false;
     }
-    if (!pedidoGravado()) {
+    if (!CabecalhoPedido::pedidoGravado(m_dm)) {
         m_efeitos.gravaCabecalhoPedido();
-        if (!pedidoGravado())
+        if (!CabecalhoPedido::pedidoGravado(m_dm))
             throw db::DbError(QStringLiteral("O cabeçalho do pedido não foi gravado: os itens precisam dele."));
     }
     return true;
@@ -434,7 +427,7 @@ bool ItemPedidoFluxo::preparaInclusao()
 
 qint64 ItemPedidoFluxo::InsereProdutos(db::ClientDataSet& lista)
 {
-    if (!pedidoGravado())
+    if (!CabecalhoPedido::pedidoGravado(m_dm))
         throw db::DbError(QStringLiteral("O cabeçalho do pedido não foi gravado: os itens precisam dele."));
     const Cabecalho c = cabecalho();
     db::ClientDataSet& temp = temporarios();

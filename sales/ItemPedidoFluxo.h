@@ -120,13 +120,10 @@ public:
     qint64 campanhaCabecalho = 0;
 
     // ---- adding and changing
-    // Whether the header row is in the database: the data module's header
-    // row, posted and written (what the database holds, by the data
-    // module's write-back contract). No statement.
-    bool pedidoGravado() const;
     // Before the item dialog opens: false (after the warning "Não foi
     // Carregado lista de produtos!") when the price list did not load; a
-    // header not yet in the database is written first.
+    // header not yet in the database (CabecalhoPedido::pedidoGravado) is
+    // written first.
     bool preparaInclusao();
     // InsereProdutos: stores the product of the price list's current row
     // (its QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL, UNIDADE_MEDIDA_PEDIDO,

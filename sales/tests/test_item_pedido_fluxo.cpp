@@ -203,11 +203,11 @@ protected:
 TEST_F(ItemFluxoTest, TheFirstProductWritesTheHeaderLaterProductsDoNot)
 {
     const qint64 pedido = novoPedido(*dm);
-    EXPECT_FALSE(fluxo->pedidoGravado());
+    EXPECT_FALSE(sales::CabecalhoPedido::pedidoGravado(*dm));
 
     const qint64 id = inclui(1, "2.5", "42.9", "KG");
     EXPECT_EQ(efeitos.cabecalhosGravados, 1);
-    EXPECT_TRUE(fluxo->pedidoGravado());
+    EXPECT_TRUE(sales::CabecalhoPedido::pedidoGravado(*dm));
     EXPECT_EQ(scalar(QStringLiteral("SELECT origem || situacao FROM velno_ven.pedido WHERE sequencial_pedido = %1").arg(pedido)), "TE");
     // The order item through the ERP's routine, priced by the price function;
     // the temporary row knows its id.
@@ -581,7 +581,7 @@ TEST_F(ItemFluxoTest, ItemsOfAnEditedOrderAreWrittenTogether)
     abrePedido(*dm, 7101).edit();
     dm->usarItensPedidoNovo(false);
     dm->chain(u"Q_ItemPedidoEdicao").reopen({{QStringLiteral("SEQUENCIAL_PEDIDO"), 7101.0}});
-    ASSERT_TRUE(fluxo->pedidoGravado());
+    ASSERT_TRUE(sales::CabecalhoPedido::pedidoGravado(*dm));
 
     QList<bool> validados;
     efeitos.regra = [&validados](db::ClientDataSet&, bool edicao) { validados << edicao; };
