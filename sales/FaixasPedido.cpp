@@ -194,6 +194,20 @@ void FaixasPedido::escreveRestante(const Decimal& valor)
 
 // ---------------------------------------------------------------- target and expected quantity
 
+bool FaixasPedido::configuraFaixas()
+{
+    if (m_validacao.chamada().negociacaoPorPedido)
+        return true;
+    db::ClientDataSet& p = m_validacao.dm().CDS_Pedido();
+    if (p.isActive() && emEdicao(p)) {
+        if (!p.fieldByName(u"FECHADO").isNull())
+            p.fieldByName(u"FECHADO").setNull();
+        if (!p.fieldByName(u"QUANTIDADE_PREVISTA").isNull())
+            p.fieldByName(u"QUANTIDADE_PREVISTA").setNull();
+    }
+    return false;
+}
+
 std::optional<int> FaixasPedido::saiQtdePretendida(const db::ClientDataSet& lista, qint64 quantidadePretendida)
 {
     if (!lista.isActive() || lista.isEmpty())
@@ -321,6 +335,12 @@ EstiloItem FaixasPedido::estiloItem(bool permiteLiberarPreco, bool itensEmEdicao
 }
 
 // ---------------------------------------------------------------- "&Calcular"
+
+bool FaixasPedido::calcularHabilitado() const
+{
+    const db::ClientDataSet& ds = itens();
+    return m_validacao.chamada().negociacaoPorPedido && ds.isActive() && !ds.isEmpty();
+}
 
 ResultadoCalcular FaixasPedido::calcular(db::ClientDataSet* lista)
 {

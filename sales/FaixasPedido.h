@@ -86,6 +86,11 @@ public:
     FaixasPedido(ValidacaoItemBanco& validacao, EfeitosFaixas& efeitos);
 
     // ---- target and expected quantity
+    // configuraFaixas (order start, table change): whether the target box
+    // and its label show (the table negotiates per order). Otherwise the
+    // window removes the bands' highlight and, when the header is in edit or
+    // insert, its FECHADO and QUANTIDADE_PREVISTA are cleared here.
+    bool configuraFaixas();
     // EdtQtdePretendidaExit: with a price list that has rows, the band to
     // highlight for the target quantity (0: none, the table negotiates per
     // item or has no bands) and, for a per-order table, the header's FECHADO
@@ -124,6 +129,9 @@ public:
                                  const db::Decimal& valorUnitario, const db::Decimal& precoMinimo);
 
     // ---- "&Calcular"
+    // Q_TempItemPedidoAfterScroll: the button is enabled for a per-order
+    // table while the items have a current row.
+    bool calcularHabilitado() const;
     // btnCalcularClick: pending edits of the items are cancelled; while
     // something remains of the expected quantity the question is asked. No:
     // the column is refilled (when there are items) and nothing else. Yes:

@@ -135,6 +135,15 @@ TEST_F(FaixasPedidoTest, TheTargetQuantityMarksTheHeaderAndPicksTheBand)
         EXPECT_EQ(cabecalho("FECHADO"), "0");
         EXPECT_EQ(cabecalho("QUANTIDADE_PREVISTA"), QString::number(c.quantidade));
     }
+    EXPECT_TRUE(faixas->configuraFaixas());
+
+    // Another table, negotiated per item: no target, the header forgets it.
+    chamada.negociacaoPorPedido = false;
+    EXPECT_FALSE(faixas->configuraFaixas());
+    EXPECT_EQ(cabecalho("FECHADO"), "null");
+    EXPECT_EQ(cabecalho("QUANTIDADE_PREVISTA"), "null");
+    EXPECT_EQ(faixas->saiQtdePretendida(bandas, 20), std::optional<int>(0));
+    EXPECT_EQ(cabecalho("FECHADO"), "null");
 }
 
 TEST_F(FaixasPedidoTest, TheMinimumColumnInOneStatementWithTheItemsBelowIt)
