@@ -112,7 +112,8 @@ private:
 // the row being posted in an item dataset. Per item: one statement for the
 // facts of the order and the product, one for the customer's credit
 // (Q_LimiteCliente with the category's tolerance) and one for the price
-// function — 3, whatever the number of items in the order.
+// function — 3, whatever the number of items in the order (inside a caller's
+// transaction each read runs under its own savepoint as well).
 //
 // The order's value for the credit is the current item dataset's (CDS_Item:
 // the temporary items of a new order, the order's items when it is edited):
