@@ -3,6 +3,7 @@
 #include "db/CallContext.h"
 #include "db/ClientDataSet.h"
 #include "sales/DMStatements.h"
+#include "sales/DistribuicaoRede.h"
 #include "db/DbError.h"
 #include "db/Provider.h"
 #include "sales/ProductListStatements.h"
@@ -77,11 +78,12 @@ TDMTelemarketing::TDMTelemarketing(db::Connection& conn, SessionPrompts& prompts
         adicionar(session::lookupStatements());
         adicionar(dm::orderStatements());
         adicionar(lista::productListStatements());
+        // The chain distribution's rows of the order.
+        adicionar(DistribuicaoRede::itemDistribuicaoRedeStatement());
         // Statements installed at run time: by buscaCategoriasPedido and
-        // ConsultaTabelaPreco, and by the step that brings the chain
-        // distribution. Their names resolve and their
-        // events are wired from the start.
-        for (const char* nome : {"Q_Categoria", "Q_TabelaPreco", "Q_ItemDistribuicaoRede"})
+        // ConsultaTabelaPreco. Their names resolve and their events are
+        // wired from the start.
+        for (const char* nome : {"Q_Categoria", "Q_TabelaPreco"})
             adicionar(StatementDef{QString::fromLatin1(nome), {}});
         // A call starts with no temporary items; other windows' instances
         // leave the call's items alone.

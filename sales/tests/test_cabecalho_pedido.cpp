@@ -759,7 +759,7 @@ TEST_F(CabecalhoTest, CompletionNeedsTheConsigneeWhenItsTabShows)
 TEST_F(CabecalhoTest, DeletingAnEditedOrderTakesItsItemsAndDistributionTogether)
 {
     // This database has the chain-distribution table for this test.
-    tdb->adminExec("CREATE TABLE velno_ven.pedido_distribuicao_rede ("
+    tdb->adminExec("CREATE TABLE IF NOT EXISTS velno_ven.pedido_distribuicao_rede ("
                    " id_pedido_distribuicao_rede numeric(10) PRIMARY KEY,"
                    " sequencial_item_pedido numeric(10) NOT NULL REFERENCES velno_ven.item_pedido)");
     tdb->grantToAgents(QStringLiteral("SELECT, DELETE"), QStringLiteral("velno_ven.pedido_distribuicao_rede"));

@@ -508,7 +508,7 @@ TEST_F(ItemFluxoTest, DeletingAnItemTakesItsTemporaryRowAndOrderItem)
 TEST_F(ItemFluxoTest, TheItemsChainDistributionGoesWithIt)
 {
     // The chain distribution's table, as the distribution step keeps it.
-    tdb->adminExec("CREATE TABLE velno_ven.pedido_distribuicao_rede (id_pedido_distribuicao_rede numeric(10) PRIMARY KEY,"
+    tdb->adminExec("CREATE TABLE IF NOT EXISTS velno_ven.pedido_distribuicao_rede (id_pedido_distribuicao_rede numeric(10) PRIMARY KEY,"
                    " sequencial_item_pedido numeric(10) REFERENCES velno_ven.item_pedido, codigo_cliente_1 numeric(10),"
                    " quantidade_1 numeric(15,3))");
     tdb->grantToAgents(QStringLiteral("SELECT, INSERT, UPDATE, DELETE"), QStringLiteral("velno_ven.pedido_distribuicao_rede"));
