@@ -1,7 +1,9 @@
 #pragma once
-// What every benchmark program shares: the clock, the median, and the
-// module's connection parameters for the cluster's default agent.
+// What every benchmark program shares: the clock, the median, the module's
+// connection parameters for the cluster's default agent and its opened
+// connection.
 #include "db/Connection.h"
+#include "db/GlobalLibrary.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -55,6 +57,32 @@ inline std::optional<db::ConnectionParams> clusterParams(const char* program)
     p.extra.insert(QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1"));
     return p;
 }
+
+// The module's library object, live (Global_Library) while this lives, its
+// connection opened with `params`.
+class ModuleSession {
+public:
+    explicit ModuleSession(const db::ConnectionParams& params)
+    {
+        db::TGlobal_Library::setInstance(&m_lib);
+        try {
+            m_lib.DBXConnection().setParams(params);
+            m_lib.DBXConnection().open();
+        } catch (...) {
+            db::TGlobal_Library::setInstance(nullptr);
+            throw;
+        }
+    }
+    ~ModuleSession() { db::TGlobal_Library::setInstance(nullptr); }
+    ModuleSession(const ModuleSession&) = delete;
+    ModuleSession& operator=(const ModuleSession&) = delete;
+
+    db::TGlobal_Library& lib() { return m_lib; }
+    db::Connection& conn() { return m_lib.DBXConnection(); }
+
+private:
+    db::TGlobal_Library m_lib;
+};
 
 // Before the application object of a benchmark that shows windows:
 // offscreen, the ERP server's time zone, and a configuration folder of the

@@ -19,12 +19,11 @@
 // Needs VELNO_DB_DIR and VELNO_TEST_PGHOST of a cluster (bench/run.sh gives
 // the bench-scale one); VELNO_BENCH_DBNAME names the database (default velno;
 // velno_template on a test-scale cluster).
+#include "bench/BenchSales.h"
 #include "bench/BenchSupport.h"
 #include "db/ClientDataSet.h"
-#include "db/GlobalLibrary.h"
 #include "db/Query.h"
 #include "sales/DMChain.h"
-#include "sales/SessionPrompts.h"
 #include "sales/TDMTelemarketing.h"
 
 #include <QCoreApplication>
@@ -40,17 +39,6 @@ namespace {
 using bench::Clock;
 using bench::median;
 using bench::ms;
-
-// Nobody answers: warnings go to stderr, questions are refused.
-class Silent : public sales::SessionPrompts {
-public:
-    void warning(const QString& text) override { std::fprintf(stderr, "warning: %s\n", qPrintable(text)); }
-    bool question(const QString&) override { return false; }
-    db::ReconcileAction refusedApply(db::ClientDataSet&, const db::ReconcileError&) override
-    {
-        return db::ReconcileAction::Abort;
-    }
-};
 
 // Who and where: read before the clock starts (the work list's row carries it).
 struct Contexto {
@@ -163,11 +151,8 @@ int main(int argc, char** argv)
         return 2;
     const db::ConnectionParams& p = *params;
 
-    db::TGlobal_Library lib;
-    db::TGlobal_Library::setInstance(&lib);
-    db::Connection& conn = lib.DBXConnection();
-    conn.setParams(p);
-    conn.open();
+    bench::ModuleSession sessao(p);
+    db::Connection& conn = sessao.conn();
 
     Contexto c;
     {
@@ -194,7 +179,7 @@ int main(int argc, char** argv)
         c.entidadeAgente = q.value(0, 4).toDouble();
     }
 
-    Silent ninguem;
+    bench::SilentPrompts ninguem;
     std::vector<double> tempos;
     quint64 statements = 0;
     int linhas = 0;
@@ -214,6 +199,5 @@ int main(int argc, char** argv)
     std::printf("call_session_rows: %d rows\n", linhas);
     std::printf("call_session_open_statements: %llu statements\n", static_cast<unsigned long long>(statements));
     std::printf("call_session_open_ms: %.1f ms\n", median(tempos));
-    db::TGlobal_Library::setInstance(nullptr);
     return 0;
 }

@@ -12,7 +12,6 @@
 #include "bench/BenchSupport.h"
 #include "attendance/PainelPerfilCliente.h"
 #include "attendance/TF_TelemarketingAtendimento.h"
-#include "db/GlobalLibrary.h"
 #include "db/Query.h"
 #include "db/SharedRoutines.h"
 
@@ -45,11 +44,8 @@ int main(int argc, char** argv)
         return 2;
     const db::ConnectionParams& p = *params;
 
-    db::TGlobal_Library lib;
-    db::TGlobal_Library::setInstance(&lib);
-    db::Connection& conn = lib.DBXConnection();
-    conn.setParams(p);
-    conn.open();
+    bench::ModuleSession sessao(p);
+    db::Connection& conn = sessao.conn();
 
     // What the work-list row carries, read before the clock starts.
     attendance::ContextoAtendimento c;
@@ -110,6 +106,5 @@ int main(int argc, char** argv)
     std::printf("callwindow_open_statements: %llu statements\n", static_cast<unsigned long long>(comandos));
     std::printf("callwindow_open_ms: %.1f ms\n", median(abertura));
     std::printf("callwindow_graph_ms: %.1f ms\n", median(grafico));
-    db::TGlobal_Library::setInstance(nullptr);
     return 0;
 }

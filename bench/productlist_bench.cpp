@@ -14,13 +14,13 @@
 // (ANALYZE, BUFFERS) of it with the same values.
 // Needs VELNO_DB_DIR / VELNO_TEST_PGHOST of a cluster (bench/run.sh gives the
 // bench-scale one); VELNO_BENCH_DBNAME names the database (default velno).
+#include "bench/BenchRawSession.h"
+#include "bench/BenchSales.h"
 #include "bench/BenchSupport.h"
 #include "db/ClientDataSet.h"
-#include "db/GlobalLibrary.h"
 #include "db/Query.h"
 #include "sales/DMChain.h"
 #include "sales/ProductListStatements.h"
-#include "sales/SessionPrompts.h"
 #include "sales/TDMTelemarketing.h"
 
 #include <QCoreApplication>
@@ -28,7 +28,6 @@
 #include <libpq-fe.h>
 
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -36,35 +35,6 @@ namespace {
 using bench::Clock;
 using bench::median;
 using bench::ms;
-
-// Nobody answers: warnings go to stderr, questions are refused.
-class Silent : public sales::SessionPrompts {
-public:
-    void warning(const QString& text) override { std::fprintf(stderr, "warning: %s\n", qPrintable(text)); }
-    bool question(const QString&) override { return false; }
-    db::ReconcileAction refusedApply(db::ClientDataSet&, const db::ReconcileError&) override
-    {
-        return db::ReconcileAction::Abort;
-    }
-};
-
-// A second session of the same agent, set up as the module sets up its own.
-PGconn* rawSession(const db::ConnectionParams& p)
-{
-    const QByteArray conninfo = (p.server + QStringLiteral(" user=") + p.user + QStringLiteral(" password=") + p.password).toUtf8();
-    PGconn* raw = PQconnectdb(conninfo.constData());
-    if (PQstatus(raw) != CONNECTION_OK) {
-        std::fprintf(stderr, "productlist_bench: %s", PQerrorMessage(raw));
-        PQfinish(raw);
-        return nullptr;
-    }
-    const QByteArray role = bench::firstLine(qEnvironmentVariable("VELNO_ROLE_PASSWORD_FILE")).toUtf8();
-    const char* v[1] = {role.constData()};
-    PQclear(PQexecParams(raw, "SELECT velno.verifica_senha_papel($1)", 1, nullptr, v, nullptr, nullptr, 0));
-    for (const char* s : {"SET ROLE velno_user", "CALL velno.set_nls_parameters()", "CALL pkg_velno.set_empresa(1)"})
-        PQclear(PQexec(raw, s));
-    return raw;
-}
 
 } // namespace
 
@@ -77,11 +47,8 @@ int main(int argc, char** argv)
         return 2;
     const db::ConnectionParams& p = *params;
 
-    db::TGlobal_Library lib;
-    db::TGlobal_Library::setInstance(&lib);
-    db::Connection& conn = lib.DBXConnection();
-    conn.setParams(p);
-    conn.open();
+    bench::ModuleSession sessao(p);
+    db::Connection& conn = sessao.conn();
 
     // Who and what, read before the clock starts.
     QVariantMap valores;
@@ -130,7 +97,7 @@ int main(int argc, char** argv)
     for (const QByteArray& t : texto)
         vals.push_back(t.constData());
 
-    PGconn* raw = rawSession(p);
+    PGconn* raw = bench::rawSession(p, "productlist_bench");
     if (!raw)
         return 2;
     if (args.contains(QStringLiteral("--sql"))) {
@@ -148,7 +115,7 @@ int main(int argc, char** argv)
         PQclear(r);
     }
 
-    Silent ninguem;
+    bench::SilentPrompts ninguem;
     sales::TDMTelemarketing dm(conn, ninguem, sales::DMOwner::Atendimento);
     sales::DMChain& lista = dm.chain(u"Q_ConsultaPrecos");
 
@@ -157,24 +124,16 @@ int main(int argc, char** argv)
     quint64 statements = 0;
     for (int i = 0; i < 6; ++i) {
         const auto t0 = Clock::now();
-        PGresult* r = PQexecParams(raw, sql.constData(), int(vals.size()), nullptr, vals.data(), nullptr, nullptr, 0);
-        if (PQresultStatus(r) != PGRES_TUPLES_OK) {
-            std::fprintf(stderr, "productlist_bench: %s", PQresultErrorMessage(r));
+        if (!bench::rawFetch(raw, sql, vals, "productlist_bench")) {
+            PQfinish(raw);
             return 2;
         }
-        std::size_t bytes = 0;
-        const int nr = PQntuples(r), nc = PQnfields(r);
-        for (int row = 0; row < nr; ++row)
-            for (int c = 0; c < nc; ++c)
-                bytes += std::strlen(PQgetvalue(r, row, c));
-        PQclear(r);
         const auto t1 = Clock::now();
         const quint64 antes = conn.statementCount();
         lista.reopen(valores);
         const auto t2 = Clock::now();
         statements = conn.statementCount() - antes;
         rows = lista.cds().recordCount();
-        (void)bytes;
         if (i == 0)
             continue; // the first round warms both sessions' caches
         rawMs.push_back(ms(t0, t1));
@@ -187,6 +146,5 @@ int main(int argc, char** argv)
     std::printf("productlist_open_ms: %.1f ms\n", median(openMs));
     std::printf("productlist_open_ratio: %.2f x\n", median(openMs) / median(rawMs));
     std::printf("productlist_open_statements: %llu statements\n", static_cast<unsigned long long>(statements));
-    db::TGlobal_Library::setInstance(nullptr);
     return 0;
 }

@@ -17,13 +17,12 @@
 // Needs VELNO_DB_DIR and VELNO_TEST_PGHOST of a cluster (bench/run.sh gives
 // the bench-scale one); VELNO_BENCH_DBNAME names the database (default velno;
 // velno_template on a test-scale cluster).
+#include "bench/BenchSales.h"
 #include "bench/BenchSupport.h"
 #include "db/ClientDataSet.h"
-#include "db/GlobalLibrary.h"
 #include "db/Query.h"
 #include "sales/AtendimentoPedido.h"
 #include "sales/SelecaoComercial.h"
-#include "sales/SessionPrompts.h"
 #include "sales/TDMTelemarketing.h"
 
 #include <QCoreApplication>
@@ -41,14 +40,8 @@ using bench::ms;
 using namespace sales::atendimento;
 
 // Nobody answers: warnings go to stderr, questions are refused.
-class Silent : public sales::SessionPrompts, public InterfaceSelecao {
+class Silent : public bench::SilentPrompts, public InterfaceSelecao {
 public:
-    void warning(const QString& text) override { std::fprintf(stderr, "warning: %s\n", qPrintable(text)); }
-    bool question(const QString&) override { return false; }
-    db::ReconcileAction refusedApply(db::ClientDataSet&, const db::ReconcileError&) override
-    {
-        return db::ReconcileAction::Abort;
-    }
     void aviso(const QString&, const QString& texto) override { warning(texto); }
 };
 
@@ -128,11 +121,8 @@ int main(int argc, char** argv)
     const auto params = bench::clusterParams("selection_bench");
     if (!params)
         return 2;
-    db::TGlobal_Library lib;
-    db::TGlobal_Library::setInstance(&lib);
-    db::Connection& conn = lib.DBXConnection();
-    conn.setParams(*params);
-    conn.open();
+    bench::ModuleSession sessao(*params);
+    db::Connection& conn = sessao.conn();
 
     // Customers of company 1 with a linked agent, first by code.
     db::Query q(conn, QStringLiteral("SELECT CR.CODIGO_CLIENTE, MIN(CR.CODIGO_REPRESENTANTE)"
@@ -165,6 +155,5 @@ int main(int argc, char** argv)
     std::printf("productlist_reload_statements: %llu statements\n",
                 static_cast<unsigned long long>(std::max(melhor.tabela, melhor.condicao)));
     std::printf("selection_reload_ms: %.1f ms\n", median(melhor.tempos));
-    db::TGlobal_Library::setInstance(nullptr);
     return 0;
 }

@@ -6,6 +6,7 @@
 //   worklist_search_ms        one keystroke in the search box, grid repainted
 //   worklist_load_statements  statements sent by one CarregaClientes
 // Needs VELNO_DB_DIR / VELNO_TEST_PGHOST of a bench-scale cluster (bench/run.sh).
+#include "bench/BenchRawSession.h"
 #include "bench/BenchSupport.h"
 #include "db/ClientDataSet.h"
 #include "framework/DebounceTimer.h"
@@ -26,7 +27,6 @@
 #include <libpq-fe.h>
 
 #include <algorithm>
-#include <cstring>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -34,7 +34,6 @@
 namespace {
 
 using bench::Clock;
-using bench::firstLine;
 using bench::median;
 using bench::ms;
 
@@ -49,10 +48,8 @@ int main(int argc, char** argv)
         return 2;
     const db::ConnectionParams& p = *params;
 
-    db::TGlobal_Library lib;
-    db::TGlobal_Library::setInstance(&lib);
-    lib.DBXConnection().setParams(p);
-    lib.DBXConnection().open();
+    bench::ModuleSession sessao(p);
+    db::TGlobal_Library& lib = sessao.lib();
 
     auto w = std::make_unique<TF_Telemarketing>();
     w->resize(1280, 760);
@@ -76,36 +73,25 @@ int main(int argc, char** argv)
 
     // Raw fetch of the same statement with the same values, on a second
     // session set up the same way.
-    const QByteArray conninfo = (p.server + QStringLiteral(" user=") + p.user + QStringLiteral(" password=") + p.password).toUtf8();
-    PGconn* raw = PQconnectdb(conninfo.constData());
-    const QString role = firstLine(qEnvironmentVariable("VELNO_ROLE_PASSWORD_FILE"));
-    auto rawExec = [&](const QByteArray& sql) { PQclear(PQexec(raw, sql.constData())); };
-    {
-        const QByteArray pw = role.toUtf8();
-        const char* v[1] = {pw.constData()};
-        PQclear(PQexecParams(raw, "SELECT velno.verifica_senha_papel($1)", 1, nullptr, v, nullptr, nullptr, 0));
-        rawExec("SET ROLE velno_user");
-        rawExec("CALL velno.set_nls_parameters()");
-        rawExec("CALL pkg_velno.set_empresa(1)");
-    }
+    PGconn* raw = bench::rawSession(p, "worklist_bench");
+    if (!raw)
+        return 2;
     db::Query probe(lib.DBXConnection(), worklist::qTelemarketing().sql);
     const QByteArray sql = probe.preparedText();
     const QByteArray tipo = w->ParametroCallcenterTipoVisualizacao().toUtf8();
     const QByteArray monday = w->V_DataInicioSemana.toString(Qt::ISODate).toUtf8();
-    const char* vals[3] = {"0", tipo.constData(), monday.constData()};
+    const std::vector<const char*> vals{"0", tipo.constData(), monday.constData()};
 
     std::vector<double> rawMs, openMs;
     int rows = 0;
     quint64 statements = 0;
     for (int i = 0; i < 3; ++i) {
         auto t0 = Clock::now();
-        PGresult* r = PQexecParams(raw, sql.constData(), 3, nullptr, vals, nullptr, nullptr, 0);
-        std::size_t bytes = 0;
-        const int nr = PQntuples(r), nc = PQnfields(r);
-        for (int row = 0; row < nr; ++row)
-            for (int c = 0; c < nc; ++c)
-                bytes += std::strlen(PQgetvalue(r, row, c));
-        PQclear(r);
+        const std::optional<int> nr = bench::rawFetch(raw, sql, vals, "worklist_bench");
+        if (!nr) {
+            PQfinish(raw);
+            return 2;
+        }
         auto t1 = Clock::now();
         const quint64 before = lib.DBXConnection().statementCount();
         w->CarregaClientes();
@@ -114,8 +100,7 @@ int main(int argc, char** argv)
         statements = lib.DBXConnection().statementCount() - before;
         rawMs.push_back(ms(t0, t1));
         openMs.push_back(ms(t1, t2));
-        rows = nr;
-        (void)bytes;
+        rows = *nr;
     }
     PQfinish(raw);
 
@@ -149,6 +134,5 @@ int main(int argc, char** argv)
     std::printf("worklist_reload_after_call_ms: %.1f ms\n", median(reloadMs));
     w->close();
     w.reset();
-    db::TGlobal_Library::setInstance(nullptr);
     return 0;
 }
