@@ -3,6 +3,7 @@
 #include "db/ClientDataSet.h"
 #include "db/Dialect.h"
 #include "db/Query.h"
+#include "sales/ValorDecimal.h"
 #include "sales/ValorItem.h"
 
 #include <QVariant>
@@ -10,31 +11,6 @@
 namespace sales::pedido_item {
 
 namespace {
-
-db::Decimal decimalDe(const QVariant& v)
-{
-    if (v.isNull() || !v.isValid())
-        return {};
-    if (v.metaType() == QMetaType::fromType<db::Decimal>())
-        return v.value<db::Decimal>();
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::SChar:
-    case QMetaType::UInt:
-    case QMetaType::UShort:
-    case QMetaType::UChar:
-        return db::Decimal::fromInt(v.toLongLong());
-    default:
-        return db::Decimal::tryParse(v.toString().trimmed()).value_or(db::Decimal());
-    }
-}
-
-qint64 idDe(const QVariant& v)
-{
-    return decimalDe(v).toInt64Truncated();
-}
 
 // A code as the agent typed it, as a number: blanks around it ignored, ','
 // or '.' as the decimal point; text that is no number is 0.
@@ -188,10 +164,10 @@ std::optional<ProdutoItem> DadosItemBanco::produto(qint64 sequencialProduto)
     p.unidadeFaturamento = q.value(0, QStringLiteral("CODIGO_UNIDADE_FATURAMENTO")).toString().trimmed();
     p.unidadeMedida = q.value(0, QStringLiteral("CODIGO_UNIDADE_MEDIDA")).toString().trimmed();
     p.unidadePeso = q.value(0, QStringLiteral("CODIGO_UNIDADE_PESO")).toString().trimmed();
-    p.quantidadeEmbalagem = decimalDe(q.value(0, QStringLiteral("QUANTIDADE_EMBALAGEM")));
-    p.sequencialLinha = idDe(q.value(0, QStringLiteral("SEQUENCIAL_LINHA")));
-    p.pesoLiquido = decimalDe(q.value(0, QStringLiteral("PESO_LIQUIDO")));
-    p.pesoMedio = decimalDe(q.value(0, QStringLiteral("PESO_MEDIO")));
+    p.quantidadeEmbalagem = decimalDeValor(q.value(0, QStringLiteral("QUANTIDADE_EMBALAGEM")));
+    p.sequencialLinha = inteiroDeValor(q.value(0, QStringLiteral("SEQUENCIAL_LINHA")));
+    p.pesoLiquido = decimalDeValor(q.value(0, QStringLiteral("PESO_LIQUIDO")));
+    p.pesoMedio = decimalDeValor(q.value(0, QStringLiteral("PESO_MEDIO")));
     return p;
 }
 
@@ -204,8 +180,8 @@ EstoqueVendas DadosItemBanco::estoqueVendas(qint64 sequencialProduto, qint64 idC
     q.open();
     EstoqueVendas e;
     if (q.rowCount() > 0) {
-        e.quantidade = decimalDe(q.value(0, QStringLiteral("QTDE_DISPONIVEL_PRODUCAO")));
-        e.peso = decimalDe(q.value(0, QStringLiteral("PESO_DISPONIVEL_PRODUCAO")));
+        e.quantidade = decimalDeValor(q.value(0, QStringLiteral("QTDE_DISPONIVEL_PRODUCAO")));
+        e.peso = decimalDeValor(q.value(0, QStringLiteral("PESO_DISPONIVEL_PRODUCAO")));
     }
     return e;
 }
@@ -265,7 +241,7 @@ db::Decimal PedidoItemRegras::valorUnitario() const
 
 qint64 PedidoItemRegras::sequencialProduto() const
 {
-    return temLinha() ? idDe(campo(QStringLiteral("SEQUENCIAL_PRODUTO")).value()) : 0;
+    return temLinha() ? inteiroDeValor(campo(QStringLiteral("SEQUENCIAL_PRODUTO")).value()) : 0;
 }
 
 Unidade PedidoItemRegras::unidade() const
@@ -276,7 +252,7 @@ Unidade PedidoItemRegras::unidade() const
 qint64 PedidoItemRegras::campanhaDaLinha() const
 {
     if (db::Field* f = campoOpcional(QStringLiteral("ID_CAMPANHA_FIFO")))
-        return idDe(f->value());
+        return inteiroDeValor(f->value());
     return m_ctx.idCampanhaChamada;
 }
 
@@ -336,11 +312,11 @@ db::Decimal PedidoItemRegras::calculaPrecoMinimo()
     // minimum shown is the minimum the stored item is held to.
     item.pesoMedio = p.pesoLiquido;
     if (db::Field* f = campoOpcional(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO")))
-        item.sequencialItemPedido = idDe(f->value());
+        item.sequencialItemPedido = inteiroDeValor(f->value());
     item.idCampanhaFifo = campanhaDaLinha();
     // An edited order's item brings the order's total (per-order negotiation).
     if (db::Field* f = campoOpcional(QStringLiteral("TOTAL_QUANTIDADE_ITEM")))
-        item.totalQuantidadeItem = decimalDe(f->value());
+        item.totalQuantidadeItem = decimalDeValor(f->value());
     const CondicaoVista vista = m_precos.condicaoVista(m_ctx.cabecalho.seqTabelaPreco);
     const PriceContext c = contexto_preco::validacao(m_ctx.cabecalho, item, m_ctx.estado, m_ctx.itens, vista);
     const PrecosItem precos = m_precos.precos(c);
@@ -441,14 +417,14 @@ int PedidoItemRegras::linhaDoCodigo(const db::Decimal& codigo) const
     const int linhas = m_lista.storage().rowCount();
     for (int id = 0; id < linhas; ++id)
         if (m_lista.bookmarkValid(id) && !m_lista.rowValue(id, col).isNull()
-            && decimalDe(m_lista.rowValue(id, col)) == codigo)
+            && decimalDeValor(m_lista.rowValue(id, col)) == codigo)
             return id;
     return -1;
 }
 
 qint64 PedidoItemRegras::sequencialDaLinha(int id) const
 {
-    return idDe(m_lista.rowValue(id, m_lista.fieldIndex(QStringLiteral("SEQUENCIAL_PRODUTO"))));
+    return inteiroDeValor(m_lista.rowValue(id, m_lista.fieldIndex(QStringLiteral("SEQUENCIAL_PRODUTO"))));
 }
 
 std::optional<Recusa> PedidoItemRegras::grava(const QString& codigoDigitado, const QString& textoQuantidade,

@@ -2,6 +2,7 @@
 
 #include "db/Query.h"
 #include "sales/SessionLookupStatements.h"
+#include "sales/ValorDecimal.h"
 #include "sales/ValorItem.h"
 
 #include <QJsonArray>
@@ -13,55 +14,27 @@ namespace sales {
 
 namespace {
 
-db::Decimal decimalOf(const QVariant& v)
-{
-    if (v.isNull() || !v.isValid())
-        return {};
-    if (v.metaType() == QMetaType::fromType<db::Decimal>())
-        return v.value<db::Decimal>();
-    switch (v.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::SChar:
-    case QMetaType::UInt:
-    case QMetaType::UShort:
-    case QMetaType::UChar:
-        return db::Decimal::fromInt(v.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return db::Decimal::fromDouble(v.toDouble());
-    default:
-        return db::Decimal::fromString(v.toString());
-    }
-}
-
-std::optional<qint64> idOf(const QVariant& v)
-{
-    if (v.isNull() || !v.isValid())
-        return std::nullopt;
-    return decimalOf(v).toInt64Truncated();
-}
-
 // One row of the price function, by its column names.
 PrecosItem precosDaLinha(const db::Query& q, int linha)
 {
-    auto col = [&](const char* name) { return q.value(linha, QLatin1String(name)); };
+    // The function's columns are numbers: text in one is a fault, not 0.
+    auto dec = [&](const char* name) { return decimalDeValor(q.value(linha, QLatin1String(name)), TextoInvalido::Erro); };
+    auto id = [&](const char* name) { return idDeValor(q.value(linha, QLatin1String(name)), TextoInvalido::Erro); };
     PrecosItem p;
-    p.vendaLiberada = int(idOf(col("VENDA_LIBERADA")).value_or(0));
-    p.precoTabela = decimalOf(col("PRECO_TABELA"));
-    p.precoMinimo = decimalOf(col("PRECO_MINIMO"));
-    p.precoMinimoTabela = decimalOf(col("PRECO_MINIMO_TABELA"));
-    p.precoMaximo = decimalOf(col("PRECO_MAXIMO"));
-    p.precoLiberado = decimalOf(col("PRECO_LIBERADO"));
-    p.precoAcordo = decimalOf(col("PRECO_ACORDO"));
-    p.precoPromocao = decimalOf(col("PRECO_PROMOCAO"));
-    p.precoFifo = decimalOf(col("PRECO_FIFO"));
-    p.pesoMinimoNegociado = decimalOf(col("PESO_MINIMO_NEGOCIADO"));
-    p.tabelaPrecoBase = idOf(col("TABELA_PRECO_BASE")).value_or(0);
-    p.sequencialProdutoBase = idOf(col("SEQUENCIAL_PRODUTO_BASE"));
-    p.numeroTabelaBase = idOf(col("NUMERO_TABELA_BASE")).value_or(0);
-    p.precoBase = decimalOf(col("PRECO_BASE"));
+    p.vendaLiberada = int(id("VENDA_LIBERADA").value_or(0));
+    p.precoTabela = dec("PRECO_TABELA");
+    p.precoMinimo = dec("PRECO_MINIMO");
+    p.precoMinimoTabela = dec("PRECO_MINIMO_TABELA");
+    p.precoMaximo = dec("PRECO_MAXIMO");
+    p.precoLiberado = dec("PRECO_LIBERADO");
+    p.precoAcordo = dec("PRECO_ACORDO");
+    p.precoPromocao = dec("PRECO_PROMOCAO");
+    p.precoFifo = dec("PRECO_FIFO");
+    p.pesoMinimoNegociado = dec("PESO_MINIMO_NEGOCIADO");
+    p.tabelaPrecoBase = id("TABELA_PRECO_BASE").value_or(0);
+    p.sequencialProdutoBase = id("SEQUENCIAL_PRODUTO_BASE");
+    p.numeroTabelaBase = id("NUMERO_TABELA_BASE").value_or(0);
+    p.precoBase = dec("PRECO_BASE");
     return p;
 }
 
@@ -243,7 +216,7 @@ CondicaoVista FontePrecosBanco::condicaoVista(qint64 seqTabelaPreco)
     if (!m_configLida) {
         db::Query q(m_conn, QStringLiteral("SELECT C.CONDICAO_PAGAMENTO_VISTA FROM VELNO.CONFIG_VELNO C"));
         q.open();
-        m_condicaoConfigurada = q.rowCount() > 0 ? idOf(q.value(0, 0)) : std::nullopt;
+        m_condicaoConfigurada = q.rowCount() > 0 ? idDeValor(q.value(0, 0), TextoInvalido::Erro) : std::nullopt;
         m_configLida = true;
     }
     auto it = m_tipoPreco.constFind(seqTabelaPreco);

@@ -5,6 +5,7 @@
 #include "db/Query.h"
 #include "sales/SessionLookupStatements.h"
 #include "sales/TDMTelemarketing.h"
+#include "sales/ValorDecimal.h"
 #include "sales/ValorItem.h"
 
 #include <QJsonArray>
@@ -14,40 +15,6 @@ namespace sales {
 
 namespace {
 
-db::Decimal decimal(const QVariant& v)
-{
-    if (v.isNull() || !v.isValid())
-        return {};
-    if (v.userType() == qMetaTypeId<db::Decimal>())
-        return v.value<db::Decimal>();
-    switch (v.userType()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::SChar:
-    case QMetaType::UInt:
-    case QMetaType::UShort:
-    case QMetaType::UChar:
-        return db::Decimal::fromInt(v.toLongLong());
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return db::Decimal::fromDouble(v.toDouble());
-    default:
-        return db::Decimal::tryParse(v.toString().trimmed()).value_or(db::Decimal());
-    }
-}
-
-qint64 inteiro(const QVariant& v)
-{
-    return decimal(v).toInt64Truncated();
-}
-
-std::optional<qint64> idOpcional(const QVariant& v)
-{
-    if (v.isNull() || !v.isValid())
-        return std::nullopt;
-    return inteiro(v);
-}
 
 // A product code as text: "1001" whether the column is a number or a text.
 QString codigo(const QVariant& v)
@@ -79,7 +46,7 @@ void poe(db::ClientDataSet& ds, QStringView nome, const QVariant& valor)
     }
     if (!f->isNull()) {
         const QVariant atual = f->value();
-        if (db::isNumericType(f->type()) ? decimal(atual) == decimal(valor) : atual == valor)
+        if (db::isNumericType(f->type()) ? decimalDeValor(atual) == decimalDeValor(valor) : atual == valor)
             return;
     }
     f->setValue(valor);
@@ -121,7 +88,7 @@ const char* const kFatos =
 
 CabecalhoItem CabecalhoItem::de(const db::ClientDataSet& p, const EstadoChamadaItem& chamada)
 {
-    auto id = [&p](const char16_t* nome) { return inteiro(campoDe(p, nome)); };
+    auto id = [&p](const char16_t* nome) { return inteiroDeValor(campoDe(p, nome)); };
     CabecalhoItem c;
     c.pedido = id(u"SEQUENCIAL_PEDIDO");
     c.empresa = id(u"CODIGO_EMPRESA");
@@ -136,7 +103,7 @@ CabecalhoItem CabecalhoItem::de(const db::ClientDataSet& p, const EstadoChamadaI
     cp.codigoRepresentante = id(u"CODIGO_REPRESENTANTE");
     cp.idEspecieCobranca = id(u"ID_ESPECIE_COBRANCA");
     cp.idSecaoComercial = id(u"ID_SECAO_COMERCIAL");
-    cp.quantidadePrevista = decimal(campoDe(p, u"QUANTIDADE_PREVISTA"));
+    cp.quantidadePrevista = decimalDeValor(campoDe(p, u"QUANTIDADE_PREVISTA"));
     cp.idCampanhaFifo = chamada.campanhaCabecalho;
     c.validacao.condicaoDescontoAcrescer = id(u"CONDICAO_DESCONTO_ACRESCER") == 1;
     c.estado.codigoEmpresa = c.empresa;
@@ -150,19 +117,19 @@ LinhaItem LinhaItem::de(const LeCampo& campo)
     ItemValidacao& i = l.item;
     i.codigoProduto = codigo(campo(u"CODIGO_PRODUTO"));
     i.descricao = campo(u"DESCRICAO").toString();
-    i.sequencialLinha = inteiro(campo(u"SEQUENCIAL_LINHA"));
+    i.sequencialLinha = inteiroDeValor(campo(u"SEQUENCIAL_LINHA"));
     i.tipoUnidadeMedida = campo(u"TIPO_UNIDADE_MEDIDA").toString().trimmed();
-    i.quantidade = decimal(campo(u"QUANTIDADE"));
-    i.valorUnitario = decimal(campo(u"VALOR_UNITARIO"));
+    i.quantidade = decimalDeValor(campo(u"QUANTIDADE"));
+    i.valorUnitario = decimalDeValor(campo(u"VALOR_UNITARIO"));
     i.descTipoAcrescimoDesconto = campo(u"DESC_TIPO_ACRESCIMO_DESCONTO").toString();
     i.tipoAcrescimoDesconto = campo(u"TIPO_ACRESCIMO_DESCONTO").toString();
-    i.totalQuantidadeItem = decimal(campo(u"TOTAL_QUANTIDADE_ITEM"));
-    i.quantidadeItemFator = decimal(campo(u"QUANTIDADE_ITEM_FATOR"));
-    i.sequencialItemPedido = inteiro(campo(u"SEQUENCIAL_ITEM_PEDIDO"));
-    i.idCampanhaFifo = inteiro(campo(u"ID_CAMPANHA_FIFO"));
+    i.totalQuantidadeItem = decimalDeValor(campo(u"TOTAL_QUANTIDADE_ITEM"));
+    i.quantidadeItemFator = decimalDeValor(campo(u"QUANTIDADE_ITEM_FATOR"));
+    i.sequencialItemPedido = inteiroDeValor(campo(u"SEQUENCIAL_ITEM_PEDIDO"));
+    i.idCampanhaFifo = inteiroDeValor(campo(u"ID_CAMPANHA_FIFO"));
     l.codigoFaturamento = codigo(campo(u"CODIGO_PRODUTO_FATURAMENTO"));
-    l.sequencialProduto = inteiro(campo(u"SEQUENCIAL_PRODUTO"));
-    l.valorTotal = decimal(campo(u"VALOR_TOTAL"));
+    l.sequencialProduto = inteiroDeValor(campo(u"SEQUENCIAL_PRODUTO"));
+    l.valorTotal = decimalDeValor(campo(u"VALOR_TOTAL"));
     return l;
 }
 
@@ -249,23 +216,23 @@ FatosPedido ValidacaoItemBanco::leFatos(const CabecalhoItem& c, const QStringLis
     if (q.rowCount() == 0)
         return f; // the statement always gives a row; kept safe anyway
     auto v = [&q](int linha, const char* nome) { return q.value(linha, QLatin1String(nome)); };
-    f.tolerancia = decimal(v(0, "TOLERANCIA"));
-    f.categoriaBloqueiaPorLimite = inteiro(v(0, "BLOQUEIO_POR_LIMITE")) == 1;
+    f.tolerancia = decimalDeValor(v(0, "TOLERANCIA"));
+    f.categoriaBloqueiaPorLimite = inteiroDeValor(v(0, "BLOQUEIO_POR_LIMITE")) == 1;
     f.cobrancaCartao = v(0, "TIPO_COBRANCA").toString().trimmed() == QLatin1String("CT");
-    f.limitePedidoCliente = decimal(v(0, "LIMITE_PEDIDO"));
-    f.limitePedidoMatriz = decimal(v(0, "LIMITE_PEDIDO_MATRIZ"));
-    f.regras.utilizaTabelaPreco = inteiro(v(0, "UTILIZA_TABELA_PRECO")) == 1;
-    f.regras.itemPedidoAbaixoTabela = inteiro(v(0, "ITEM_PEDIDO_ABAIXO_TABELA")) != 0;
-    const std::optional<qint64> vista = idOpcional(v(0, "CONDICAO_PAGAMENTO_VISTA"));
+    f.limitePedidoCliente = decimalDeValor(v(0, "LIMITE_PEDIDO"));
+    f.limitePedidoMatriz = decimalDeValor(v(0, "LIMITE_PEDIDO_MATRIZ"));
+    f.regras.utilizaTabelaPreco = inteiroDeValor(v(0, "UTILIZA_TABELA_PRECO")) == 1;
+    f.regras.itemPedidoAbaixoTabela = inteiroDeValor(v(0, "ITEM_PEDIDO_ABAIXO_TABELA")) != 0;
+    const std::optional<qint64> vista = idDeValor(v(0, "CONDICAO_PAGAMENTO_VISTA"));
     f.vista = {v(0, "TIPO_PRECO").toString(), vista};
     f.vistaSelecionada = {v(0, "TIPO_PRECO_SELECIONADA").toString(), vista};
     for (int i = 0; i < q.rowCount(); ++i) {
         if (v(i, "SEQUENCIAL_PRODUTO").isNull())
             continue;
         ProdutoValidacao p;
-        p.sequencialProduto = inteiro(v(i, "SEQUENCIAL_PRODUTO"));
-        p.sequencialLinha = idOpcional(v(i, "SEQUENCIAL_LINHA"));
-        p.pesoLiquido = decimal(v(i, "PESO_LIQUIDO"));
+        p.sequencialProduto = inteiroDeValor(v(i, "SEQUENCIAL_PRODUTO"));
+        p.sequencialLinha = idDeValor(v(i, "SEQUENCIAL_LINHA"));
+        p.pesoLiquido = decimalDeValor(v(i, "PESO_LIQUIDO"));
         p.emKg = valor_item::produtoEmKg(v(i, "CODIGO_UNIDADE_MEDIDA").toString(), v(i, "CODIGO_UNIDADE_PESO").toString());
         f.produtos.insert(codigo(v(i, "CODIGO_PRODUTO")), p);
     }
@@ -287,8 +254,8 @@ CreditoValidacao ValidacaoItemBanco::leCredito(const CabecalhoItem& c, const Fat
     cr.limitePedidoCliente = f.limitePedidoCliente;
     cr.limitePedidoMatriz = f.limitePedidoMatriz;
     if (q.rowCount() > 0) {
-        cr.disponivel = decimal(q.value(0, QStringLiteral("DISPONIVEL")));
-        cr.clienteBloqueiaPorLimite = inteiro(q.value(0, QStringLiteral("BLOQUEIO_LIMITE"))) == 1;
+        cr.disponivel = decimalDeValor(q.value(0, QStringLiteral("DISPONIVEL")));
+        cr.clienteBloqueiaPorLimite = inteiroDeValor(q.value(0, QStringLiteral("BLOQUEIO_LIMITE"))) == 1;
     }
     return cr;
 }
@@ -325,8 +292,8 @@ db::Decimal ValidacaoItemBanco::valorOutrosItens(const db::ClientDataSet& itens,
         return soma;
     for (int i = 0; i < itens.recordCount(); ++i) {
         const db::RowId id = itens.rowIdAt(i);
-        if (inteiro(itens.rowValue(id, produto)) != sequencialProduto)
-            soma += decimal(itens.rowValue(id, valor));
+        if (inteiroDeValor(itens.rowValue(id, produto)) != sequencialProduto)
+            soma += decimalDeValor(itens.rowValue(id, valor));
     }
     return soma;
 }
@@ -362,8 +329,8 @@ RegrasVenda ValidacaoItemBanco::leRegrasVenda(db::Connection& conn, qint64 empre
     db::underSavepoint(conn, [&q] { q.open(); });
     RegrasVenda r;
     if (q.rowCount() > 0) {
-        r.utilizaTabelaPreco = inteiro(q.value(0, 0)) == 1;
-        r.itemPedidoAbaixoTabela = inteiro(q.value(0, 1)) != 0;
+        r.utilizaTabelaPreco = inteiroDeValor(q.value(0, 0)) == 1;
+        r.itemPedidoAbaixoTabela = inteiroDeValor(q.value(0, 1)) != 0;
     }
     return r;
 }
