@@ -83,6 +83,14 @@ bool localiza(db::ClientDataSet& ds, const QString& campo, double valor)
     return ds.isActive() && ds.locate(campo, valor);
 }
 
+// The key a selector closed on, its row made current in the selector's
+// list; nullopt when the selector holds no key or the list lacks it.
+std::optional<double> chaveLocalizada(db::ClientDataSet& ds, const QString& campo, const QVariant& chave)
+{
+    const std::optional<double> k = chaveDe(chave);
+    return k && localiza(ds, campo, *k) ? k : std::nullopt;
+}
+
 // A selection and its text, as the header being edited takes them.
 void paraCabecalho(Resultado& r, const QString& campo, double chave, const QString& campoTexto, const QString& texto)
 {
@@ -441,8 +449,8 @@ Resultado SelecaoComercial::tabelaFechada(const QVariant& chave)
     confereLista();
     Resultado r;
     db::ClientDataSet& tabelas = m_dm.cds_tabelapreco();
-    const std::optional<double> k = chaveDe(chave);
-    if (!k || !localiza(tabelas, kTabela, *k)) {
+    const std::optional<double> k = chaveLocalizada(tabelas, kTabela, chave);
+    if (!k) {
         mostraGrade();
         return r;
     }
@@ -528,8 +536,8 @@ Resultado SelecaoComercial::condicaoFechada(const QVariant& chave)
     confereLista();
     Resultado r;
     db::ClientDataSet& condicoes = m_dm.cds(u"CondicaoPagamento");
-    const std::optional<double> k = chaveDe(chave);
-    if (!k || !localiza(condicoes, kCondicao, *k)) {
+    const std::optional<double> k = chaveLocalizada(condicoes, kCondicao, chave);
+    if (!k) {
         mostraGrade();
         return r;
     }
@@ -552,8 +560,8 @@ Resultado SelecaoComercial::campanhaFechada(const QVariant& chave)
     confereLista();
     Resultado r;
     db::ClientDataSet& campanhas = m_dm.cds(u"Campanha");
-    const std::optional<double> k = chaveDe(chave);
-    if (!k || !localiza(campanhas, kCampanha, *k)) {
+    const std::optional<double> k = chaveLocalizada(campanhas, kCampanha, chave);
+    if (!k) {
         mostraGrade();
         return r;
     }
