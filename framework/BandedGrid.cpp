@@ -169,8 +169,11 @@ void BandHeader::paintSection(QPainter* p, const QRect& rect, int logicalIndex) 
         p->drawPolygon(tri);
         captionRect.setRight(textRect.right() - 2 * h - 4);
     }
-    p->drawText(captionRect, Qt::AlignLeft | Qt::AlignVCenter,
-                QFontMetrics(s.font).elidedText(text, Qt::ElideRight, captionRect.width()));
+    // A caption may have several lines (a code above a name): each is elided on its own.
+    QStringList linhas = text.split(u'\n');
+    for (QString& linha : linhas)
+        linha = QFontMetrics(s.font).elidedText(linha, Qt::ElideRight, captionRect.width());
+    p->drawText(captionRect, Qt::AlignLeft | Qt::AlignVCenter, linhas.join(u'\n'));
     p->restore();
 }
 

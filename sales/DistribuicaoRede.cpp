@@ -181,12 +181,13 @@ StatementDef DistribuicaoRede::itemDistribuicaoRedeStatement()
             " WHERE IT.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO")
             .arg(colunas.join(QStringLiteral(",\n       ")), porSlot("COALESCE(PDR.QUANTIDADE_%1, 0)", QStringLiteral(" + ")),
                  pesoUnidade, juncoes);
-    return StatementDef{QStringLiteral("Q_ItemDistribuicaoRede"),
-                        sql,
-                        {},
-                        {{QStringLiteral("TOTAL_DISTRIBUIDO"), QStringLiteral("###,###0.000")},
-                         {QStringLiteral("PESO_ITEM"), QStringLiteral("###,###0.000")},
-                         {QStringLiteral("QUANTIDADE_ITEM"), QStringLiteral("###,###0")}}};
+    QList<FieldFormat> formatos{{QStringLiteral("TOTAL_DISTRIBUIDO"), QStringLiteral("###,###0.000")},
+                                {QStringLiteral("PESO_ITEM"), QStringLiteral("###,###0.000")},
+                                {QStringLiteral("QUANTIDADE_ITEM"), QStringLiteral("###,###0")}};
+    // The store columns are edited and shown with three decimals.
+    for (int n = 1; n <= kSlots; ++n)
+        formatos.append({colunaQuantidade(n), QStringLiteral(",0.000")});
+    return StatementDef{QStringLiteral("Q_ItemDistribuicaoRede"), sql, {}, formatos};
 }
 
 // ---------------------------------------------------------------- the dialog's stores
