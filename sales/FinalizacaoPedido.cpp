@@ -386,6 +386,8 @@ bool FinalizacaoPedido::confirmaOcorrencia(const OcorrenciaFinal& dados)
         return true; // recorded already: an OK is never written twice
 
     const qint64 pedido = m_finalizando ? m_pedidoDialogo : 0;
+    // The box is offered only where a sale may end without closing its order.
+    const bool semFechar = dados.finalizarSemFecharPedido && m_ctx.permiteFinalizarVendaSemFecharPedido;
     bool confirmaFechamento = false;
     bool segue = true;
     if (pedido > 0 && !dados.ocorrenciaVenda)
@@ -394,7 +396,7 @@ bool FinalizacaoPedido::confirmaOcorrencia(const OcorrenciaFinal& dados)
         return false;
 
     // The sale path validates (once); the non-sale path cancels without it.
-    if (pedido > 0 && dados.ocorrenciaVenda && !dados.finalizarSemFecharPedido) {
+    if (pedido > 0 && dados.ocorrenciaVenda && !semFechar) {
         valida();
         if (m_validacao == Validacao::Erro) {
             confirmaFechamento = m_ef.pergunta(mensagemErroValidacao(m_erroValidacao, pedido));
@@ -432,7 +434,7 @@ bool FinalizacaoPedido::confirmaOcorrencia(const OcorrenciaFinal& dados)
     inclui.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"),
                     pedido > 0 && dados.ocorrenciaVenda ? QVariant(pedido) : QVariant());
     inclui.setParam(QStringLiteral("ID_AGENTE_VENDAS"), m_ctx.codigoRepresentante);
-    inclui.setParam(QStringLiteral("FINALIZAR_VENDA_SEM_FECHAR_PED"), dados.finalizarSemFecharPedido ? 1 : 0);
+    inclui.setParam(QStringLiteral("FINALIZAR_VENDA_SEM_FECHAR_PED"), semFechar ? 1 : 0);
     inclui.setParam(QStringLiteral("CANCELAR_FECHAMENTO_PED"), confirmaFechamento ? 1 : 0);
     inclui.setParam(QStringLiteral("ID_OCORRENCIACANCELAMENTO"),
                     confirmaFechamento ? m_ctx.idOcorrenciaCancelamento : 0.0);
@@ -449,7 +451,7 @@ bool FinalizacaoPedido::confirmaOcorrencia(const OcorrenciaFinal& dados)
     } else if (pedido > 0) {
         // The sale is confirmed: close it when the validation passed, and
         // make up the cuts it carries.
-        if (m_validacao == Validacao::Valido && !dados.finalizarSemFecharPedido) {
+        if (m_validacao == Validacao::Valido && !semFechar) {
             fechaPedido();
             fechado = true;
         }

@@ -122,8 +122,9 @@ struct EfeitosFinalizacao {
     // A warning box (".:Aviso:.").
     std::function<void(const QString& texto)> aviso;
     // Posts the header with these columns set (FECHADO, QUANTIDADE_PREVISTA);
-    // the post sends only columns that changed. Default: an update of exactly
-    // these columns by the order's key.
+    // the post sends only columns that changed; an empty map posts the
+    // header's pending edits (the window's; none headless). Default: an
+    // update of exactly the given columns by the order's key.
     std::function<void(const QVariantMap& colunas)> gravaCabecalho;
     // The checks over the window's datasets (step 5 of the completion).
     // Default: all pass.

@@ -442,22 +442,48 @@ TEST_F(Finalizacao, ValidationErrorAnsweredNoKeepsTheDialogAndYesCancels)
     EXPECT_TRUE(rascunho(91).isEmpty());
 }
 
-// 'SETAR_INCOMPLETO' is no error: the sale is recorded and the order stays open.
-TEST_F(Finalizacao, SetarIncompletoKeepsTheOrderOpenWithoutAnError)
+// The sale is recorded and the order stays open without an error when the
+// ERP answers 'SETAR_INCOMPLETO', and, where allowed, when the agent ticks
+// "Finalizar Venda sem Fechar Pedido" (then nothing is validated). The cut
+// is made up either way: the sale was confirmed.
+TEST_F(Finalizacao, SaleLeftOpenBySetarIncompletoOrWithoutClosing)
 {
     tdb->adminExec(QStringLiteral(
         "INSERT INTO velno_fin.especie_cobranca_repres (codigo_representante, id_especie_cobranca, pedido_minimo)"
         " VALUES (1, 1, 100) ON CONFLICT (codigo_representante, id_especie_cobranca)"
         " DO UPDATE SET pedido_minimo = 100;"
         "UPDATE velno_ven.parametros SET corte_automatico_pedido = 0 WHERE codigo_empresa = 1"));
-    EfeitosFinalizacao e = efeitos();
-    e.dialogo = dialogo(ocorrencia(1, true));
-    FinalizacaoPedido f(conn(), dinheiro(), e);
-    ASSERT_TRUE(f.encerrarAtendimento()) << erros.join(u'\n').toStdString();
-    EXPECT_TRUE(erros.isEmpty() && perguntas.isEmpty());
-    EXPECT_EQ(f.validacao(), Validacao::Incompleto);
-    EXPECT_EQ(pedido(103, "fechado, situacao"), QStringLiteral("0|E"));
-    EXPECT_EQ(historicos(900), 1);
+    struct Caso {
+        const char* nome;
+        bool semFechar;
+        Validacao validacao;
+        const char* flag;
+    } casos[] = {
+        {"SETAR_INCOMPLETO", false, Validacao::Incompleto, "0"},
+        {"without closing", true, Validacao::NaoExecutada, "1"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        tdb->adminExec(QStringLiteral(
+            "DELETE FROM velno_crm.historico_ocorrencia WHERE id_atendimento_callcenter = 900;"
+            "UPDATE velno_ven.item_pedido SET quantidade_resgatada = NULL WHERE sequencial_item_pedido = 1105"));
+        db::InsereClausulaIn(conn(), 91, 1105);
+        ContextoFinalizacao ctx = dinheiro();
+        ctx.permiteFinalizarVendaSemFecharPedido = c.semFechar;
+        OcorrenciaFinal o = ocorrencia(1, true);
+        o.finalizarSemFecharPedido = c.semFechar;
+        EfeitosFinalizacao e = efeitos();
+        e.dialogo = dialogo(o);
+        FinalizacaoPedido f(conn(), ctx, e);
+        ASSERT_TRUE(f.encerrarAtendimento()) << erros.join(u'\n').toStdString();
+        EXPECT_TRUE(erros.isEmpty() && perguntas.isEmpty());
+        EXPECT_EQ(f.validacao(), c.validacao);
+        EXPECT_EQ(pedido(103, "fechado, situacao"), QStringLiteral("0|E"));
+        EXPECT_EQ(q("SELECT concat_ws('|', sequencial_pedido, finalizar_venda_sem_fechar)"
+                    "  FROM velno_crm.historico_ocorrencia WHERE id_atendimento_callcenter = 900"),
+                  QStringLiteral("103|") + QString::fromLatin1(c.flag));
+        EXPECT_EQ(resgatado(1105), QStringLiteral("4"));
+    }
 }
 
 // A fault of the service at any step leaves nothing half-done: creating the
@@ -558,6 +584,83 @@ TEST_F(Finalizacao, EditModeClosesWithoutDialogUnlessBelowTheMinimum)
     FinalizacaoPedido f(conn(), ctx, efeitos());
     EXPECT_FALSE(f.finalizarPedido());
     EXPECT_EQ(avisos, QStringList{FinalizacaoPedido::mensagemCartaoEditado()});
+}
+
+// A check that refuses asks whether to end the call anyway: No keeps the
+// call, Yes ends it with an occurrence without the order, which stays open
+// and untouched. A check that aborted after its own warning box shows
+// nothing more. Neither creates a link or validates.
+TEST_F(Finalizacao, RefusedOrAbortedChecksStopBeforeTheLinkAndTheValidation)
+{
+    struct Caso {
+        const char* nome;
+        VerificacaoPedido verificacao;
+        QList<bool> respostas;
+        bool encerra;
+        int perguntas;
+        int historicos;
+    } casos[] = {
+        {"refused, keep the call", VerificacaoPedido::Recusa, {false}, false, 1, 0},
+        {"refused, end anyway", VerificacaoPedido::Recusa, {true}, true, 1, 1},
+        {"aborted", VerificacaoPedido::Aborta, {}, false, 0, 0},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nome);
+        tdb->adminExec(QStringLiteral("DELETE FROM velno_crm.historico_ocorrencia WHERE id_atendimento_callcenter = 901"));
+        perguntas.clear();
+        erros.clear();
+        respostas = c.respostas;
+        int validacoes = 0;
+        EfeitosFinalizacao e = efeitos();
+        e.verificaPedido = [&c] { return c.verificacao; };
+        e.valida = [&validacoes](db::Connection&, qint64) { ++validacoes; return QString(); };
+        e.dialogo = [this](FinalizacaoPedido& f) {
+            EXPECT_EQ(f.pedidoDialogo(), 0);
+            EXPECT_FALSE(f.finalizando());
+            return ok(f, ocorrencia(7, false));
+        };
+        FinalizacaoPedido f(conn(), cartao(), e);
+        EXPECT_EQ(f.encerrarAtendimento(), c.encerra);
+        EXPECT_EQ(perguntas.size(), c.perguntas);
+        if (c.perguntas > 0)
+            EXPECT_EQ(perguntas.at(0), FinalizacaoPedido::mensagemErrosDigitacao());
+        EXPECT_TRUE(erros.isEmpty()) << erros.join(u'\n').toStdString();
+        EXPECT_EQ(validacoes, 0);
+        EXPECT_EQ(requests(QStringLiteral("create")), 0);
+        EXPECT_EQ(historicos(901), c.historicos);
+        EXPECT_EQ(pedido(101, "fechado, situacao, coalesce(cartao_situacao, '-')"), QStringLiteral("0|E|-"));
+    }
+}
+
+// The chain-store orders are generated inside the closing transaction, only
+// for a distributed order: when they fail, the order stays open and nothing
+// of the OK is recorded; the retry closes it with one occurrence.
+TEST_F(Finalizacao, ChainOrdersAreGeneratedInTheClosingTransaction)
+{
+    tdb->adminExec(QStringLiteral("UPDATE velno_ven.pedido SET distribuicao_rede = 1 WHERE sequencial_pedido = 103"));
+    int chamadas = 0;
+    bool falha = true;
+    EfeitosFinalizacao e = efeitos();
+    e.geraDistribuicao = [&](db::Connection& c, qint64 p) {
+        ++chamadas;
+        EXPECT_EQ(p, 103);
+        EXPECT_GT(c.transactionDepth(), 0);
+        if (falha)
+            throw db::DbError(QStringLiteral("loja sem cadastro"), QStringLiteral("VL999"));
+    };
+    e.dialogo = [&](FinalizacaoPedido& f) {
+        EXPECT_FALSE(ok(f, ocorrencia(1, true)));
+        EXPECT_EQ(pedido(103, "fechado"), QStringLiteral("0"));
+        EXPECT_EQ(historicos(900), 0);
+        falha = false;
+        return ok(f, ocorrencia(1, true));
+    };
+    FinalizacaoPedido f(conn(), dinheiro(), e);
+    ASSERT_TRUE(f.encerrarAtendimento());
+    EXPECT_EQ(erros, QStringList{QStringLiteral("loja sem cadastro")});
+    EXPECT_EQ(chamadas, 2);
+    EXPECT_EQ(pedido(103, "fechado"), QStringLiteral("1"));
+    EXPECT_EQ(historicos(900), 1);
 }
 
 } // namespace
