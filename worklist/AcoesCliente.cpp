@@ -32,16 +32,6 @@ QString mensagemClienteBloqueadoLista()
     return QStringLiteral("Atenção! Esse Cliente encontra-se bloqueado no Sistema.Por favor verifique! ");
 }
 
-QString mensagemClienteInativo()
-{
-    return QStringLiteral("Atenção! Esse Cliente encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ");
-}
-
-QString mensagemAgenteInativo()
-{
-    return QStringLiteral("Atenção! Esse Agente encontra-se inativado no Sistema. Verificar o Cadastro de Entidades! ");
-}
-
 QString mensagemJaAtendido(const QString& nomeAgente)
 {
     return QStringLiteral("Este Cliente já foi Atendido pelo Agente de Vendas ") + QLatin1Char('"') + nomeAgente + QLatin1Char('"') +
@@ -58,34 +48,6 @@ bool temCobrancaCT(db::Connection& c, double codigoCliente)
     q.setParam(QStringLiteral("CODIGO_CLIENTE"), codigoCliente);
     q.open();
     return q.rowCount() > 0;
-}
-
-namespace {
-
-// The entity id of a customer or agent; a missing one is an error naming it.
-double entidadeDe(db::Connection& c, const QString& tabela, const QString& chave, double codigo, const QString& quem)
-{
-    const QVariant v = db::BuscaValor(c, tabela, QStringLiteral("id_entidade"), chave, QString(), codigo);
-    bool ok = false;
-    const double id = v.isNull() ? 0 : v.toString().toDouble(&ok);
-    if (!ok)
-        throw db::DbError(QStringLiteral("%1 %2 sem entidade no cadastro.").arg(quem).arg(codigo, 0, 'f', 0));
-    return id;
-}
-
-} // namespace
-
-Entidades checaEntidades(db::Connection& c, double codigoCliente, double codigoAgente)
-{
-    if (codigoCliente != 0 &&
-        db::EntidadeAtiva(c, entidadeDe(c, QStringLiteral("VELNO_FIN.Cliente"), QStringLiteral("codigo_cliente"), codigoCliente,
-                                        QStringLiteral("Cliente"))) == 0)
-        return Entidades::ClienteInativo;
-    if (codigoAgente != 0 &&
-        db::EntidadeAtiva(c, entidadeDe(c, QStringLiteral("VELNO_FIN.representante"), QStringLiteral("codigo_representante"),
-                                        codigoAgente, QStringLiteral("Agente"))) == 0)
-        return Entidades::AgenteInativo;
-    return Entidades::Ativas;
 }
 
 std::optional<QString> agenteQueAtendeu(db::Connection& c, double idAgendaCallcenter)

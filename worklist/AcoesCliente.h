@@ -1,4 +1,5 @@
 #pragma once
+#include "sales/EntidadesAtivas.h"
 #include "sales/RegistroOcorrencia.h"
 
 #include <QDateTime>
@@ -48,8 +49,8 @@ struct JanelasCliente {
 bool statusBloqueado(const QString& status);
 bool bloqueioImpedeAtendimento(const QString& status, bool temCobrancaCT);
 QString mensagemClienteBloqueadoLista();
-QString mensagemClienteInativo();
-QString mensagemAgenteInativo();
+using sales::entidades::mensagemAgenteInativo;
+using sales::entidades::mensagemClienteInativo;
 // "Este Cliente já foi Atendido pelo Agente de Vendas "<nome>" !"
 QString mensagemJaAtendido(const QString& nomeAgente);
 
@@ -58,10 +59,9 @@ QString mensagemJaAtendido(const QString& nomeAgente);
 // Whether the customer has a charge type of kind 'CT'.
 bool temCobrancaCT(db::Connection& c, double codigoCliente);
 
-enum class Entidades { Ativas, ClienteInativo, AgenteInativo };
-// The customer's (code not 0) and the agent's (code not 0) entities. A
-// customer or agent without an entity id throws db::DbError naming it.
-Entidades checaEntidades(db::Connection& c, double codigoCliente, double codigoAgente);
+// The customer's and the agent's entities (the order header's check).
+using sales::entidades::checaEntidades;
+using sales::entidades::Entidades;
 
 // The agent's name that already attended the schedule (none when no
 // attendance points to it, or for no schedule).
