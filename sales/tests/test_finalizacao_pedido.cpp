@@ -663,4 +663,37 @@ TEST_F(Finalizacao, ChainOrdersAreGeneratedInTheClosingTransaction)
     EXPECT_EQ(historicos(900), 1);
 }
 
+// A failing cut redemption fails the OK: it is reported, nothing of the OK
+// stays (order open, no occurrence) and the recovered cuts stay listed under
+// key 91; the retry records everything once.
+TEST_F(Finalizacao, AFailedCutRedemptionIsReportedAndKeepsTheRecoveredCuts)
+{
+    tdb->adminExec(QStringLiteral(
+        "CREATE TABLE public.falha_resgate (x int);"
+        "INSERT INTO public.falha_resgate VALUES (1);"
+        "CREATE FUNCTION public.tg_falha_resgate() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER AS $$"
+        " BEGIN IF EXISTS (SELECT 1 FROM public.falha_resgate) THEN"
+        "   RAISE EXCEPTION 'corte bloqueado' USING ERRCODE = 'VL999'; END IF; RETURN NEW; END $$;"
+        "CREATE TRIGGER falha BEFORE UPDATE OF quantidade_resgatada ON velno_ven.item_pedido"
+        " FOR EACH ROW EXECUTE FUNCTION public.tg_falha_resgate();"));
+    db::InsereClausulaIn(conn(), 91, 1105);
+    EfeitosFinalizacao e = efeitos();
+    e.dialogo = [this](FinalizacaoPedido& f) {
+        EXPECT_FALSE(ok(f, ocorrencia(1, true)));
+        EXPECT_EQ(rascunho(91), QList<int>{1105});
+        EXPECT_EQ(pedido(103, "fechado"), QStringLiteral("0"));
+        EXPECT_EQ(historicos(900), 0);
+        tdb->adminExec(QStringLiteral("DELETE FROM public.falha_resgate"));
+        return ok(f, ocorrencia(1, true));
+    };
+    FinalizacaoPedido f(conn(), dinheiro(), e);
+    ASSERT_TRUE(f.encerrarAtendimento());
+    EXPECT_EQ(erros, QStringList{QStringLiteral("corte bloqueado")});
+    EXPECT_EQ(resgatado(1105), QStringLiteral("4"));
+    EXPECT_EQ(f.cortesResgatados(), 1);
+    EXPECT_TRUE(rascunho(91).isEmpty());
+    EXPECT_EQ(historicos(900), 1);
+    EXPECT_EQ(pedido(103, "fechado"), QStringLiteral("1"));
+}
+
 } // namespace
