@@ -8,6 +8,7 @@
 #include "db/Query.h"
 #include "db/SharedRoutines.h"
 #include "sales/DMChain.h"
+#include "sales/ItemPedidoFluxo.h"
 #include "sales/SessionPrompts.h"
 #include "sales/TDMTelemarketing.h"
 #include "sales/ValidacaoItemBanco.h"
@@ -16,6 +17,8 @@
 #include <QVariantMap>
 
 #include <cstdio>
+#include <exception>
+#include <optional>
 
 namespace bench {
 
@@ -60,8 +63,9 @@ struct PedidoBench {
 };
 
 // The company's open standard table with the most priced products, a
-// customer of an agent who sells it, a condition. False when there is none.
-inline bool escolheTabelaPadrao(db::Connection& conn, PedidoBench& c)
+// customer of an agent who sells it, a condition. Nothing when there is none
+// (a message naming `program`).
+inline std::optional<PedidoBench> pedidoNaTabelaPadrao(db::Connection& conn, const char* program)
 {
     db::Query q(conn, QStringLiteral(
                           "SELECT CR.CODIGO_CLIENTE, CR.CODIGO_REPRESENTANTE, T.SEQUENCIAL_TABELA_PRECO,\n"
@@ -78,13 +82,16 @@ inline bool escolheTabelaPadrao(db::Connection& conn, PedidoBench& c)
                           "          T.SEQUENCIAL_TABELA_PRECO, CR.CODIGO_CLIENTE\n"
                           " FETCH FIRST 1 ROWS ONLY"));
     q.open();
-    if (q.rowCount() == 0)
-        return false;
+    if (q.rowCount() == 0) {
+        std::fprintf(stderr, "%s: no standard price table of company 1 sold by an agent with customers\n", program);
+        return std::nullopt;
+    }
+    PedidoBench c;
     c.cliente = q.value(0, 0).toLongLong();
     c.agente = q.value(0, 1).toLongLong();
     c.tabela = q.value(0, 2).toLongLong();
     c.condicao = q.value(0, 3).toLongLong();
-    return true;
+    return c;
 }
 
 // How the price list's rows are sold: all in units, or by the kilogram where
@@ -160,6 +167,20 @@ inline void apagaPedido(db::Connection& conn, qint64 pedido)
         q.exec();
     }
     tx.commit();
+}
+
+// The end of a run: the order's temporary items, then the order and its
+// items. False (the cause on stderr, naming `program`) when they stay.
+inline bool removePedido(sales::ItemPedidoFluxo& fluxo, db::Connection& conn, qint64 pedido, const char* program)
+{
+    try {
+        fluxo.limpaTempItem();
+        apagaPedido(conn, pedido);
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: order %lld not removed: %s\n", program, static_cast<long long>(pedido), e.what());
+        return false;
+    }
 }
 
 } // namespace bench

@@ -62,7 +62,7 @@ inline std::optional<db::ConnectionParams> clusterParams(const char* program)
 // connection opened with `params`.
 class ModuleSession {
 public:
-    explicit ModuleSession(const db::ConnectionParams& params)
+    explicit ModuleSession(const db::ConnectionParams& params) : m_params(params)
     {
         db::TGlobal_Library::setInstance(&m_lib);
         try {
@@ -79,10 +79,20 @@ public:
 
     db::TGlobal_Library& lib() { return m_lib; }
     db::Connection& conn() { return m_lib.DBXConnection(); }
+    const db::ConnectionParams& params() const { return m_params; }
 
 private:
+    db::ConnectionParams m_params;
     db::TGlobal_Library m_lib;
 };
+
+// The opened session of the cluster's default agent (clusterParams); null
+// without a cluster (a message naming `program`).
+inline std::unique_ptr<ModuleSession> clusterSession(const char* program)
+{
+    const auto params = clusterParams(program);
+    return params ? std::make_unique<ModuleSession>(*params) : nullptr;
+}
 
 // Before the application object of a benchmark that shows windows:
 // offscreen, the ERP server's time zone, and a configuration folder of the

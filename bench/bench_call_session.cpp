@@ -146,13 +146,10 @@ int abreSessao(sales::TDMTelemarketing& dm, const Contexto& c)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const auto params = bench::clusterParams("bench_call_session");
-    if (!params)
+    const auto sessao = bench::clusterSession("bench_call_session");
+    if (!sessao)
         return 2;
-    const db::ConnectionParams& p = *params;
-
-    bench::ModuleSession sessao(p);
-    db::Connection& conn = sessao.conn();
+    db::Connection& conn = sessao->conn();
 
     Contexto c;
     {

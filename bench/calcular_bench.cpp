@@ -59,18 +59,15 @@ public:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const auto params = bench::clusterParams("calcular_bench");
-    if (!params)
+    const auto sessao = bench::clusterSession("calcular_bench");
+    if (!sessao)
         return 2;
+    db::Connection& conn = sessao->conn();
 
-    bench::ModuleSession sessao(*params);
-    db::Connection& conn = sessao.conn();
-
-    bench::PedidoBench c;
-    if (!bench::escolheTabelaPadrao(conn, c)) {
-        std::fprintf(stderr, "calcular_bench: no standard price table of company 1 sold by an agent with customers\n");
+    const auto pedidoBench = bench::pedidoNaTabelaPadrao(conn, "calcular_bench");
+    if (!pedidoBench)
         return 2;
-    }
+    const bench::PedidoBench& c = *pedidoBench;
 
     bench::SilentPrompts ninguem;
     sales::TDMTelemarketing dm(conn, ninguem, sales::DMOwner::Atendimento);
@@ -139,12 +136,7 @@ int main(int argc, char** argv)
         std::printf("calcular_statements: %llu statements\n", static_cast<unsigned long long>(calcular));
         std::printf("calcular_ms: median %.1f ms of %zu\n", median(tempos), tempos.size());
     }
-    try {
-        fluxo.limpaTempItem();
-        bench::apagaPedido(conn, pedido);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "calcular_bench: order %lld not removed: %s\n", static_cast<long long>(pedido), e.what());
+    if (!bench::removePedido(fluxo, conn, pedido, "calcular_bench"))
         rc = 1;
-    }
     return rc;
 }

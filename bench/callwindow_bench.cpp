@@ -39,13 +39,10 @@ int main(int argc, char** argv)
     const auto config = bench::prepareWindowProcess();
     QApplication app(argc, argv);
 
-    const auto params = bench::clusterParams("callwindow_bench");
-    if (!params)
+    const auto sessao = bench::clusterSession("callwindow_bench");
+    if (!sessao)
         return 2;
-    const db::ConnectionParams& p = *params;
-
-    bench::ModuleSession sessao(p);
-    db::Connection& conn = sessao.conn();
+    db::Connection& conn = sessao->conn();
 
     // What the work-list row carries, read before the clock starts.
     attendance::ContextoAtendimento c;

@@ -65,18 +65,15 @@ public:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const auto params = bench::clusterParams("item_add_bench");
-    if (!params)
+    const auto sessao = bench::clusterSession("item_add_bench");
+    if (!sessao)
         return 2;
+    db::Connection& conn = sessao->conn();
 
-    bench::ModuleSession sessao(*params);
-    db::Connection& conn = sessao.conn();
-
-    bench::PedidoBench c;
-    if (!bench::escolheTabelaPadrao(conn, c)) {
-        std::fprintf(stderr, "item_add_bench: no standard price table of company 1 sold by an agent with customers\n");
+    const auto pedidoBench = bench::pedidoNaTabelaPadrao(conn, "item_add_bench");
+    if (!pedidoBench)
         return 2;
-    }
+    const bench::PedidoBench& c = *pedidoBench;
 
     bench::SilentPrompts ninguem;
     sales::TDMTelemarketing dm(conn, ninguem, sales::DMOwner::Atendimento);
@@ -133,12 +130,7 @@ int main(int argc, char** argv)
         std::printf("item_validation_statements: %llu statements\n", static_cast<unsigned long long>(efeitos.validacao));
         std::printf("item_add_ms: median %.1f ms, p95 %.1f ms\n", median(tempos), p95);
     }
-    try {
-        fluxo.limpaTempItem();
-        bench::apagaPedido(conn, pedido);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "item_add_bench: order %lld not removed: %s\n", static_cast<long long>(pedido), e.what());
+    if (!bench::removePedido(fluxo, conn, pedido, "item_add_bench"))
         rc = 1;
-    }
     return rc;
 }

@@ -42,13 +42,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
-    const auto params = bench::clusterParams("productlist_bench");
-    if (!params)
+    const auto sessao = bench::clusterSession("productlist_bench");
+    if (!sessao)
         return 2;
-    const db::ConnectionParams& p = *params;
-
-    bench::ModuleSession sessao(p);
-    db::Connection& conn = sessao.conn();
+    db::Connection& conn = sessao->conn();
+    const db::ConnectionParams& p = sessao->params();
 
     // Who and what, read before the clock starts.
     QVariantMap valores;

@@ -118,11 +118,10 @@ Medida mede(db::Connection& conn, Silent& ninguem, double cliente, double agente
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const auto params = bench::clusterParams("selection_bench");
-    if (!params)
+    const auto sessao = bench::clusterSession("selection_bench");
+    if (!sessao)
         return 2;
-    bench::ModuleSession sessao(*params);
-    db::Connection& conn = sessao.conn();
+    db::Connection& conn = sessao->conn();
 
     // Customers of company 1 with a linked agent, first by code.
     db::Query q(conn, QStringLiteral("SELECT CR.CODIGO_CLIENTE, MIN(CR.CODIGO_REPRESENTANTE)"

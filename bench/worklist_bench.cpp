@@ -43,13 +43,11 @@ int main(int argc, char** argv)
 {
     const auto config = bench::prepareWindowProcess();
     QApplication app(argc, argv);
-    const auto params = bench::clusterParams("worklist_bench");
-    if (!params)
+    const auto sessao = bench::clusterSession("worklist_bench");
+    if (!sessao)
         return 2;
-    const db::ConnectionParams& p = *params;
-
-    bench::ModuleSession sessao(p);
-    db::TGlobal_Library& lib = sessao.lib();
+    db::TGlobal_Library& lib = sessao->lib();
+    const db::ConnectionParams& p = sessao->params();
 
     auto w = std::make_unique<TF_Telemarketing>();
     w->resize(1280, 760);
