@@ -232,6 +232,37 @@ TEST_F(DistribuicaoRedeTest, ATotalEqualToTheItemsQuantityIsAcceptedAThousandthM
     ds.cancel();
 }
 
+TEST_F(DistribuicaoRedeTest, EachItemShowsItsUnitsAndWeight)
+{
+    // Product 1 weighs 1,3 kg a unit, product 2 1 kg.
+    item(7103, kPedido, {1, 'P', "0.5", "11.33"});
+    item(7104, kPedido, {2, 'U', "3", "25.5", 0, "NULL", "NULL", "0.8"});
+    item(7105, kPedido, {2, 'U', "3", "25.5", 1, "0", "7"});
+    item(7106, kPedido, {4, 'P', "2", "18", 1, "2.2", "0"});
+    struct Caso {
+        int item;
+        const char* peso;
+        const char* unidades;
+        const char* unidade;
+    };
+    const Caso casos[] = {
+        {7102, "4.5", "3.462", "KG"}, // kilograms; kilograms over the unit weight
+        {7103, "0.5", "1", "KG"},     // less than one unit counts one
+        {7104, "2.4", "3", "UN"},     // units x the item's average weight in stock
+        {7101, "20", "10", "UN"},     // units x the product's net weight
+        {7105, "3", "7", "UN"},       // shipped: the quantity when no weight, the units shipped
+        {7106, "2.2", "2", "KG"},     // shipped: the weight shipped, the quantity when no units
+    };
+    auto dm = novoModulo();
+    for (const Caso& c : casos) {
+        db::ClientDataSet& ds = lista(*dm, c.item);
+        EXPECT_EQ(ds.fieldByName(u"PESO_ITEM").asDecimal(), dec(c.peso)) << c.item;
+        EXPECT_EQ(ds.fieldByName(u"QUANTIDADE_ITEM").asDecimal().roundedTo(3), dec(c.unidades)) << c.item;
+        EXPECT_EQ(ds.fieldByName(u"TIPO_UNIDADE_MEDIDA").asString(), c.unidade) << c.item;
+        EXPECT_TRUE(ds.fieldByName(u"ID_PEDIDO_DISTRIBUICAO_REDE").isNull()) << c.item;
+    }
+}
+
 TEST_F(DistribuicaoRedeTest, TheGridShowsOneColumnPerStoreAndNoBandWithoutStores)
 {
     auto dm = novoModulo();
