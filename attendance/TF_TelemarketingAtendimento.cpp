@@ -15,8 +15,14 @@
 #include "framework/ControlHelpers.h"
 #include "framework/DbControls.h"
 #include "framework/Dialogs.h"
+#include "attendance/TF_TelemarketingPedidoItem.h"
+#include "sales/ItemPedidoFluxo.h"
+#include "sales/ListaProdutosRegras.h"
+#include "sales/PedidoItemRegras.h"
+#include "sales/PriceContext.h"
 #include "sales/ProductListStatements.h"
 #include "sales/TDMTelemarketing.h"
+#include "sales/ValidacaoItemBanco.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -145,6 +151,90 @@ private:
     TF_TelemarketingAtendimento& m_w;
 };
 
+// What the order header needs of a person and of the call window.
+class TF_TelemarketingAtendimento::EfeitosCabecalhoJanela : public sales::EfeitosCabecalho {
+public:
+    explicit EfeitosCabecalhoJanela(TF_TelemarketingAtendimento& w) : m_w(w) {}
+    void aviso(const QString& texto) override { fw::Dialogs::warning(QString(), texto, QMessageBox::Ok); }
+    void caixaAviso(const QString& texto) override
+    {
+        fw::Dialogs::warning(sales::ItemPedidoFluxo::tituloAviso(), texto, QMessageBox::Ok);
+    }
+    [[noreturn]] void abortaSilenciosamente() override { fw::abortSilently(); }
+    int consultaIE(const QString& uf, const QString& inscricao, QByteArray& pagina, QString& situacao) override
+    {
+        if (m_w.m_acoes.consultaIE)
+            return m_w.m_acoes.consultaIE(uf, inscricao, pagina, situacao);
+        // No lookup here: the registration is not consulted, which does not
+        // stop the save; the log says so.
+        qCWarning(lcAtendimento) << "state registration not consulted (no lookup in this installation):" << uf << inscricao;
+        return -1;
+    }
+    sales::cabecalho::ContagemMarchant consultaMarchant(const sales::cabecalho::PedidoConsulta& pedido) override
+    {
+        if (m_w.m_acoes.consultaMarchant)
+            return m_w.m_acoes.consultaMarchant(pedido);
+        throw sales::RecusaCabecalho(QStringLiteral(
+            "A consulta da inscrição estadual dos clientes não está disponível nesta instalação: o pedido não pode ser "
+            "gravado enquanto a empresa exigir essa consulta."));
+    }
+    TextosSeletores textosSeletores() override
+    {
+        return {m_w.DBLookupComboBox3->currentText(), m_w.DBLookupTabelaPreco->currentText(),
+                m_w.DBLookupComboBox1->currentText()};
+    }
+    Acordo acordoComercial() override
+    {
+        if (!m_w.m_selecao)
+            return {};
+        return {m_w.m_selecao->vCondicaoDescontoValor, m_w.m_selecao->vCondicaoDescontoAcrescer};
+    }
+    void carregaEspeciesCobranca(db::ClientDataSet& pedido) override
+    {
+        if (!m_w.m_selecao)
+            return;
+        // The order part's start has just listed the charge types of the
+        // condition and chosen the default: read again only without one.
+        if (!m_w.m_dm->cds(u"Cobranca").isActive() || m_w.m_selecao->especieCobranca() <= 0) {
+            const sales::atendimento::Resultado r = m_w.m_selecao->carregaEspeciesCobranca();
+            for (const sales::atendimento::ValorCabecalho& v : r.cabecalho)
+                if (pedido.findField(v.campo))
+                    pedido.fieldByName(v.campo).setValue(v.valor);
+        }
+        if (m_w.m_selecao->especieCobranca() > 0) {
+            pedido.fieldByName(u"ID_ESPECIE_COBRANCA").setValue(m_w.m_selecao->especieCobranca());
+            m_w.DBLookupComboBox5->setKeyValue(m_w.m_selecao->especieCobranca());
+        }
+    }
+    void atualizaListaProdutos() override { m_w.filtraProdutos(); }
+
+private:
+    TF_TelemarketingAtendimento& m_w;
+};
+
+// What the item flow needs of a person and of the call window; the item
+// price rules are the database's.
+class TF_TelemarketingAtendimento::EfeitosItensJanela : public sales::EfeitosItemPedidoBanco {
+public:
+    EfeitosItensJanela(TF_TelemarketingAtendimento& w, sales::FontePrecos& precos)
+        : EfeitosItemPedidoBanco(*w.m_dm, precos), m_w(w)
+    {
+    }
+    bool confirmaExclusao(const QString& titulo, const QString& texto) override
+    {
+        return fw::Dialogs::question(titulo, texto, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    }
+    void mostraErro(const QString& titulo, const QString& texto) override
+    {
+        fw::Dialogs::error(titulo, texto, QMessageBox::Ok);
+    }
+    void mostraAviso(const QString& texto) override { fw::Dialogs::warning(QString(), texto, QMessageBox::Ok); }
+    void gravaCabecalhoPedido() override { m_w.gravaCabecalhoPedido(); }
+
+private:
+    TF_TelemarketingAtendimento& m_w;
+};
+
 // ---------------------------------------------------------------- creation
 
 TF_TelemarketingAtendimento::TF_TelemarketingAtendimento(db::Connection& conn, const attendance::ContextoAtendimento& contexto,
@@ -206,6 +296,13 @@ TF_TelemarketingAtendimento::~TF_TelemarketingAtendimento()
         disconnect(it.value(), nullptr, this, nullptr);
     }
     m_popups.clear();
+    // The order part lets go of the data module's events before it goes.
+    m_fluxo.reset();
+    m_efeitosItens.reset();
+    m_dm->eventosJanela.CDS_PedidoAfterInsert = nullptr;
+    m_dm->eventosJanela.CDS_PedidoBeforePost = nullptr;
+    m_dm->eventosJanela.CDS_TempItemPedidoAfterPost = nullptr;
+    m_cabecalho.reset();
     m_selecao.reset();
     // The views let go of the datasets before the data module frees them.
     for (fw::BandedGrid* g : findChildren<fw::BandedGrid*>())
@@ -537,6 +634,14 @@ QWidget* TF_TelemarketingAtendimento::criaAbaAtendimento()
     edtQuantidadePretendida->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), edtQuantidadePretendida));
     rodape->addWidget(edtQuantidadePretendida);
+    rodape->addSpacing(12);
+    btnIncluirProduto = new QToolButton(page);
+    btnIncluirProduto->setObjectName(QStringLiteral("btnIncluirProduto"));
+    btnIncluirProduto->setText(QStringLiteral("&Incluir Produto"));
+    btnIncluirProduto->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    fw::setHint(btnIncluirProduto, QStringLiteral("Incluir o produto selecionado no pedido"));
+    connect(btnIncluirProduto, &QToolButton::clicked, this, fw::guarded([this] { btnIncluirProdutoClick(); }));
+    rodape->addWidget(btnIncluirProduto);
     rodape->addStretch();
     lblTotalPedido = total(page, QStringLiteral("lblTotalPedido"));
     lblPeso = total(page, QStringLiteral("lblPeso"));
@@ -568,11 +673,16 @@ void TF_TelemarketingAtendimento::criaListaProdutos()
     p->setCaixaQuantidadePretendida(edtQuantidadePretendida);
     p->mostraAbaAtendimento = [this] { pgcAtendimento->setCurrentIndex(int(Aba::Atendimento)); };
     // A product that could not be added leaves no half-made item behind.
-    p->cancelaEdicoesItem = [this] {
-        for (db::ClientDataSet* ds : {m_dm->CDS_Item, &m_dm->CDS_ItemPedidoEdicao(), &m_dm->CDS_TempItemPedido()})
-            if (ds && (ds->state() == db::DataSetState::Edit || ds->state() == db::DataSetState::Insert))
-                ds->cancel();
+    p->cancelaEdicoesItem = [this] { cancelaEdicoesItem(); };
+    // The grid's product chosen (double click, Enter): the item dialog on
+    // it; Enter on an empty list: "&Incluir Produto", the code typed.
+    p->incluirProduto = [this] {
+        if (!m_fluxo || !m_fluxo->preparaInclusao())
+            return;
+        editarItem(false);
+        filtraProdutos();
     };
+    p->incluirProdutoNovo = [this] { btnIncluirProdutoClick(); };
 }
 
 void TF_TelemarketingAtendimento::filtraProdutos()
@@ -670,6 +780,23 @@ QWidget* TF_TelemarketingAtendimento::criaAbaResumo()
     ff->addRow(QStringLiteral("Valor do Frete:"), edtValorFrete);
     esquerda->addWidget(pnlFrete);
     esquerda->addStretch();
+    // Freight and delivery follow the order header's rules.
+    connect(dblkModalidadeFrete, &fw::DBLookupComboBox::closedUp, this, fw::guarded([this] {
+                if (m_cabecalho)
+                    mostraFrete(m_cabecalho->aplicaRegrasFrete());
+            }));
+    connect(chkCobrarFrete, &QCheckBox::toggled, this, fw::guarded([this] {
+                if (m_cabecalho && chkCobrarFrete->isEnabled())
+                    mostraFrete(m_cabecalho->aplicaRegrasFrete());
+            }));
+    connect(ckbOutroEndereco, &QCheckBox::toggled, this, fw::guarded([this](bool marcado) {
+                if (m_cabecalho)
+                    mostraEndereco(m_cabecalho->marcaOutroEndereco(marcado, ckbEnderecoPrincipal->isChecked()));
+            }));
+    connect(ckbEnderecoPrincipal, &QCheckBox::toggled, this, fw::guarded([this](bool marcado) {
+                if (m_cabecalho)
+                    mostraEndereco(m_cabecalho->marcaEnderecoPrincipal(marcado, ckbOutroEndereco->isChecked()));
+            }));
     h->addLayout(esquerda, 3);
 
     // Middle: items, chain distribution, consignment, observations.
@@ -678,6 +805,13 @@ QWidget* TF_TelemarketingAtendimento::criaAbaResumo()
     ckbDistribuicaoRede->setObjectName(QStringLiteral("ckbDistribuicaoRede"));
     ckbDistribuicaoRede->setEnabled(false);
     meio->addWidget(ckbDistribuicaoRede);
+    // The box is the order's DISTRIBUICAO_REDE (the distribution itself is
+    // the "Distribuição Rede" tab's).
+    connect(ckbDistribuicaoRede, &QCheckBox::toggled, this, fw::guarded([this](bool marcado) {
+                db::ClientDataSet& p = m_dm->CDS_Pedido();
+                if (p.state() == db::DataSetState::Edit || p.state() == db::DataSetState::Insert)
+                    p.fieldByName(u"DISTRIBUICAO_REDE").setValue(marcado ? 1 : 0);
+            }));
     pgcResumo = new QTabWidget(page);
     pgcResumo->setObjectName(QStringLiteral("pgcResumo"));
     grdItensResumo = new fw::BandedGrid(pgcResumo);
@@ -690,12 +824,53 @@ QWidget* TF_TelemarketingAtendimento::criaAbaResumo()
                                     {QStringLiteral("PESO"), QStringLiteral("Peso"), -1, 72, true, SummaryKind::Sum},
                                     {QStringLiteral("VALOR_UNITARIO"), QStringLiteral("Valor Unitário"), -1, 88},
                                     {QStringLiteral("VALOR_TOTAL"), QStringLiteral("Total"), -1, 85, true, SummaryKind::Sum}});
-    pgcResumo->addTab(grdItensResumo, QStringLiteral("&Produtos"));
+    // The order's items with their buttons.
+    auto* produtos = new QWidget;
+    produtos->setObjectName(QStringLiteral("tabProdutos"));
+    auto* pdv = new QVBoxLayout(produtos);
+    pdv->setContentsMargins(2, 2, 2, 2);
+    pdv->setSpacing(2);
+    auto* botoesItem = new QHBoxLayout;
+    auto botaoItem = [&](const char* nome, const char* texto) {
+        auto* b = new QToolButton(produtos);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setText(QString::fromUtf8(texto));
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        fw::setHint(b, QString::fromUtf8(texto));
+        botoesItem->addWidget(b);
+        return b;
+    };
+    b_adicionaNovoItem = botaoItem("b_adicionaNovoItem", "Incluir Novo Registro");
+    b_adiciona = botaoItem("b_adiciona", "Editar Registro");
+    b_exclui = botaoItem("b_exclui", "Excluir Registro");
+    botoesItem->addStretch();
+    pdv->addLayout(botoesItem);
+    grdItensResumo->setParent(produtos);
+    pdv->addWidget(grdItensResumo, 1);
+    connect(b_adicionaNovoItem, &QToolButton::clicked, this, fw::guarded([this] { btnIncluirProdutoClick(); }));
+    connect(b_adiciona, &QToolButton::clicked, this, fw::guarded([this] { b_adicionaClick(); }));
+    connect(b_exclui, &QToolButton::clicked, this, fw::guarded([this] { b_excluiClick(); }));
+    connect(grdItensResumo, &QAbstractItemView::doubleClicked, this, fw::guarded([this] { b_adicionaClick(); }));
+    pgcResumo->addTab(produtos, QStringLiteral("&Produtos"));
     auto* distribuicao = new QWidget;
     distribuicao->setObjectName(QStringLiteral("tabDistribuicaoRede"));
     pgcResumo->addTab(distribuicao, QStringLiteral("Distribuição Rede"));
     auto* remessa = new QWidget;
     remessa->setObjectName(QStringLiteral("tabRemessaContaOrdem"));
+    auto* fr = new QFormLayout(remessa);
+    edtClienteRemessa = new fw::DBEdit(remessa);
+    edtClienteRemessa->setObjectName(QStringLiteral("edtClienteRemessa"));
+    edtClienteRemessa->setDataField(pedido, QStringLiteral("CODIGO_CLIENTE_REMESSA"));
+    edtClienteRemessa->setMaximumWidth(120);
+    fr->addRow(QStringLiteral("Cliente Remessa:"), edtClienteRemessa);
+    auto* razaoRemessa = new DBText(remessa);
+    razaoRemessa->setObjectName(QStringLiteral("dbRazaoClienteRemessa"));
+    razaoRemessa->setDataField(pedido, QStringLiteral("RAZAO_CLIENTE_REMESSA"));
+    fr->addRow(QStringLiteral("Razão Social:"), razaoRemessa);
+    edtObservacaoNotaRemessa = new fw::DBEdit(remessa);
+    edtObservacaoNotaRemessa->setObjectName(QStringLiteral("edtObservacaoNotaRemessa"));
+    edtObservacaoNotaRemessa->setDataField(pedido, QStringLiteral("OBSERVACAO_NOTA_REMESSA"));
+    fr->addRow(QStringLiteral("Observação Dados Adic. Nota Remessa:"), edtObservacaoNotaRemessa);
     pgcResumo->addTab(remessa, QStringLiteral("Remessa por Conta e Ordem"));
     auto* obs = new QWidget;
     obs->setObjectName(QStringLiteral("tabObservacoes"));
@@ -881,6 +1056,8 @@ void TF_TelemarketingAtendimento::abre()
     abrePerfilCliente();
     iniciarPedido();
     abrePedidoAtendimento();
+    if (modoEdicao() && m_cabecalho)
+        mostraFrete(m_cabecalho->carregaItensEdicao());
     restauraFiltros();
     vPERMITE_LIBERAR_PRECO_VENDA = permiteLiberarPrecoVenda(m_conn);
     // The chain distribution of an order that has one.
@@ -890,6 +1067,7 @@ void TF_TelemarketingAtendimento::abre()
     refreshTexts(this);
     mostraEdicoesDePedido();
     m_aberto = true;
+    habilitaCabecalho();
     organizaBotoes();
 }
 
@@ -1014,6 +1192,7 @@ void TF_TelemarketingAtendimento::iniciarPedido()
         t.texto->setEmptyText(QString::fromLatin1(t.zero));
     }
     grdItensResumo->setDataSet(m_dm->CDS_Item);
+    criaPedido();
     if (p.edicao && vExibirQtdeNegociadaMixProduto)
         edtQuantidadePretendida->setText(textoDe(m_dm->CDS_Pedido(), u"QUANTIDADE_PREVISTA"));
 }
@@ -1153,7 +1332,7 @@ void TF_TelemarketingAtendimento::preparaResumo()
                                                                             : nullptr;
     const bool principal = entregaNoEnderecoPrincipal(local ? local->value() : QVariant());
     MarcaCheckBoxSemEvento(principal, ckbEnderecoPrincipal);
-    ckbOutroEndereco->setChecked(!principal);
+    MarcaCheckBoxSemEvento(!principal, ckbOutroEndereco);
     DBLookupComboBox2->setEnabled(ckbOutroEndereco->isChecked());
     if (modoEdicao()) {
         const QVariantMap credito{{QStringLiteral("CODIGO_CLIENTE"), m_ctx.codigoCliente},
@@ -1464,4 +1643,301 @@ bool TF_TelemarketingAtendimento::preencheTela() const
         return false;
     const QRect area = tela->availableGeometry();
     return frameGeometry().width() >= area.width() && frameGeometry().height() >= area.height();
+}
+
+// ---------------------------------------------------------------- the order: header and items
+
+void TF_TelemarketingAtendimento::criaPedido()
+{
+    db::ClientDataSet& pedido = m_dm->CDS_Pedido();
+    // The item price rules and the item dialog ask the same price source.
+    m_precos = std::make_unique<sales::FontePrecosBanco>(m_conn);
+    m_efeitosCabecalho = std::make_unique<EfeitosCabecalhoJanela>(*this);
+    m_cabecalho = std::make_unique<sales::CabecalhoPedido>(
+        *m_dm, *m_efeitosCabecalho,
+        sales::ContextoCabecalho{m_ctx.codigoEmpresa, m_ctx.codigoCliente, m_ctx.codigoRepresentante});
+    m_cabecalho->instalaEventos();
+    m_efeitosItens = std::make_unique<EfeitosItensJanela>(*this, *m_precos);
+    m_efeitosItens->validacao().estadoChamada = [this] {
+        sales::EstadoChamadaItem e;
+        e.campanhaCabecalho = campanhaSelecionada();
+        e.negociacaoPorPedido = vExibirQtdeNegociadaMixProduto;
+        e.tabelaSelecionada = qint64(chave(DBLookupTabelaPreco));
+        return e;
+    };
+    m_fluxo = std::make_unique<sales::ItemPedidoFluxo>(*m_dm, *m_efeitosItens);
+    // Every post of a temporary item: the selectors follow the items.
+    m_dm->eventosJanela.CDS_TempItemPedidoAfterPost = [this](db::ClientDataSet&) { habilitaCabecalho(); };
+    const bool reservado = numeroDe(m_dm->cds(u"ParametrosVendas"), u"UTILIZA_ESTOQUE_RESERVADO") == 1;
+    m_dadosItem = std::make_unique<sales::pedido_item::DadosItemBanco>(m_conn, qint64(m_ctx.codigoEmpresa), reservado);
+
+    try {
+        if (!modoEdicao()) {
+            // A new order: its header row with the header's defaults, written
+            // with the first item.
+            pedido.insert();
+            // The header's category search read the category list again:
+            // the selector shows the header's category.
+            const double categoria = numeroDe(pedido, u"SEQUENCIAL_CATEGORIA_PEDIDO");
+            if (categoria > 0)
+                DBLookupComboBox3->setKeyValue(categoria);
+            mostraEndereco(sales::cabecalho::enderecoAoInserir(ckbOutroEndereco->isChecked()));
+            mostraFrete(m_cabecalho->aplicaRegrasFrete());
+        } else {
+            // The order reopened: in edit when it may be changed.
+            m_cabecalho->editaCabecalho();
+        }
+    } catch (...) {
+        if (pedido.state() == db::DataSetState::Insert || pedido.state() == db::DataSetState::Edit)
+            pedido.cancel();
+        throw;
+    }
+}
+
+qint64 TF_TelemarketingAtendimento::campanhaSelecionada() const
+{
+    return m_selecao ? qint64(m_selecao->campanha()) : 0;
+}
+
+void TF_TelemarketingAtendimento::mostraFrete(const sales::cabecalho::EstadoFrete& e)
+{
+    chkCobrarFrete->setVisible(e.visivel);
+    edtValorFrete->setVisible(e.visivel);
+    if (auto* form = qobject_cast<QFormLayout*>(pnlFrete->layout()))
+        if (QWidget* rotuloValor = form->labelForField(edtValorFrete))
+            rotuloValor->setVisible(e.visivel);
+    chkCobrarFrete->setEnabled(e.cobrarHabilitado);
+    MarcaCheckBoxSemEvento(e.cobrar, chkCobrarFrete);
+    edtValorFrete->setReadOnly(!e.valorEditavel);
+    edtValorFrete->setStyleSheet(e.valorEditavel ? QString() : QStringLiteral("background: palette(button);"));
+    db::ClientDataSet& p = m_dm->CDS_Pedido();
+    const bool emEdicao = p.state() == db::DataSetState::Edit || p.state() == db::DataSetState::Insert;
+    if (emEdicao) {
+        // The box's state is the header's COBRAR_FRETE_VENDA.
+        p.fieldByName(u"COBRAR_FRETE_VENDA").setValue(e.cobrar ? 1 : 0);
+        if (e.zeraValor)
+            p.fieldByName(u"VALOR_FRETE").setValue(0);
+    }
+}
+
+void TF_TelemarketingAtendimento::mostraEndereco(const sales::cabecalho::EstadoEndereco& e)
+{
+    MarcaCheckBoxSemEvento(e.principal, ckbEnderecoPrincipal);
+    MarcaCheckBoxSemEvento(e.outro, ckbOutroEndereco);
+    DBLookupComboBox2->setEnabled(e.seletorHabilitado);
+}
+
+void TF_TelemarketingAtendimento::gravaCabecalhoPedido()
+{
+    sales::GravacaoCabecalho g;
+    g.negociaPorPedido = vExibirQtdeNegociadaMixProduto;
+    const QString pretendida = edtQuantidadePretendida->text().trimmed();
+    if (!pretendida.isEmpty())
+        g.quantidadePretendida = db::Decimal::fromInt(pretendida.toLongLong());
+    g.listaComErro = m_fluxo && m_fluxo->FinalizaAtendimentoComErro;
+    m_cabecalho->gravaCabecalhoPedido(g);
+    refreshTexts(this);
+}
+
+void TF_TelemarketingAtendimento::habilitaCabecalho()
+{
+    const db::ClientDataSet* itens = m_dm->CDS_Item;
+    const bool semItens = !itens || !itens->isActive() || itens->isEmpty();
+    // Edit mode keeps the order's terms fixed.
+    const bool livres = !modoEdicao() && sales::ItemPedidoFluxo::seletoresLiberados(m_dm->CDS_TempItemPedido());
+    for (fw::DBLookupComboBox* c : {DBLookupComboBox1, DBLookupTabelaPreco, DBLookupComboBoxSelecionaAgente, DBLookupComboBox3})
+        c->setEnabled(livres);
+    b_adiciona->setEnabled(!semItens);
+    b_exclui->setEnabled(!semItens);
+}
+
+void TF_TelemarketingAtendimento::itensAlterados()
+{
+    // The totals, the selectors and the credit follow the items.
+    habilitaCabecalho();
+    atualizaLimiteCredito();
+    refreshTexts(this);
+    grdItensResumo->setDataSet(m_dm->CDS_Item);
+}
+
+void TF_TelemarketingAtendimento::cancelaEdicoesItem()
+{
+    for (db::ClientDataSet* ds : {m_dm->CDS_Item, &m_dm->CDS_ItemPedidoEdicao(), &m_dm->CDS_TempItemPedido(),
+                                  &m_dm->cds(u"ConsultaPrecos")})
+        if (ds && (ds->state() == db::DataSetState::Edit || ds->state() == db::DataSetState::Insert))
+            ds->cancel();
+}
+
+void TF_TelemarketingAtendimento::btnIncluirProdutoClick()
+{
+    if (!m_fluxo)
+        return;
+    validaQtdePretendida();
+    try {
+        // The header goes to the database before its first item.
+        if (!m_fluxo->preparaInclusao())
+            return;
+        editarItem(true);
+    } catch (...) {
+        cancelaEdicoesItem();
+        throw;
+    }
+    filtraProdutos();
+}
+
+void TF_TelemarketingAtendimento::b_adicionaClick()
+{
+    if (!m_fluxo || !b_adiciona->isEnabled())
+        return;
+    const db::ClientDataSet* itens = m_dm->CDS_Item;
+    if (!itens || !itens->isActive() || itens->currentRow() < 0)
+        return;
+    const QVariant produto = itens->fieldByName(u"SEQUENCIAL_PRODUTO").value();
+    db::ClientDataSet& lista = m_dm->cds(u"ConsultaPrecos");
+    // The item's product whatever the list's filter shows.
+    const db::ClientDataSet::RowPredicate filtro = lista.rowPredicate();
+    lista.setRowPredicate(nullptr);
+    const auto volta = qScopeGuard([&lista, filtro] { lista.setRowPredicate(filtro); });
+    if (!lista.isActive() || !lista.locate(QStringLiteral("SEQUENCIAL_PRODUTO"), produto))
+        throw db::DbError(QStringLiteral("O produto do item (%1) não está na lista de preços do atendimento.")
+                              .arg(itens->fieldByName(u"CODIGO_PRODUTO").asString()));
+    try {
+        editarItem(false);
+    } catch (...) {
+        cancelaEdicoesItem();
+        throw;
+    }
+}
+
+void TF_TelemarketingAtendimento::b_excluiClick()
+{
+    if (!m_fluxo || !b_exclui->isEnabled())
+        return;
+    db::ClientDataSet* itens = m_dm->CDS_Item;
+    if (!itens || !itens->isActive() || itens->currentRow() < 0)
+        return;
+    const QVariant produto = itens->fieldByName(u"SEQUENCIAL_PRODUTO").value();
+    if (!m_fluxo->excluiItemAtual())
+        return;
+    // The list's row of the product no longer has an order quantity.
+    db::ClientDataSet& lista = m_dm->cds(u"ConsultaPrecos");
+    if (lista.isActive()) {
+        const db::ClientDataSet::RowPredicate filtro = lista.rowPredicate();
+        lista.setRowPredicate(nullptr);
+        const auto volta = qScopeGuard([&lista, filtro] { lista.setRowPredicate(filtro); });
+        try {
+            if (lista.locate(QStringLiteral("SEQUENCIAL_PRODUTO"), produto)) {
+                lista.edit();
+                for (const char16_t* campo : {u"QUANTIDADE", u"VALOR_TOTAL", u"VALOR_UNITARIO"})
+                    if (lista.findField(campo))
+                        lista.fieldByName(campo).setValue(QVariant());
+                lista.post();
+            }
+        } catch (const std::exception& e) {
+            if (lista.state() == db::DataSetState::Edit)
+                lista.cancel();
+            qCWarning(lcAtendimento) << "price list row not cleared after an item was deleted:" << e.what();
+        }
+    }
+    itensAlterados();
+    if (!modoEdicao() && m_dm->CDS_TempItemPedido().isEmpty() && m_selecao && Pnl_Campanha->isVisible())
+        aplicaSelecao(m_selecao->campanhaFechada(DBLkC_CampanhaFIFO->keyValue()));
+    filtraProdutos();
+}
+
+void TF_TelemarketingAtendimento::precoPadrao(db::ClientDataSet& lista)
+{
+    // Only a row without a price gets one: the band of the desired quantity
+    // (one quantity for the whole order), else the table's, lowered to the
+    // promotion's.
+    auto decimal = [&lista](QStringView campo) {
+        const db::Field* f = lista.findField(campo);
+        return f && !f->isNull() ? f->asDecimal() : db::Decimal();
+    };
+    if (decimal(u"VALOR_UNITARIO") > db::Decimal())
+        return;
+    db::Decimal preco = decimal(u"PRECO");
+    if (vExibirQtdeNegociadaMixProduto) {
+        const qint64 alvo = edtQuantidadePretendida->text().trimmed().toLongLong();
+        const int faixa = sales::lista::faixaDaQuantidade(painelListaProdutos->configuracaoFaixas(), db::Decimal::fromInt(alvo));
+        if (faixa >= 1)
+            preco = decimal(QStringLiteral("PRECO_FAIXA%1").arg(faixa));
+    }
+    const db::Decimal promocional = decimal(u"PRECO_PROMOCIONAL");
+    if (promocional > db::Decimal() && preco > promocional)
+        preco = promocional;
+    if (preco > db::Decimal() && lista.findField(u"VALOR_UNITARIO"))
+        lista.fieldByName(u"VALOR_UNITARIO").setValue(QVariant::fromValue(preco));
+}
+
+void TF_TelemarketingAtendimento::editarItem(bool novo)
+{
+    db::ClientDataSet& lista = m_dm->cds(u"ConsultaPrecos");
+    if (!lista.isActive() || lista.currentRow() < 0)
+        return; // no product to show
+    const QString descricao = textoDe(lista, u"DESCRICAO");
+    // A product sold by units needs its pieces per package.
+    QString unidade = textoDe(lista, u"CODIGO_UNIDADE_PESO").trimmed();
+    if (unidade.isEmpty())
+        unidade = textoDe(lista, u"CODIGO_UNIDADE_MEDIDA").trimmed();
+    if (unidade == QLatin1String("UN") && lista.findField(u"QUANTIDADE_EMBALAGEM") &&
+        numeroDe(lista, u"QUANTIDADE_EMBALAGEM") <= 0) {
+        fw::Dialogs::error(QStringLiteral("Atenção"),
+                           QStringLiteral("Atenção!\rNão foi informado a \"Quantidade de Peças por Embalagem\" do produto ") +
+                               descricao + QStringLiteral("\rVerfique no cadastro de \"Produto\", Aba Geral, sub-Aba Expedição o "
+                                                          "campo \"Qde Peças Embalagem\"\r"),
+                           QMessageBox::Ok);
+        fw::abortSilently();
+    }
+    if (vExibirQtdeNegociadaMixProduto && edtQuantidadePretendida->text().trimmed().toLongLong() <= 0) {
+        fw::Dialogs::error(QStringLiteral("Atenção"), QStringLiteral("Atenção!\rNão foi informado a \"Quantidade Pretendida\"\r"),
+                           QMessageBox::Ok);
+        fw::abortSilently();
+    }
+    if (clienteBloqueado(m_ctx.codigoCliente))
+        fw::abortSilently();
+
+    // What the dialog borrows from the call.
+    attendance::DependenciasItem dep;
+    dep.conexao = &m_conn;
+    dep.dados = m_dadosItem.get();
+    dep.precos = m_precos.get();
+    const sales::CabecalhoItem cab = m_efeitosItens->validacao().cabecalho();
+    dep.contexto.cabecalho = cab.validacao.precos;
+    dep.contexto.estado = cab.estado;
+    dep.contexto.itens = modoEdicao() ? sales::ItensPedido::Edicao : sales::ItensPedido::Temporarios;
+    if (!m_regrasVenda)
+        m_regrasVenda = sales::ValidacaoItemBanco::leRegrasVenda(m_conn, qint64(m_ctx.codigoEmpresa));
+    dep.contexto.regras = *m_regrasVenda;
+    dep.contexto.idCampanhaChamada = campanhaSelecionada();
+    dep.contexto.condicaoDescontoAcrescer = m_selecao && m_selecao->vCondicaoDescontoAcrescer == 1;
+    dep.contexto.codigoEditavel = novo;
+    dep.efeitos.itemPedidoEdicao = modoEdicao() ? &m_dm->CDS_ItemPedidoEdicao() : nullptr;
+
+    auto dlg = std::make_unique<TF_TelemarketingPedidoItem>(this);
+    dlg->prepara(&lista, sales::pedido_item::CamposItem{}, dep);
+    lista.edit();
+    precoPadrao(lista);
+    const db::Field* q = lista.findField(u"QUANTIDADE");
+    const bool tinhaQuantidade = q && !q->isNull() && q->asDecimal() > db::Decimal();
+    dlg->showModal();
+
+    if (dlg->gravar) {
+        m_fluxo->campanhaCabecalho = campanhaSelecionada();
+        m_fluxo->gravaItem(lista);
+    } else if (!tinhaQuantidade && lista.state() == db::DataSetState::Edit) {
+        for (const char16_t* campo : {u"VALOR_UNITARIO", u"QUANTIDADE"})
+            if (lista.findField(campo))
+                lista.fieldByName(campo).setValue(QVariant());
+    }
+    if (lista.state() == db::DataSetState::Edit) {
+        // The stock for sale as the dialog read it last.
+        dlg->AtualizarEstoqueVendas();
+        if (lista.findField(u"QTDE_DISPONIVEL_PRODUCAO"))
+            lista.fieldByName(u"QTDE_DISPONIVEL_PRODUCAO").setValue(QVariant::fromValue(dlg->estoqueVendas().quantidade));
+        lista.post();
+    }
+    dlg.reset();
+    itensAlterados();
+    painelListaProdutos->edtPesquisa->setFocus();
 }

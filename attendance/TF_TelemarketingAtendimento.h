@@ -5,7 +5,9 @@
 #include "sales/AtendimentoPedido.h"
 #include "sales/AtendimentoPerfil.h"
 #include "sales/AtendimentoRegras.h"
+#include "sales/CabecalhoPedido.h"
 #include "sales/SelecaoComercial.h"
+#include "sales/ValidacaoPrecoItem.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -14,6 +16,7 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QCheckBox;
 class QFrame;
@@ -35,8 +38,13 @@ class DBEdit;
 class DBLookupComboBox;
 } // namespace fw
 namespace sales {
+class FontePrecosBanco;
+class ItemPedidoFluxo;
 class TDMTelemarketing;
+namespace pedido_item {
+class DadosItemBanco;
 }
+} // namespace sales
 
 class TF_TelemarketingAtendimento;
 
@@ -85,6 +93,14 @@ struct AcoesAtendimento {
     Janela enderecos;              // "Endereços": delivery places and addresses
     Acao cortes;                   // "&Cortes": the customer's cuts (modal)
     Acao ultimasComprasProduto;    // "&Últimas Compras": of the current product (modal)
+
+    // The state registration checks of the order header's save, carried out
+    // by the registration windows (the only ones with a browser). Without
+    // the single lookup the registration counts as not consulted (-1, which
+    // does not stop the save); without the multi-customer consult a save
+    // that needs it is refused with a message saying so.
+    std::function<int(const QString& uf, const QString& inscricao, QByteArray& pagina, QString& situacao)> consultaIE;
+    std::function<sales::cabecalho::ContagemMarchant(const sales::cabecalho::PedidoConsulta& pedido)> consultaMarchant;
 };
 
 } // namespace attendance
@@ -135,6 +151,25 @@ public:
     // Before a product is added: stops silently (after its box) while the
     // order negotiates one quantity and "Quantidade Pretendida" has none.
     void validaQtdePretendida();
+
+    // ---- the order's items
+    // "&Incluir Produto" and "Incluir Novo Registro": the desired quantity
+    // checked, the header written when it is not yet, then the item dialog
+    // on the price list's current product (its code may be typed).
+    void btnIncluirProdutoClick();
+    // "Editar Registro" (and a double click on the order's items): the item
+    // dialog on the current order item's product.
+    void b_adicionaClick();
+    // "Excluir Registro": after the confirmation, the current order item.
+    void b_excluiClick();
+    // The item dialog on the price list's current row, then the item stored
+    // through the item flow (editarItem). `novo`: a product is being added.
+    void editarItem(bool novo);
+    // The condition, table, agent and category selectors follow the items:
+    // locked while any exists (never in "Edit" mode); the item buttons too.
+    void habilitaCabecalho();
+    sales::CabecalhoPedido* cabecalhoPedido() const { return m_cabecalho.get(); }
+    sales::ItemPedidoFluxo* fluxoItens() const { return m_fluxo.get(); }
 
     void setAcoes(const attendance::AcoesAtendimento& acoes);
     const attendance::AcoesAtendimento& acoes() const { return m_acoes; }
@@ -203,12 +238,18 @@ public:
     fw::BandedGrid* grdOcorrenciasAtendimento;
     fw::BandedGrid* grdDevolucoes;
     QLineEdit* edtQuantidadePretendida;
+    QToolButton* btnIncluirProduto;              // "&Incluir Produto"
     attendance::DBText* lblTotalPedido;
     attendance::DBText* lblPeso;
     attendance::DBText* lblVolumes;
     // "Resumo do Pedido"
     QTabWidget* pgcResumo;                       // &Produtos, Distribuição Rede, Remessa por Conta e Ordem, Observações
     fw::BandedGrid* grdItensResumo;
+    QToolButton* b_adicionaNovoItem;             // "Incluir Novo Registro"
+    QToolButton* b_adiciona;                     // "Editar Registro"
+    QToolButton* b_exclui;                       // "Excluir Registro"
+    fw::DBEdit* edtClienteRemessa;               // CODIGO_CLIENTE_REMESSA
+    fw::DBEdit* edtObservacaoNotaRemessa;        // OBSERVACAO_NOTA_REMESSA
     QCheckBox* ckbDistribuicaoRede;
     QCheckBox* ckbEnderecoPrincipal;
     QCheckBox* ckbOutroEndereco;
@@ -280,6 +321,16 @@ private:
     void habilitaAcoes();
     sales::atendimento::ClientePerfil clientePerfil() const;
     double chave(const fw::DBLookupComboBox* combo) const;
+    // The order part's own pieces: the header's rules and the item flow
+    // with the window's effects.
+    void criaPedido();
+    void gravaCabecalhoPedido();
+    void mostraFrete(const sales::cabecalho::EstadoFrete& e);
+    void mostraEndereco(const sales::cabecalho::EstadoEndereco& e);
+    void precoPadrao(db::ClientDataSet& lista);
+    void itensAlterados();
+    void cancelaEdicoesItem();
+    qint64 campanhaSelecionada() const;
 
     db::Connection& m_conn;
     attendance::ContextoAtendimento m_ctx;
@@ -293,6 +344,15 @@ private:
     class TelaSelecao;
     std::unique_ptr<TelaSelecao> m_telaSelecao;
     std::unique_ptr<sales::atendimento::SelecaoComercial> m_selecao; // from the order part's start
+    class EfeitosCabecalhoJanela;
+    class EfeitosItensJanela;
+    std::unique_ptr<sales::FontePrecosBanco> m_precos;
+    std::unique_ptr<EfeitosCabecalhoJanela> m_efeitosCabecalho;
+    std::unique_ptr<sales::CabecalhoPedido> m_cabecalho;
+    std::unique_ptr<EfeitosItensJanela> m_efeitosItens;
+    std::unique_ptr<sales::ItemPedidoFluxo> m_fluxo;
+    std::unique_ptr<sales::pedido_item::DadosItemBanco> m_dadosItem;
+    std::optional<sales::RegrasVenda> m_regrasVenda;   // read once per call, for the item dialog
     QHash<QObject*, fw::DBLookupComboBox*> m_popups;  // a selector's dropped-down list -> the selector
     QPointer<fw::DBLookupComboBox> m_listaAberta;      // the selector whose list was dropped down last
     bool m_emSelecao = false;                          // a selector's handler is running

@@ -76,10 +76,13 @@ TEST_F(CallWindowTest, OpensANewOrderForAPlainCustomer)
     EXPECT_EQ(texto("dbSituacao"), QStringLiteral("Ativo"));
     EXPECT_EQ(texto("dbCpfCnpj"), scalar("SELECT cpf_cnpj FROM velno_ven.entidade WHERE id_entidade = 1001").trimmed());
 
-    // The call's agent; a new order has no number yet and no items.
+    // The call's agent; a new order: its header inserted with its number,
+    // not yet written, and no items.
     EXPECT_EQ(f.DBLookupComboBoxSelecionaAgente->keyValue().toInt(), 1);
-    EXPECT_EQ(f.lblNumeroPedido->text(), QStringLiteral("Novo"));
-    EXPECT_TRUE(f.dm().CDS_Pedido().isEmpty());
+    ASSERT_EQ(f.dm().CDS_Pedido().state(), db::DataSetState::Insert);
+    const QString numero = f.dm().CDS_Pedido().fieldByName(u"SEQUENCIAL_PEDIDO").asString();
+    EXPECT_EQ(f.lblNumeroPedido->text(), numero);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM velno_ven.pedido WHERE sequencial_pedido = %1").arg(numero)), "0");
     EXPECT_EQ(f.dm().CDS_Item, &f.dm().CDS_TempItemPedido());
     EXPECT_EQ(f.lblTotalPedido->text(), QStringLiteral("0,00"));
 
@@ -630,5 +633,8 @@ TEST_F(CallWindowTest, OpeningReadsAFewStatementsWhateverTheCustomersHistory)
                    " WHERE codigo_cliente = 1009) WHERE codigo_cliente BETWEEN 1001 AND 1007");
     const quint64 comHistorico = conta(1009);
     EXPECT_EQ(comHistorico, semHistorico);
-    EXPECT_LE(semHistorico, 40u);
+    // The new order's header with its defaults (its number, the user, the
+    // server's day, the customer, freight modalities, category and the
+    // order's credit figures) is part of the opening.
+    EXPECT_LE(semHistorico, 48u);
 }

@@ -1,0 +1,165 @@
+// Taking the order in the call window on the fixed test data, as an agent
+// does it: a product of the price list added through the item dialog
+// (driven through the modal seam), its quantity changed through "Editar
+// Registro", the item deleted through "Excluir Registro"; what the session's
+// temporary items and the order's items hold after each step, the header
+// written with the first item, the selectors locked while items exist.
+// Customer 1002 with agent 1: table 1 (number 10), product 3 REFRIGERANTE
+// COLA 2L at 9,25.
+#include "test_callwindow_fixture.h"
+
+#include "attendance/PainelListaProdutos.h"
+#include "attendance/TF_TelemarketingPedidoItem.h"
+#include "framework/vnDBEdit.h"
+#include "sales/CabecalhoPedido.h"
+#include "testsupport/ModalSeam.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+using testsupport::click;
+
+namespace {
+
+// Types into a box and leaves it with Enter, as the agent does.
+void digita(QWidget* caixa, const QString& texto)
+{
+    caixa->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    if (auto* e = qobject_cast<QLineEdit*>(caixa))
+        e->selectAll();
+    QTest::keyClicks(caixa, texto);
+    QTest::keyClick(caixa, Qt::Key_Return);
+    QApplication::processEvents();
+}
+
+} // namespace
+
+class CallWindowOrderTest : public CallWindowTest {
+protected:
+    void SetUp() override
+    {
+        CallWindowTest::SetUp();
+        if (IsSkipped())
+            return;
+        // The state registration is not looked up on these saves.
+        tdb->adminExec("UPDATE velno_ven.parametros SET consulta_sintegra = 0");
+    }
+
+    // The item dialog shown for the price list's current row: the quantity
+    // typed, "&Grava". `codigoEditavel`: the code box is open for typing.
+    void dialogo(const char* quantidade, bool codigoEditavel)
+    {
+        seam.expect<TF_TelemarketingPedidoItem>(QStringLiteral("F_TelemarketingPedidoItem"),
+                                                [=](TF_TelemarketingPedidoItem* d) {
+                                                    QApplication::setActiveWindow(d);
+                                                    QApplication::processEvents();
+                                                    EXPECT_EQ(d->edtCodigoProduto->text(), QStringLiteral("1003"));
+                                                    EXPECT_EQ(d->edtCodigoProduto->isEnabled(), codigoEditavel);
+                                                    digita(d->edtQuantidade, QString::fromLatin1(quantidade));
+                                                    click(d, QStringLiteral("B_Grava"));
+                                                });
+    }
+
+    qint64 pedido() { return w->dm().CDS_Pedido().fieldByName(u"SEQUENCIAL_PEDIDO").asInteger(); }
+
+    // "quantity|id" of the order's items of product 3, one line each.
+    QString itensPedido()
+    {
+        return scalar(QStringLiteral("SELECT coalesce(string_agg(trim_scale(quantidade) || '|' || sequencial_item_pedido, ';'), '')"
+                                     "  FROM velno_ven.item_pedido WHERE sequencial_pedido = %1")
+                          .arg(pedido()));
+    }
+    // The same of the session's temporary items (read on the window's own
+    // connection: the rows are the session's).
+    QString temporarios()
+    {
+        db::Query q(conn(), QStringLiteral("SELECT coalesce(string_agg(trim_scale(quantidade) || '|' ||"
+                                           " coalesce(sequencial_item_pedido, 0), ';'), '')"
+                                           "  FROM velno_crm.temp_item_pedido"));
+        q.open();
+        return q.scalar().toString();
+    }
+    bool seletoresLivres()
+    {
+        return w->DBLookupTabelaPreco->isEnabled() && w->DBLookupComboBox1->isEnabled() &&
+               w->DBLookupComboBox3->isEnabled() && w->DBLookupComboBoxSelecionaAgente->isEnabled();
+    }
+
+    testsupport::ModalSeam seam;
+};
+
+TEST_F(CallWindowOrderTest, ItemAddedEditedAndDeletedThroughTheWindow)
+{
+    TF_TelemarketingAtendimento& f = abre(1002);
+    db::ClientDataSet& lista = f.dm().cds(u"ConsultaPrecos");
+    ASSERT_TRUE(lista.locate(QStringLiteral("SEQUENCIAL_PRODUTO"), 3));
+    // A new order: its header inserted with its defaults, not yet written.
+    ASSERT_EQ(f.dm().CDS_Pedido().state(), db::DataSetState::Insert);
+    const qint64 seq = pedido();
+    ASSERT_GT(seq, 0);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM velno_ven.pedido WHERE sequencial_pedido = %1").arg(seq)), "0");
+    EXPECT_TRUE(seletoresLivres());
+    EXPECT_FALSE(f.b_adiciona->isEnabled());
+    EXPECT_FALSE(f.b_exclui->isEnabled());
+
+    // "Incluir Novo Registro": the dialog on the list's product, its code
+    // open for typing; saved, the item is stored and the header written.
+    f.pgcAtendimento->setCurrentIndex(2);
+    QApplication::processEvents();
+    dialogo("4", true);
+    click(&f, QStringLiteral("b_adicionaNovoItem"));
+    EXPECT_EQ(scalar(QStringLiteral("SELECT origem || situacao FROM velno_ven.pedido WHERE sequencial_pedido = %1").arg(seq)), "TA");
+    EXPECT_TRUE(sales::CabecalhoPedido::pedidoGravado(f.dm()));
+    const QString id = scalar(
+        QStringLiteral("SELECT sequencial_item_pedido FROM velno_ven.item_pedido WHERE sequencial_pedido = %1").arg(seq));
+    ASSERT_FALSE(id.isEmpty());
+    EXPECT_EQ(itensPedido(), QStringLiteral("4|") + id);
+    EXPECT_EQ(temporarios(), QStringLiteral("4|") + id);
+    // The grid, the totals and the selectors follow the item.
+    EXPECT_EQ(f.grdItensResumo->model()->rowCount(), 1);
+    EXPECT_NE(f.lblResumoTotalPedido->text(), QStringLiteral("0,00"));
+    EXPECT_FALSE(seletoresLivres());
+    EXPECT_TRUE(f.b_adiciona->isEnabled());
+    EXPECT_TRUE(f.b_exclui->isEnabled());
+
+    // "Editar Registro": the same product, its code closed; the same rows
+    // get the new quantity (the header is not written again).
+    dialogo("6", false);
+    click(&f, QStringLiteral("b_adiciona"));
+    EXPECT_EQ(itensPedido(), QStringLiteral("6|") + id);
+    EXPECT_EQ(temporarios(), QStringLiteral("6|") + id);
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) FROM velno_ven.pedido WHERE sequencial_pedido = %1").arg(seq)), "1");
+
+    // "Excluir Registro", confirmed: both rows go, the selectors are free.
+    testsupport::ScriptedDialogs caixas;
+    caixas.expect(fw::DialogKind::Question, QStringLiteral(".:Aviso:."), QStringLiteral("Deseja excluir o registro?"),
+                  QMessageBox::Yes);
+    click(&f, QStringLiteral("b_exclui"));
+    EXPECT_EQ(caixas.pending(), 0);
+    EXPECT_EQ(itensPedido(), QString());
+    EXPECT_EQ(temporarios(), QString());
+    EXPECT_TRUE(seletoresLivres());
+    EXPECT_FALSE(f.b_adiciona->isEnabled());
+    EXPECT_FALSE(f.b_exclui->isEnabled());
+    ASSERT_TRUE(lista.locate(QStringLiteral("SEQUENCIAL_PRODUTO"), 3));
+    EXPECT_TRUE(lista.fieldByName(u"QUANTIDADE").isNull());
+}
+
+TEST_F(CallWindowOrderTest, DeleteAnsweredNoKeepsTheItem)
+{
+    TF_TelemarketingAtendimento& f = abre(1002);
+    ASSERT_TRUE(f.dm().cds(u"ConsultaPrecos").locate(QStringLiteral("SEQUENCIAL_PRODUTO"), 3));
+    dialogo("2", true);
+    click(&f, QStringLiteral("btnIncluirProduto"));
+    const QString antes = itensPedido();
+    ASSERT_FALSE(antes.isEmpty());
+
+    testsupport::ScriptedDialogs caixas;
+    caixas.expect(fw::DialogKind::Question, QStringLiteral(".:Aviso:."), QStringLiteral("Deseja excluir o registro?"),
+                  QMessageBox::No);
+    click(&f, QStringLiteral("b_exclui"));
+    EXPECT_EQ(itensPedido(), antes);
+    EXPECT_EQ(temporarios(), antes);
+    EXPECT_FALSE(seletoresLivres());
+}
