@@ -2,6 +2,7 @@
 // A call taking a new order on the stand-in, with the item flow checking
 // every item through the price rules read from the database: the fixture of
 // the validation and band tests.
+#include "PedidoNovoFixture.h"
 #include "test_dm_fixture.h"
 
 #include "db/Connection.h"
@@ -18,10 +19,9 @@
 
 namespace itembanco {
 
-inline QVariant dec(const char* texto)
-{
-    return QVariant::fromValue(db::Decimal::fromUtf8(texto));
-}
+using pedidoteste::Cabecalho;
+using pedidoteste::dec;
+
 inline db::Decimal D(const char* texto)
 {
     return db::Decimal::fromUtf8(texto);
@@ -52,16 +52,6 @@ private:
     sales::TDMTelemarketing& m_dm;
 };
 
-// The header of a new order the tests set up.
-struct Cabecalho {
-    int cliente = 1001;
-    int tabela = 1;
-    int categoria = 1;
-    int especie = 1;
-    const char* prevista = nullptr; // QUANTIDADE_PREVISTA
-    const char* fechado = nullptr;  // FECHADO (0: negotiated per order)
-};
-
 class ItemBancoTest : public DMTest {
 protected:
     void SetUp() override
@@ -75,7 +65,7 @@ protected:
         efeitos = std::make_unique<Efeitos>(*dm, *fonte);
         efeitos->validacao().estadoChamada = [this] { return chamada; };
         fluxo = std::make_unique<sales::ItemPedidoFluxo>(*dm, *efeitos);
-        criaLista();
+        pedidoteste::criaLista(lista);
     }
     void TearDown() override
     {
@@ -85,66 +75,14 @@ protected:
         DMTest::TearDown();
     }
 
-    // The call's price list in memory: the columns the item flow reads and
-    // writes, one row per product of the test set.
-    void criaLista()
-    {
-        using db::FieldDef;
-        using db::FieldType;
-        auto inteiro = [](const char* n) { return FieldDef{.name = QString::fromLatin1(n), .type = FieldType::Decimal, .precision = 10}; };
-        auto texto = [](const char* n) { return FieldDef{.name = QString::fromLatin1(n), .type = FieldType::Text, .size = 100}; };
-        auto decimal = [](const char* n, int escala) {
-            return FieldDef{.name = QString::fromLatin1(n), .type = FieldType::Decimal, .precision = 15, .scale = escala};
-        };
-        lista.createDataSet({inteiro("SEQUENCIAL_PRODUTO"), texto("CODIGO_PRODUTO"), texto("DESCRICAO"),
-                             inteiro("SEQUENCIAL_LINHA"), decimal("QUANTIDADE", 3), texto("UNIDADE_MEDIDA_PEDIDO"),
-                             decimal("VALOR_UNITARIO", 4), decimal("VALOR_TOTAL", 2), texto("FORMA_EXPEDICAO_PADRAO"),
-                             inteiro("ID_CAMPANHA_FIFO"), texto("OBSERVACAO_ITEM")});
-        const char* produtos[][3] = {{"1", "1001", "PICANHA BOVINA RESFRIADA PECA"},
-                                     {"2", "1002", "FILE DE TILAPIA CONGELADO"},
-                                     {"3", "1003", "REFRIGERANTE COLA 2L"},
-                                     {"4", "1004", "QUEIJO MUSSARELA FATIADO"}};
-        for (const auto& p : produtos)
-            lista.appendRecord({dec(p[0]), QString::fromLatin1(p[1]), QString::fromUtf8(p[2]), QVariant(), QVariant(),
-                                QVariant(), QVariant(), QVariant(), QStringLiteral("R"), dec("0")});
-    }
-
-    // A new order of the call in company 1, agent 1, condition 1, dated
-    // today: the header row inserted in the data module, not yet written.
-    qint64 novoPedido(const Cabecalho& h = {})
-    {
-        dm->Query_State = QStringLiteral("Insert");
-        sales::DMChain& c = dm->chain(u"Q_Pedido");
-        c.reopen({{QStringLiteral("CODIGO_CLIENTE"), double(h.cliente)},
-                  {QStringLiteral("CODIGO_EMPRESA"), 1.0},
-                  {QStringLiteral("SEQUENCIAL_PEDIDO"), 0.0}});
-        db::ClientDataSet& p = c.cds();
-        const qint64 seq = qint64(db::ProximoSequencial(conn(), QStringLiteral("VELNO_VEN.SQ_PEDIDO")));
-        p.append();
-        const QVariantList valores{seq, QString::number(seq), 1, h.cliente, 1, h.tabela, 1, h.categoria, h.especie,
-                                   QStringLiteral("E"), QStringLiteral("T"), QStringLiteral("I"),
-                                   db::DataHoraServidor(conn()).date()};
-        const char* campos[] = {"SEQUENCIAL_PEDIDO", "NUMERO_PEDIDO", "CODIGO_EMPRESA", "CODIGO_CLIENTE",
-                                "CODIGO_REPRESENTANTE", "SEQUENCIAL_TABELA_PRECO", "SEQUENCIAL_CONDICAO_PAGAMENTO",
-                                "SEQUENCIAL_CATEGORIA_PEDIDO", "ID_ESPECIE_COBRANCA", "SITUACAO", "ORIGEM", "MERCADO",
-                                "DATA_EMISSAO"};
-        for (int i = 0; i < valores.size(); ++i)
-            p.fieldByName(QString::fromLatin1(campos[i])).setValue(valores[i]);
-        if (h.prevista)
-            p.fieldByName(u"QUANTIDADE_PREVISTA").setValue(dec(h.prevista));
-        if (h.fechado)
-            p.fieldByName(u"FECHADO").setValue(dec(h.fechado));
-        return seq;
-    }
+    // A new order of the call in company 1, condition 1, dated today: the
+    // header row inserted in the data module, not yet written.
+    qint64 novoPedido(const Cabecalho& h = {}) { return pedidoteste::novoPedido(*dm, h); }
 
     // The agent chooses a product in the price list and saves the dialog.
     qint64 inclui(int produto, const char* quantidade, const char* valorUnitario, const char* unidade = "UN")
     {
-        EXPECT_TRUE(lista.locate(QStringLiteral("SEQUENCIAL_PRODUTO"), produto));
-        lista.edit();
-        lista.fieldByName(u"QUANTIDADE").setValue(dec(quantidade));
-        lista.fieldByName(u"VALOR_UNITARIO").setValue(dec(valorUnitario));
-        lista.fieldByName(u"UNIDADE_MEDIDA_PEDIDO").setValue(QString::fromLatin1(unidade));
+        pedidoteste::escolhe(lista, produto, quantidade, valorUnitario, unidade);
         const qint64 id = fluxo->incluiProduto(lista);
         if (lista.state() == db::DataSetState::Edit)
             lista.post();

@@ -2,6 +2,7 @@
 // header before the first item, one item per product, the ERP's refusals,
 // failures that keep what was stored, two agents at once, deleting, the
 // automatic-cut guard and availability, the mirror into the price list.
+#include "PedidoNovoFixture.h"
 #include "test_dm_fixture.h"
 
 #include "db/Connection.h"
@@ -24,10 +25,8 @@ using sales::TDMTelemarketing;
 
 namespace {
 
-QVariant dec(const char* texto)
-{
-    return QVariant::fromValue(db::Decimal::fromUtf8(texto));
-}
+using pedidoteste::dec;
+using pedidoteste::escolhe;
 
 // The call window's side, scripted: messages are recorded as "title|text",
 // delete confirmations answered from a queue. The item rules compute the
@@ -69,30 +68,10 @@ public:
     }
 };
 
-// The call's product price list, in memory: the columns the item flow reads
-// and writes, one row per product of the test set.
+// The call's price list, with the production availability column (empty).
 void criaLista(db::ClientDataSet& lista)
 {
-    using db::FieldDef;
-    using db::FieldType;
-    auto inteiro = [](const char* n) { return FieldDef{.name = QString::fromLatin1(n), .type = FieldType::Decimal, .precision = 10}; };
-    auto texto = [](const char* n) { return FieldDef{.name = QString::fromLatin1(n), .type = FieldType::Text, .size = 100}; };
-    auto decimal = [](const char* n, int escala) {
-        return FieldDef{.name = QString::fromLatin1(n), .type = FieldType::Decimal, .precision = 15, .scale = escala};
-    };
-    lista.close();
-    lista.clearFields();
-    lista.createDataSet({inteiro("SEQUENCIAL_PRODUTO"), texto("CODIGO_PRODUTO"), texto("DESCRICAO"),
-                         inteiro("SEQUENCIAL_LINHA"), decimal("QUANTIDADE", 3), texto("UNIDADE_MEDIDA_PEDIDO"),
-                         decimal("VALOR_UNITARIO", 4), decimal("VALOR_TOTAL", 2), texto("FORMA_EXPEDICAO_PADRAO"),
-                         inteiro("ID_CAMPANHA_FIFO"), texto("OBSERVACAO_ITEM"), decimal("QTDE_DISPONIVEL_PRODUCAO", 0)});
-    const char* produtos[][3] = {{"1", "1001", "PICANHA BOVINA RESFRIADA PECA"},
-                                 {"2", "1002", "FILE DE TILAPIA CONGELADO"},
-                                 {"3", "1003", "REFRIGERANTE COLA 2L"},
-                                 {"4", "1004", "QUEIJO MUSSARELA FATIADO"}};
-    for (const auto& p : produtos)
-        lista.appendRecord({dec(p[0]), QString::fromLatin1(p[1]), QString::fromUtf8(p[2]), QVariant(), QVariant(),
-                            QVariant(), QVariant(), QVariant(), QStringLiteral("R"), dec("0")});
+    pedidoteste::criaLista(lista, true);
 }
 
 class ItemFluxoTest : public DMTest {
@@ -125,36 +104,10 @@ protected:
     // needs).
     static qint64 novoPedido(TDMTelemarketing& m, int cliente = 1001, int agente = 1)
     {
-        m.Query_State = QStringLiteral("Insert");
-        sales::DMChain& c = m.chain(u"Q_Pedido");
-        c.reopen({{QStringLiteral("CODIGO_CLIENTE"), double(cliente)},
-                  {QStringLiteral("CODIGO_EMPRESA"), 1.0},
-                  {QStringLiteral("SEQUENCIAL_PEDIDO"), 0.0}});
-        db::ClientDataSet& p = c.cds();
-        const qint64 seq = qint64(db::ProximoSequencial(m.connection(), QStringLiteral("VELNO_VEN.SQ_PEDIDO")));
-        p.append();
-        const QVariantList valores{seq, QString::number(seq), 1, cliente, agente, 1, 1, 1, 1, QStringLiteral("E"),
-                                   QStringLiteral("T"), QStringLiteral("I"), db::DataHoraServidor(m.connection()).date()};
-        const char* campos[] = {"SEQUENCIAL_PEDIDO", "NUMERO_PEDIDO", "CODIGO_EMPRESA", "CODIGO_CLIENTE",
-                                "CODIGO_REPRESENTANTE", "SEQUENCIAL_TABELA_PRECO", "SEQUENCIAL_CONDICAO_PAGAMENTO",
-                                "SEQUENCIAL_CATEGORIA_PEDIDO", "ID_ESPECIE_COBRANCA", "SITUACAO", "ORIGEM", "MERCADO",
-                                "DATA_EMISSAO"};
-        for (int i = 0; i < valores.size(); ++i)
-            p.fieldByName(QString::fromLatin1(campos[i])).setValue(valores[i]);
-        return seq;
+        return pedidoteste::novoPedido(m, {.cliente = cliente, .agente = agente});
     }
 
     // The agent chooses a product in the price list and saves the dialog.
-    static void escolhe(db::ClientDataSet& l, int produto, const char* quantidade, const char* valorUnitario,
-                        const char* unidade = "UN", const char* observacao = nullptr)
-    {
-        ASSERT_TRUE(l.locate(QStringLiteral("SEQUENCIAL_PRODUTO"), produto));
-        l.edit();
-        l.fieldByName(u"QUANTIDADE").setValue(dec(quantidade));
-        l.fieldByName(u"VALOR_UNITARIO").setValue(dec(valorUnitario));
-        l.fieldByName(u"UNIDADE_MEDIDA_PEDIDO").setValue(QString::fromLatin1(unidade));
-        l.fieldByName(u"OBSERVACAO_ITEM").setValue(observacao ? QString::fromLatin1(observacao) : QVariant());
-    }
     qint64 inclui(int produto, const char* quantidade, const char* valorUnitario, const char* unidade = "UN",
                   const char* observacao = nullptr)
     {
