@@ -180,8 +180,13 @@ public:
     }
     TextosSeletores textosSeletores() override
     {
-        return {m_w.DBLookupComboBox3->currentText(), m_w.DBLookupTabelaPreco->currentText(),
-                m_w.DBLookupComboBox1->currentText()};
+        // The header's category search has just read the category list
+        // again and left it on the category found; the selector shows it
+        // only afterwards.
+        QString categoria = m_w.DBLookupComboBox3->currentText();
+        if (categoria.isEmpty())
+            categoria = textoDe(m_w.m_dm->CDS_Categoria(), u"DESCRICAO");
+        return {categoria, m_w.DBLookupTabelaPreco->currentText(), m_w.DBLookupComboBox1->currentText()};
     }
     Acordo acordoComercial() override
     {
@@ -837,6 +842,7 @@ QWidget* TF_TelemarketingAtendimento::criaAbaResumo()
         b->setText(QString::fromUtf8(texto));
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         fw::setHint(b, QString::fromUtf8(texto));
+        b->setMinimumWidth(b->sizeHint().width());
         botoesItem->addWidget(b);
         return b;
     };

@@ -14,7 +14,9 @@
 #include "sales/CabecalhoPedido.h"
 #include "testsupport/ModalSeam.h"
 
+#include <QDir>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QTest>
 
 using testsupport::click;
@@ -162,4 +164,39 @@ TEST_F(CallWindowOrderTest, DeleteAnsweredNoKeepsTheItem)
     EXPECT_EQ(itensPedido(), antes);
     EXPECT_EQ(temporarios(), antes);
     EXPECT_FALSE(seletoresLivres());
+}
+
+// Pictures of an order being taken, for anyone to look at: the item dialog
+// over the call, the "Atendimento" tab and the "Resumo do Pedido" tab with
+// two items. Written to $VELNO_SHOTS_DIR when set, otherwise to the test's
+// temporary folder.
+TEST_F(CallWindowOrderTest, PicturesOfAnOrderWithItems)
+{
+    TF_TelemarketingAtendimento& f = abre(1002);
+    const QString d = qEnvironmentVariable("VELNO_SHOTS_DIR");
+    const QString dir = d.isEmpty() ? tmp.path() : d;
+    auto grava = [&](QWidget* janela, const char* nome) {
+        QApplication::processEvents();
+        const QPixmap p = janela->grab();
+        EXPECT_FALSE(p.isNull());
+        EXPECT_TRUE(p.save(QDir(dir).filePath(QString::fromLatin1(nome)))) << nome;
+    };
+    db::ClientDataSet& lista = f.dm().cds(u"ConsultaPrecos");
+    ASSERT_TRUE(lista.locate(QStringLiteral("SEQUENCIAL_PRODUTO"), 1));
+    seam.expect<TF_TelemarketingPedidoItem>(QStringLiteral("F_TelemarketingPedidoItem"), [&](TF_TelemarketingPedidoItem* dlg) {
+        QApplication::setActiveWindow(dlg);
+        QApplication::processEvents();
+        digita(dlg->edtQuantidade, QStringLiteral("12"));
+        grava(dlg, "callwindow-item-dialogo.png");
+        click(dlg, QStringLiteral("B_Grava"));
+    });
+    click(&f, QStringLiteral("btnIncluirProduto"));
+    ASSERT_TRUE(lista.locate(QStringLiteral("SEQUENCIAL_PRODUTO"), 3));
+    dialogo("24", true);
+    click(&f, QStringLiteral("btnIncluirProduto"));
+    EXPECT_EQ(f.grdItensResumo->model()->rowCount(), 2);
+    f.pgcAtendimento->setCurrentIndex(1);
+    grava(&f, "callwindow-pedido-atendimento.png");
+    f.pgcAtendimento->setCurrentIndex(2);
+    grava(&f, "callwindow-pedido-resumo.png");
 }
