@@ -260,4 +260,19 @@ inline sales::PriceContext contexto(const Arranjo& a, const QDate& data, qint64 
     return c;
 }
 
+// A typed test run once over each source: the fixture source and the
+// stand-in's (skipped without a database).
+template <typename Backend>
+class SobreCadaFonte : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if constexpr (Backend::kBanco)
+            VELNO_REQUIRE_DB();
+        backend.prepara();
+    }
+    Backend backend;
+};
+using Fontes = ::testing::Types<BackendFixo, BackendBanco>;
+
 } // namespace cenario

@@ -154,19 +154,8 @@ TEST(PriceContextRecalculo, SelectedTablesCashConditionHeaderExpectedQuantityNoW
 // ---------------------------------------------------------------- the sources
 
 template <typename Backend>
-class FontePrecosConformance : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if constexpr (Backend::kBanco)
-            VELNO_REQUIRE_DB();
-        backend.prepara();
-    }
-    Backend backend;
-};
-
-using Backends = ::testing::Types<cenario::BackendFixo, cenario::BackendBanco>;
-TYPED_TEST_SUITE(FontePrecosConformance, Backends);
+class FontePrecosConformance : public cenario::SobreCadaFonte<Backend> {};
+TYPED_TEST_SUITE(FontePrecosConformance, cenario::Fontes);
 
 TYPED_TEST(FontePrecosConformance, AnswersEveryColumnAsExactDecimals)
 {

@@ -251,19 +251,8 @@ QList<Caso> casos()
 }
 
 template <typename Backend>
-class ValidacaoPrecoItemTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        if constexpr (Backend::kBanco)
-            VELNO_REQUIRE_DB();
-        backend.prepara();
-    }
-    Backend backend;
-};
-
-using Backends = ::testing::Types<cenario::BackendFixo, cenario::BackendBanco>;
-TYPED_TEST_SUITE(ValidacaoPrecoItemTest, Backends);
+class ValidacaoPrecoItemTest : public cenario::SobreCadaFonte<Backend> {};
+TYPED_TEST_SUITE(ValidacaoPrecoItemTest, cenario::Fontes);
 
 TYPED_TEST(ValidacaoPrecoItemTest, EveryRuleInItsOrder)
 {
