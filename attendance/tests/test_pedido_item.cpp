@@ -10,6 +10,7 @@
 #include "framework/vnDBEdit.h"
 #include "framework/vnPesquisa.h"
 #include "sales/ValorItem.h"
+#include "sales/tests/ListaItemDialogo.h"
 #include "testsupport/ModalSeam.h"
 #include "testsupport/ModuleDatabaseTest.h"
 #include "testsupport/ScriptedDialogs.h"
@@ -381,15 +382,7 @@ TEST_F(ItemDialogBanco, ProductSearchOffersThePriceListAndBringsTheChosenProduct
         ins.exec();
     }
     db::ClientDataSet lista;
-    lista.createDataSet({db::FieldDef{.name = QStringLiteral("SEQUENCIAL_PRODUTO"), .type = db::FieldType::Int32},
-                         db::FieldDef{.name = QStringLiteral("CODIGO_PRODUTO"), .type = db::FieldType::Int32},
-                         db::FieldDef{.name = QStringLiteral("DESCRICAO"), .type = db::FieldType::Text},
-                         db::FieldDef{.name = QStringLiteral("UNIDADE_MEDIDA_PEDIDO"), .type = db::FieldType::Text},
-                         db::FieldDef{.name = QStringLiteral("QUANTIDADE"), .type = db::FieldType::Decimal, .scale = 3},
-                         db::FieldDef{.name = QStringLiteral("VALOR_UNITARIO"), .type = db::FieldType::Decimal, .scale = 4},
-                         db::FieldDef{.name = QStringLiteral("VALOR_TOTAL"), .type = db::FieldType::Decimal, .scale = 2},
-                         db::FieldDef{.name = QStringLiteral("OBSERVACAO_ITEM"), .type = db::FieldType::Text},
-                         db::FieldDef{.name = QStringLiteral("ID_CAMPANHA_FIFO"), .type = db::FieldType::Int32}});
+    listaitem::criaLista(lista);
     lista.appendRecord({1, 1001, QStringLiteral("PICANHA BOVINA RESFRIADA PECA"), QStringLiteral("KG")});
     lista.appendRecord({4, 1004, QStringLiteral("QUEIJO MUSSARELA FATIADO"), QStringLiteral("KG")});
     lista.first();

@@ -5,6 +5,7 @@
 
 #include "db/ClientDataSet.h"
 #include "db/Query.h"
+#include "sales/tests/ListaItemDialogo.h"
 #include "testsupport/ModuleDatabaseTest.h"
 
 #include <QHash>
@@ -370,16 +371,7 @@ TEST_F(ItemRegras, TheMinimumIsAskedWithTheValidationsContext)
 // A row without a campaign column takes the call's campaign.
 TEST_F(ItemRegras, ARowWithoutACampaignColumnTakesTheCallsCampaign)
 {
-    lista.close();
-    lista.clearFields();
-    lista.createDataSet({db::FieldDef{.name = QStringLiteral("SEQUENCIAL_PRODUTO"), .type = db::FieldType::Int32},
-                         db::FieldDef{.name = QStringLiteral("CODIGO_PRODUTO"), .type = db::FieldType::Int32},
-                         db::FieldDef{.name = QStringLiteral("DESCRICAO"), .type = db::FieldType::Text},
-                         db::FieldDef{.name = QStringLiteral("UNIDADE_MEDIDA_PEDIDO"), .type = db::FieldType::Text},
-                         db::FieldDef{.name = QStringLiteral("QUANTIDADE"), .type = db::FieldType::Decimal, .scale = 3},
-                         db::FieldDef{.name = QStringLiteral("VALOR_UNITARIO"), .type = db::FieldType::Decimal, .scale = 4},
-                         db::FieldDef{.name = QStringLiteral("VALOR_TOTAL"), .type = db::FieldType::Decimal, .scale = 2},
-                         db::FieldDef{.name = QStringLiteral("OBSERVACAO_ITEM"), .type = db::FieldType::Text}});
+    listaitem::criaLista(lista, listaitem::Campanha::Sem);
     lista.appendRecord({10, 1010, QStringLiteral("QUEIJO"), QStringLiteral("UN")});
     ctx.idCampanhaChamada = 2;
     PedidoItemRegras& regra = regras(1010);
@@ -696,15 +688,7 @@ TEST_F(ItemBanco, LeavingTheQuantityStoresTheFunctionsMinimum)
                                      " VALUES (3, 1)"))
         .exec();
     db::ClientDataSet lista;
-    lista.createDataSet({db::FieldDef{.name = QStringLiteral("SEQUENCIAL_PRODUTO"), .type = db::FieldType::Int32},
-                         db::FieldDef{.name = QStringLiteral("CODIGO_PRODUTO"), .type = db::FieldType::Int32},
-                         db::FieldDef{.name = QStringLiteral("DESCRICAO"), .type = db::FieldType::Text},
-                         db::FieldDef{.name = QStringLiteral("UNIDADE_MEDIDA_PEDIDO"), .type = db::FieldType::Text},
-                         db::FieldDef{.name = QStringLiteral("QUANTIDADE"), .type = db::FieldType::Decimal, .scale = 3},
-                         db::FieldDef{.name = QStringLiteral("VALOR_UNITARIO"), .type = db::FieldType::Decimal, .scale = 4},
-                         db::FieldDef{.name = QStringLiteral("VALOR_TOTAL"), .type = db::FieldType::Decimal, .scale = 2},
-                         db::FieldDef{.name = QStringLiteral("OBSERVACAO_ITEM"), .type = db::FieldType::Text},
-                         db::FieldDef{.name = QStringLiteral("ID_CAMPANHA_FIFO"), .type = db::FieldType::Int32}});
+    listaitem::criaLista(lista);
     lista.appendRecord({3, 1003, QStringLiteral("REFRIGERANTE COLA 2L"), QStringLiteral("UN")});
     lista.edit();
     ContextoItem ctx;
