@@ -7,6 +7,19 @@
 
 #include <deque>
 
+// The next scripted answer to a Yes/No question (true for Yes); a question
+// with no answer left fails the test and is answered No.
+inline bool proximaResposta(std::deque<bool>& respostas, const QString& pergunta)
+{
+    if (respostas.empty()) {
+        ADD_FAILURE() << "unexpected question: " << pergunta.toStdString();
+        return false;
+    }
+    const bool r = respostas.front();
+    respostas.pop_front();
+    return r;
+}
+
 // A person at the session, scripted: expected warnings are recorded, an
 // unexpected one fails the test; questions and refused changes are answered
 // from queues, and one with no answer left fails the test.
@@ -36,13 +49,7 @@ public:
     bool question(const QString& text) override
     {
         m_shown << text;
-        if (m_answers.empty()) {
-            ADD_FAILURE() << "unexpected question: " << text.toStdString();
-            return false;
-        }
-        const bool a = m_answers.front();
-        m_answers.pop_front();
-        return a;
+        return proximaResposta(m_answers, text);
     }
     db::ReconcileAction refusedApply(db::ClientDataSet&, const db::ReconcileError& e) override
     {

@@ -30,13 +30,7 @@ public:
     bool pergunta(const QString& texto) override
     {
         perguntas << texto;
-        if (respostas.empty()) {
-            ADD_FAILURE() << "unexpected question: " << texto.toStdString();
-            return false;
-        }
-        const bool r = respostas.front();
-        respostas.pop_front();
-        return r;
+        return proximaResposta(respostas, texto);
     }
     void mostraRecusa(const sales::ResultadoValidacao& r) override { recusas << r; }
 };

@@ -43,13 +43,7 @@ public:
     bool confirmaExclusao(const QString& titulo, const QString& texto) override
     {
         mensagens << titulo + u'|' + texto;
-        if (respostas.empty()) {
-            ADD_FAILURE() << "unexpected question: " << texto.toStdString();
-            return false;
-        }
-        const bool r = respostas.front();
-        respostas.pop_front();
-        return r;
+        return proximaResposta(respostas, texto);
     }
     void mostraErro(const QString& titulo, const QString& texto) override { mensagens << titulo + u'|' + texto; }
     void mostraAviso(const QString& texto) override { mensagens << QStringLiteral("aviso|") + texto; }
