@@ -13,8 +13,10 @@
 #include <QBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -51,8 +53,15 @@ public:
     }
     void setEditorData(QWidget* editor, const QModelIndex& index) const override
     {
-        if (auto* e = qobject_cast<QLineEdit*>(editor))
-            e->setText(index.data(Qt::DisplayRole).toString());
+        auto* e = qobject_cast<QLineEdit*>(editor);
+        if (!e)
+            return;
+        if (m_recusado.isValid() && m_recusado == index) {
+            e->setText(m_textoRecusado); // the refused value, to be corrected
+            m_recusado = QPersistentModelIndex();
+            return;
+        }
+        e->setText(index.data(Qt::DisplayRole).toString());
     }
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
     {
@@ -60,12 +69,26 @@ public:
         const int slot = slotDaColuna(m_grid, index.column());
         if (!e || slot == 0)
             return;
+        bool aceito = false;
         fw::guardEvent([&] {
             db::ClientDataSet* ds = m_grid->dataSet();
             if (ds && ds->currentRow() != index.row())
                 ds->moveTo(index.row());
-            m_painel->gravaCelula(slot, e->text());
+            aceito = m_painel->gravaCelula(slot, e->text());
         });
+        if (!aceito) {
+            // A refused value keeps the cell in edit with what was typed.
+            m_recusado = QPersistentModelIndex(index);
+            m_textoRecusado = e->text();
+            QPointer<fw::BandedGrid> grid(m_grid);
+            const QPersistentModelIndex alvo(index);
+            QTimer::singleShot(0, m_grid, [grid, alvo] {
+                if (grid && alvo.isValid()) {
+                    grid->setCurrentIndex(alvo);
+                    grid->edit(alvo);
+                }
+            });
+        }
     }
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
     {
@@ -77,6 +100,8 @@ public:
 private:
     PainelDistribuicaoRede* m_painel;
     fw::BandedGrid* m_grid;
+    mutable QPersistentModelIndex m_recusado;
+    mutable QString m_textoRecusado;
 };
 
 } // namespace

@@ -16,6 +16,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
+#include <QTest>
 #include <QPixmap>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -153,6 +155,40 @@ TEST_F(DistribuicaoJanelaTest, StoresChosenInTheDialogBecomeColumnsAndEachCellIs
               "6/4 /1.5");
     EXPECT_EQ(caixas.pending(), 0);
     foto(painel.get(), QStringLiteral("distribuicao-rede.png"));
+
+    // Typed in the grid: a refused value keeps the cell in edit with what
+    // was typed; nothing is written.
+    const QModelIndex celula = g->model()->index(0, g->columnOfField(DistribuicaoRede::colunaQuantidade(2)));
+    g->setCurrentIndex(celula);
+    g->edit(celula);
+    QApplication::processEvents();
+    auto editorAberto = [g]() -> QLineEdit* {
+        for (QLineEdit* e : g->viewport()->findChildren<QLineEdit*>())
+            if (e->isVisible())
+                return e;
+        return nullptr;
+    };
+    QLineEdit* editor = editorAberto();
+    ASSERT_NE(editor, nullptr);
+    editor->setText(QStringLiteral("5"));
+    caixas.expect(fw::DialogKind::Error, QString(), DistribuicaoRede::mensagemQuantidade());
+    QTest::keyClick(editor, Qt::Key_Return);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    QLineEdit* deNovo = editorAberto();
+    ASSERT_NE(deNovo, nullptr);
+    EXPECT_EQ(g->currentIndex(), celula);
+    EXPECT_EQ(deNovo->text(), "5");
+    EXPECT_EQ(scalar("SELECT trim_scale(quantidade_2) FROM velno_ven.pedido_distribuicao_rede"
+                     " WHERE sequencial_item_pedido = 7101"),
+              "4");
+    deNovo->setText(QStringLiteral("3,5"));
+    QTest::keyClick(deNovo, Qt::Key_Return);
+    QApplication::processEvents();
+    EXPECT_EQ(scalar("SELECT trim_scale(quantidade_2) FROM velno_ven.pedido_distribuicao_rede"
+                     " WHERE sequencial_item_pedido = 7101"),
+              "3.5");
+    EXPECT_EQ(caixas.pending(), 0);
 }
 
 } // namespace
