@@ -82,11 +82,7 @@ protected:
     // The agent chooses a product in the price list and saves the dialog.
     qint64 inclui(int produto, const char* quantidade, const char* valorUnitario, const char* unidade = "UN")
     {
-        pedidoteste::escolhe(lista, produto, quantidade, valorUnitario, unidade);
-        const qint64 id = fluxo->incluiProduto(lista);
-        if (lista.state() == db::DataSetState::Edit)
-            lista.post();
-        return id;
+        return pedidoteste::inclui(*fluxo, lista, produto, quantidade, valorUnitario, unidade);
     }
 
     // "quantity|unit price|minimum" of the order's item of a product, or "".

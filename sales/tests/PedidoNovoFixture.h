@@ -5,6 +5,7 @@
 #include "db/ClientDataSet.h"
 #include "db/SharedRoutines.h"
 #include "sales/DMChain.h"
+#include "sales/ItemPedidoFluxo.h"
 #include "sales/TDMTelemarketing.h"
 
 #include <QString>
@@ -101,6 +102,18 @@ inline void escolhe(db::ClientDataSet& l, int produto, const char* quantidade, c
     l.fieldByName(u"VALOR_UNITARIO").setValue(dec(valorUnitario));
     l.fieldByName(u"UNIDADE_MEDIDA_PEDIDO").setValue(QString::fromLatin1(unidade));
     l.fieldByName(u"OBSERVACAO_ITEM").setValue(observacao ? QString::fromLatin1(observacao) : QVariant());
+}
+
+// The agent chooses a product in the price list and saves the dialog: the
+// item flow adds it. Returns what the flow returns.
+inline qint64 inclui(sales::ItemPedidoFluxo& fluxo, db::ClientDataSet& lista, int produto, const char* quantidade,
+                     const char* valorUnitario, const char* unidade = "UN", const char* observacao = nullptr)
+{
+    escolhe(lista, produto, quantidade, valorUnitario, unidade, observacao);
+    const qint64 id = fluxo.incluiProduto(lista);
+    if (lista.state() == db::DataSetState::Edit)
+        lista.post();
+    return id;
 }
 
 } // namespace pedidoteste

@@ -105,11 +105,7 @@ protected:
     qint64 inclui(int produto, const char* quantidade, const char* valorUnitario, const char* unidade = "UN",
                   const char* observacao = nullptr)
     {
-        escolhe(lista, produto, quantidade, valorUnitario, unidade, observacao);
-        const qint64 id = fluxo->incluiProduto(lista);
-        if (lista.state() == db::DataSetState::Edit)
-            lista.post();
-        return id;
+        return pedidoteste::inclui(*fluxo, lista, produto, quantidade, valorUnitario, unidade, observacao);
     }
 
     // "quantity|unit price|unit|item id" of the order's item of a product, or "".
