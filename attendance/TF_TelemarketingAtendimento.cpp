@@ -16,6 +16,7 @@
 #include "framework/DbControls.h"
 #include "framework/Dialogs.h"
 #include "attendance/TF_TelemarketingPedidoItem.h"
+#include "sales/FaixasPedido.h"
 #include "sales/ItemPedidoFluxo.h"
 #include "sales/ListaProdutosRegras.h"
 #include "sales/PedidoItemRegras.h"
@@ -240,6 +241,22 @@ private:
     TF_TelemarketingAtendimento& m_w;
 };
 
+// What the quantity bands ask and show.
+class TF_TelemarketingAtendimento::EfeitosFaixasJanela : public sales::EfeitosFaixas {
+public:
+    bool pergunta(const QString& texto) override
+    {
+        return fw::Dialogs::question(QString(), texto, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    }
+    void mostraRecusa(const sales::ResultadoValidacao& r) override
+    {
+        if (r.tipo == sales::TipoMensagem::Aviso)
+            fw::Dialogs::warning(r.titulo, r.mensagem, QMessageBox::Ok);
+        else
+            fw::Dialogs::error(r.titulo, r.mensagem, QMessageBox::Ok);
+    }
+};
+
 // ---------------------------------------------------------------- creation
 
 TF_TelemarketingAtendimento::TF_TelemarketingAtendimento(db::Connection& conn, const attendance::ContextoAtendimento& contexto,
@@ -302,6 +319,7 @@ TF_TelemarketingAtendimento::~TF_TelemarketingAtendimento()
     }
     m_popups.clear();
     // The order part lets go of the data module's events before it goes.
+    m_faixas.reset();
     m_fluxo.reset();
     m_efeitosItens.reset();
     m_dm->eventosJanela.CDS_PedidoAfterInsert = nullptr;
@@ -639,6 +657,13 @@ QWidget* TF_TelemarketingAtendimento::criaAbaAtendimento()
     edtQuantidadePretendida->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,9}")), edtQuantidadePretendida));
     rodape->addWidget(edtQuantidadePretendida);
+    connect(edtQuantidadePretendida, &QLineEdit::editingFinished, this, fw::guarded([this] {
+                if (!m_faixas)
+                    return;
+                m_faixas->saiQtdePretendida(m_dm->cds(u"ConsultaPrecos"),
+                                            edtQuantidadePretendida->text().trimmed().toLongLong());
+                refreshTexts(grbQtdeNegociadaMix);
+            }));
     rodape->addSpacing(12);
     btnIncluirProduto = new QToolButton(page);
     btnIncluirProduto->setObjectName(QStringLiteral("btnIncluirProduto"));
@@ -828,7 +853,10 @@ QWidget* TF_TelemarketingAtendimento::criaAbaResumo()
                                     {QStringLiteral("QUANTIDADE"), QStringLiteral("Quantidade"), -1, 75},
                                     {QStringLiteral("PESO"), QStringLiteral("Peso"), -1, 72, true, SummaryKind::Sum},
                                     {QStringLiteral("VALOR_UNITARIO"), QStringLiteral("Valor Unitário"), -1, 88},
+                                    {QStringLiteral("PRECO_MINIMO"), QStringLiteral("Preço Mínimo"), -1, 88, false},
+                                    {QStringLiteral("QUANTIDADE_ITEM_FATOR"), QStringLiteral("Nº Itens"), -1, 60, false},
                                     {QStringLiteral("VALOR_TOTAL"), QStringLiteral("Total"), -1, 85, true, SummaryKind::Sum}});
+    grdItensResumo->setCellColors([this](int linha, int coluna) { return coresItem(linha, coluna); });
     // The order's items with their buttons.
     auto* produtos = new QWidget;
     produtos->setObjectName(QStringLiteral("tabProdutos"));
@@ -853,6 +881,12 @@ QWidget* TF_TelemarketingAtendimento::criaAbaResumo()
     pdv->addLayout(botoesItem);
     grdItensResumo->setParent(produtos);
     pdv->addWidget(grdItensResumo, 1);
+    pnlMensagemGrid = new QLabel(produtos);
+    pnlMensagemGrid->setObjectName(QStringLiteral("pnlMensagemGrid"));
+    pnlMensagemGrid->setText(sales::FaixasPedido::textoPainelMinimo());
+    pnlMensagemGrid->setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+    pnlMensagemGrid->setVisible(false);
+    pdv->addWidget(pnlMensagemGrid);
     connect(b_adicionaNovoItem, &QToolButton::clicked, this, fw::guarded([this] { btnIncluirProdutoClick(); }));
     connect(b_adiciona, &QToolButton::clicked, this, fw::guarded([this] { b_adicionaClick(); }));
     connect(b_exclui, &QToolButton::clicked, this, fw::guarded([this] { b_excluiClick(); }));
@@ -953,13 +987,30 @@ QWidget* TF_TelemarketingAtendimento::criaAbaResumo()
     grbQtdeNegociadaMix = new QGroupBox(QStringLiteral("Quantidade Negociada Por Pedido (Mix de Produtos)"), page);
     grbQtdeNegociadaMix->setObjectName(QStringLiteral("grbQtdeNegociadaMix"));
     auto* fm = new QFormLayout(grbQtdeNegociadaMix);
-    for (auto [texto, nome, campo] : {std::tuple{"Quantidade Prevista:", "dbQuantidadePrevista", "QUANTIDADE_PREVISTA"},
-                                      std::tuple{"Restante:", "dbRestanteMix", "RESTANTE_MIX_PRODUTO"}}) {
-        auto* t = new DBText(grbQtdeNegociadaMix);
-        t->setObjectName(QString::fromLatin1(nome));
-        t->setDataField(pedido, QString::fromLatin1(campo));
-        fm->addRow(QString::fromUtf8(texto), t);
-    }
+    edtQuantidadePrevista = new fw::DBEdit(grbQtdeNegociadaMix);
+    edtQuantidadePrevista->setObjectName(QStringLiteral("edtQuantidadePrevista"));
+    edtQuantidadePrevista->setDataField(pedido, QStringLiteral("QUANTIDADE_PREVISTA"));
+    edtQuantidadePrevista->setAlignment(Qt::AlignRight);
+    fm->addRow(QStringLiteral("Quantidade Prevista:"), edtQuantidadePrevista);
+    auto* restante = new DBText(grbQtdeNegociadaMix);
+    restante->setObjectName(QStringLiteral("dbRestanteMix"));
+    restante->setDataField(pedido, QStringLiteral("RESTANTE_MIX_PRODUTO"));
+    fm->addRow(QStringLiteral("Restante:"), restante);
+    btnCalcular = new QToolButton(grbQtdeNegociadaMix);
+    btnCalcular->setObjectName(QStringLiteral("btnCalcular"));
+    btnCalcular->setText(QStringLiteral("&Calcular"));
+    btnCalcular->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    fw::setHint(btnCalcular, sales::FaixasPedido::dicaCalcular());
+    fm->addRow(QString(), btnCalcular);
+    connect(btnCalcular, &QToolButton::clicked, this, fw::guarded([this] { btnCalcularClick(); }));
+    connect(edtQuantidadePrevista, &QLineEdit::editingFinished, this, fw::guarded([this] {
+                if (!m_faixas)
+                    return;
+                if (const std::optional<qint64> caixa =
+                        m_faixas->saiQuantidadePrevista(edtQuantidadePretendida->text().trimmed().toLongLong()))
+                    edtQuantidadePretendida->setText(QString::number(*caixa));
+                refreshTexts(grbQtdeNegociadaMix);
+            }));
     grbQtdeNegociadaMix->setVisible(false);
     direita->addWidget(grbQtdeNegociadaMix);
 
@@ -1073,6 +1124,8 @@ void TF_TelemarketingAtendimento::abre()
     refreshTexts(this);
     mostraEdicoesDePedido();
     m_aberto = true;
+    colunasFaixa();
+    ItemPreenchePrecoMinimo();
     habilitaCabecalho();
     organizaBotoes();
 }
@@ -1672,8 +1725,14 @@ void TF_TelemarketingAtendimento::criaPedido()
         return e;
     };
     m_fluxo = std::make_unique<sales::ItemPedidoFluxo>(*m_dm, *m_efeitosItens);
+    m_efeitosFaixas = std::make_unique<EfeitosFaixasJanela>();
+    m_faixas = std::make_unique<sales::FaixasPedido>(m_efeitosItens->validacao(), *m_efeitosFaixas);
     // Every post of a temporary item: the selectors follow the items.
-    m_dm->eventosJanela.CDS_TempItemPedidoAfterPost = [this](db::ClientDataSet&) { habilitaCabecalho(); };
+    m_dm->eventosJanela.CDS_TempItemPedidoAfterPost = [this](db::ClientDataSet&) {
+        habilitaCabecalho();
+        if (m_faixas && m_faixas->atualizaRestante())
+            refreshTexts(grbQtdeNegociadaMix);
+    };
     const bool reservado = numeroDe(m_dm->cds(u"ParametrosVendas"), u"UTILIZA_ESTOQUE_RESERVADO") == 1;
     m_dadosItem = std::make_unique<sales::pedido_item::DadosItemBanco>(m_conn, qint64(m_ctx.codigoEmpresa), reservado);
 
@@ -1759,8 +1818,10 @@ void TF_TelemarketingAtendimento::habilitaCabecalho()
 
 void TF_TelemarketingAtendimento::itensAlterados()
 {
-    // The totals, the selectors and the credit follow the items.
+    // The totals, the selectors, the minimum prices and the credit follow
+    // the items.
     habilitaCabecalho();
+    ItemPreenchePrecoMinimo();
     atualizaLimiteCredito();
     refreshTexts(this);
     grdItensResumo->setDataSet(m_dm->CDS_Item);
@@ -1946,4 +2007,73 @@ void TF_TelemarketingAtendimento::editarItem(bool novo)
     dlg.reset();
     itensAlterados();
     painelListaProdutos->edtPesquisa->setFocus();
+}
+
+// ---------------------------------------------------------------- quantity bands and minimum prices
+
+void TF_TelemarketingAtendimento::colunasFaixa()
+{
+    // "Nº Itens" and "Preço Mínimo" show for a table that varies its price
+    // with the quantity (the table's own answer, verificaTabelaAgente).
+    const std::optional<bool> visiveis = m_selecao ? m_selecao->colunasFaixaVisiveis() : std::nullopt;
+    if (!visiveis)
+        return;
+    grdItensResumo->setColumnVisible(QStringLiteral("PRECO_MINIMO"), *visiveis);
+    grdItensResumo->setColumnVisible(QStringLiteral("QUANTIDADE_ITEM_FATOR"), *visiveis);
+}
+
+void TF_TelemarketingAtendimento::ItemPreenchePrecoMinimo()
+{
+    if (!m_faixas || !m_dm->CDS_Item || !m_dm->CDS_Item->isActive())
+        return;
+    const sales::ColunaPrecoMinimo c = m_faixas->preencheColunaPrecoMinimo();
+    if (!c.preenchida)
+        return;
+    if (c.ocultaPainel)
+        pnlMensagemGrid->setVisible(false);
+    vExisteValorAbaixoMinimo = c.algumAbaixo();
+    const bool itensEmEdicao = m_dm->CDS_Item->state() == db::DataSetState::Edit ||
+                               m_dm->CDS_Item->state() == db::DataSetState::Insert;
+    // The notice only for whom may release a price below it.
+    pnlMensagemGrid->setVisible(vPERMITE_LIBERAR_PRECO_VENDA && !itensEmEdicao && vExisteValorAbaixoMinimo);
+    grdItensResumo->viewport()->update();
+}
+
+fw::CellColors TF_TelemarketingAtendimento::coresItem(int linha, int coluna) const
+{
+    (void)coluna;
+    const db::ClientDataSet* ds = grdItensResumo->dataSet();
+    if (!ds || !ds->isActive())
+        return {};
+    const db::RowId id = ds->rowIdAt(linha);
+    const int vu = ds->fieldIndex(QStringLiteral("VALOR_UNITARIO"));
+    const int minimo = ds->fieldIndex(QStringLiteral("PRECO_MINIMO"));
+    if (id < 0 || vu < 0 || minimo < 0)
+        return {};
+    auto decimal = [&](int col) {
+        const QVariant v = ds->rowValue(id, col);
+        return v.metaType() == QMetaType::fromType<db::Decimal>() ? v.value<db::Decimal>() : db::Decimal();
+    };
+    const bool emEdicao = ds->state() == db::DataSetState::Edit || ds->state() == db::DataSetState::Insert;
+    const sales::EstiloItem e = sales::FaixasPedido::estiloItem(vPERMITE_LIBERAR_PRECO_VENDA, emEdicao,
+                                                                linha == ds->currentRow(), decimal(vu), decimal(minimo));
+    // Only the red of a row below its minimum is the item's own; the
+    // selection keeps the grid's colours.
+    fw::CellColors out;
+    if (e.mostraPainel)
+        out.text = QColor(0xFF, 0x00, 0x00);
+    return out;
+}
+
+void TF_TelemarketingAtendimento::btnCalcularClick()
+{
+    if (!m_faixas)
+        return;
+    const sales::ResultadoCalcular r = m_faixas->calcular(&m_dm->cds(u"ConsultaPrecos"));
+    if (r.listaAlterada) {
+        // The list's filter applied again to the new prices.
+        filtraProdutos();
+    }
+    itensAlterados();
+    refreshTexts(grbQtdeNegociadaMix);
 }

@@ -32,12 +32,14 @@ class ClientDataSet;
 class Connection;
 } // namespace db
 namespace fw {
+struct CellColors;
 class BandedGrid;
 class DBCheckBox;
 class DBEdit;
 class DBLookupComboBox;
 } // namespace fw
 namespace sales {
+class FaixasPedido;
 class FontePrecosBanco;
 class ItemPedidoFluxo;
 class TDMTelemarketing;
@@ -168,7 +170,14 @@ public:
     // The condition, table, agent and category selectors follow the items:
     // locked while any exists (never in "Edit" mode); the item buttons too.
     void habilitaCabecalho();
+    // The order items' "Preço Mínimo" column filled again, and the
+    // below-minimum notice.
+    void ItemPreenchePrecoMinimo();
+    // "&Calcular": the items repriced for the expected quantity.
+    void btnCalcularClick();
     sales::CabecalhoPedido* cabecalhoPedido() const { return m_cabecalho.get(); }
+    sales::FaixasPedido* faixas() const { return m_faixas.get(); }
+    bool vExisteValorAbaixoMinimo = false;
     sales::ItemPedidoFluxo* fluxoItens() const { return m_fluxo.get(); }
 
     void setAcoes(const attendance::AcoesAtendimento& acoes);
@@ -270,6 +279,9 @@ public:
     attendance::DBText* lblRedeDebito;
     attendance::DBText* lblRedeDisponivel;
     QGroupBox* grbQtdeNegociadaMix;
+    fw::DBEdit* edtQuantidadePrevista;           // "Quantidade Prevista"
+    QToolButton* btnCalcular;                    // "&Calcular"
+    QLabel* pnlMensagemGrid;                     // an item below its minimum price
     QGroupBox* pnlSituacaoPagamento;
     attendance::DBText* lblResumoTotalPedido;
     attendance::DBText* lblResumoPeso;
@@ -331,6 +343,8 @@ private:
     void itensAlterados();
     void cancelaEdicoesItem();
     qint64 campanhaSelecionada() const;
+    void colunasFaixa();
+    fw::CellColors coresItem(int linha, int coluna) const;
 
     db::Connection& m_conn;
     attendance::ContextoAtendimento m_ctx;
@@ -351,6 +365,9 @@ private:
     std::unique_ptr<sales::CabecalhoPedido> m_cabecalho;
     std::unique_ptr<EfeitosItensJanela> m_efeitosItens;
     std::unique_ptr<sales::ItemPedidoFluxo> m_fluxo;
+    class EfeitosFaixasJanela;
+    std::unique_ptr<EfeitosFaixasJanela> m_efeitosFaixas;
+    std::unique_ptr<sales::FaixasPedido> m_faixas;
     std::unique_ptr<sales::pedido_item::DadosItemBanco> m_dadosItem;
     std::optional<sales::RegrasVenda> m_regrasVenda;   // read once per call, for the item dialog
     QHash<QObject*, fw::DBLookupComboBox*> m_popups;  // a selector's dropped-down list -> the selector
