@@ -200,3 +200,35 @@ TEST_F(CallWindowOrderTest, PicturesOfAnOrderWithItems)
     f.pgcAtendimento->setCurrentIndex(2);
     grava(&f, "callwindow-pedido-resumo.png");
 }
+
+// A company that confirms state registrations: the header's save with the
+// first item asks the caller's lookup once for the order; later items do not
+// ask again.
+TEST_F(CallWindowOrderTest, TheFirstItemsHeaderAsksTheRegistrationLookupOnce)
+{
+    tdb->adminExec("UPDATE velno_ven.parametros SET consulta_sintegra = 1");
+    QStringList consultas;
+    attendance::AcoesAtendimento acoes = acoesPresentes();
+    acoes.consultaIE = [&](const QString& uf, const QString& ie, QByteArray& pagina, QString& situacao) {
+        consultas << uf + u'|' + ie;
+        pagina = QByteArrayLiteral("<p>HABILITADO</p>");
+        situacao = QStringLiteral("HABILITADO");
+        return 0;
+    };
+    TF_TelemarketingAtendimento& f = abre(contexto(1002), QStringLiteral("Insert"), 0, acoes);
+    db::ClientDataSet& lista = f.dm().cds(u"ConsultaPrecos");
+    ASSERT_TRUE(lista.locate(QStringLiteral("SEQUENCIAL_PRODUTO"), 3));
+    dialogo("2", true);
+    click(&f, QStringLiteral("btnIncluirProduto"));
+    ASSERT_EQ(consultas.size(), 1);
+    EXPECT_FALSE(itensPedido().isEmpty());
+    const QString esperado = scalar("SELECT c.uf || '|' || c.inscricao_estadual FROM velno_fin.cliente c"
+                                    " WHERE c.codigo_cliente = 1002");
+    EXPECT_EQ(consultas.first().section(u'|', 0, 0), esperado.section(u'|', 0, 0));
+
+    ASSERT_TRUE(lista.locate(QStringLiteral("SEQUENCIAL_PRODUTO"), 3));
+    dialogo("3", false);
+    f.grdItensResumo->setFocus();
+    click(&f, QStringLiteral("b_adiciona"));
+    EXPECT_EQ(consultas.size(), 1);
+}
