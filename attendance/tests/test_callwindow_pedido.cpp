@@ -232,3 +232,31 @@ TEST_F(CallWindowOrderTest, TheFirstItemsHeaderAsksTheRegistrationLookupOnce)
     click(&f, QStringLiteral("b_adiciona"));
     EXPECT_EQ(consultas.size(), 1);
 }
+
+// An order reopened for a change: its header in edit, its items shown with
+// their quantities in the price list; a changed quantity goes to the same
+// order item, the order keeps its other items and the selectors stay fixed.
+TEST_F(CallWindowOrderTest, AnItemOfAReopenedOrderChangesInPlace)
+{
+    historicoDeCompras(1002);
+    TF_TelemarketingAtendimento& f = abre(contexto(1002), QStringLiteral("Edit"), 9501);
+    EXPECT_EQ(f.dm().CDS_Pedido().state(), db::DataSetState::Edit);
+    EXPECT_EQ(f.dm().CDS_Item, &f.dm().CDS_ItemPedidoEdicao());
+    EXPECT_FALSE(seletoresLivres());
+    const auto itens = [] {
+        return QStringLiteral("SELECT string_agg(sequencial_produto || ':' || trim_scale(quantidade), ',' ORDER BY"
+                              " sequencial_produto) FROM velno_ven.item_pedido WHERE sequencial_pedido = 9501");
+    };
+    const QString antes = scalar(itens());
+    ASSERT_EQ(antes, "1:19.5,2:12,3:24,4:6.25");
+    db::ClientDataSet& lista = f.dm().cds(u"ConsultaPrecos");
+    ASSERT_TRUE(lista.locate(QStringLiteral("SEQUENCIAL_PRODUTO"), 3));
+    EXPECT_EQ(lista.fieldByName(u"QUANTIDADE").asDecimal(), db::Decimal::fromInt(24));
+
+    db::ClientDataSet& pedidoItens = f.dm().CDS_ItemPedidoEdicao();
+    ASSERT_TRUE(pedidoItens.locate(QStringLiteral("SEQUENCIAL_PRODUTO"), 3));
+    dialogo("30", false);
+    click(&f, QStringLiteral("b_adiciona"));
+    EXPECT_EQ(scalar(itens()), "1:19.5,2:12,3:30,4:6.25");
+    EXPECT_EQ(scalar("SELECT count(*) FROM velno_ven.item_pedido WHERE sequencial_pedido = 9501"), "4");
+}
