@@ -1992,7 +1992,10 @@ void TF_TelemarketingAtendimento::editarItem(bool novo)
     if (dlg->gravar) {
         m_fluxo->campanhaCabecalho = campanhaSelecionada();
         m_fluxo->gravaItem(lista);
-    } else if (!tinhaQuantidade && lista.state() == db::DataSetState::Edit) {
+    } else if (!tinhaQuantidade && lista.isActive() && lista.currentRow() >= 0) {
+        // Not saved: a product that had no quantity keeps no proposed price.
+        if (lista.state() != db::DataSetState::Edit)
+            lista.edit();
         for (const char16_t* campo : {u"VALOR_UNITARIO", u"QUANTIDADE"})
             if (lista.findField(campo))
                 lista.fieldByName(campo).setValue(QVariant());

@@ -260,3 +260,26 @@ TEST_F(CallWindowOrderTest, AnItemOfAReopenedOrderChangesInPlace)
     EXPECT_EQ(scalar(itens()), "1:19.5,2:12,3:30,4:6.25");
     EXPECT_EQ(scalar("SELECT count(*) FROM velno_ven.item_pedido WHERE sequencial_pedido = 9501"), "4");
 }
+
+// The dialog left with "&Sair" for a product that had no quantity: its list
+// row keeps no price and no quantity, and no item is stored.
+TEST_F(CallWindowOrderTest, LeavingTheDialogStoresNothing)
+{
+    TF_TelemarketingAtendimento& f = abre(1002);
+    db::ClientDataSet& lista = f.dm().cds(u"ConsultaPrecos");
+    ASSERT_TRUE(lista.locate(QStringLiteral("SEQUENCIAL_PRODUTO"), 3));
+    seam.expect<TF_TelemarketingPedidoItem>(QStringLiteral("F_TelemarketingPedidoItem"), [&](TF_TelemarketingPedidoItem* d) {
+        QApplication::setActiveWindow(d);
+        QApplication::processEvents();
+        digita(d->edtQuantidade, QStringLiteral("5"));
+        click(d, QStringLiteral("B_Sair"));
+    });
+    click(&f, QStringLiteral("btnIncluirProduto"));
+    EXPECT_EQ(itensPedido(), QString());
+    EXPECT_EQ(temporarios(), QString());
+    ASSERT_TRUE(lista.locate(QStringLiteral("SEQUENCIAL_PRODUTO"), 3));
+    EXPECT_EQ(lista.state(), db::DataSetState::Browse);
+    EXPECT_TRUE(lista.fieldByName(u"QUANTIDADE").isNull() || lista.fieldByName(u"QUANTIDADE").asDecimal() == db::Decimal());
+    EXPECT_TRUE(lista.fieldByName(u"VALOR_UNITARIO").isNull());
+    EXPECT_TRUE(seletoresLivres());
+}
