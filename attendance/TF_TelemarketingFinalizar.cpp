@@ -5,6 +5,9 @@
 #include "framework/Abort.h"
 #include "framework/DbControls.h"
 #include "framework/Dialogs.h"
+#include "db/SharedRoutines.h"
+#include "sales/FinalizacaoPedido.h"
+#include "sales/SchedulingRules.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -207,6 +210,20 @@ bool TF_TelemarketingFinalizar::registrarOcorrencia(const sales::ContextoOcorren
     return finalizar;
 }
 
+bool TF_TelemarketingFinalizar::finalizarAtendimento(sales::FinalizacaoPedido& finalizacao,
+                                                     const sales::ContextoOcorrencia& contexto, bool permiteSemFechar)
+{
+    if (isVisible())
+        done(QDialog::Rejected);
+    struct Solta {
+        TF_TelemarketingFinalizar* d;
+        ~Solta() { d->m_finalizacao = nullptr; } // the sequence does not outlive its use
+    } solta{this};
+    prepara(contexto, &finalizacao, permiteSemFechar);
+    showModal();
+    return finalizar;
+}
+
 void TF_TelemarketingFinalizar::mostrarRegistro(const sales::ContextoOcorrencia& contexto, QWidget* janelaChamada)
 {
     if (janelaChamada && parentWidget() != janelaChamada) {
@@ -223,13 +240,20 @@ void TF_TelemarketingFinalizar::mostrarRegistro(const sales::ContextoOcorrencia&
 
 // The registering preparation of the callers, and the lists of the show:
 // everything of an earlier use is replaced before the window appears.
-void TF_TelemarketingFinalizar::prepara(const sales::ContextoOcorrencia& contexto)
+void TF_TelemarketingFinalizar::prepara(const sales::ContextoOcorrencia& contexto, sales::FinalizacaoPedido* finalizacao,
+                                        bool permiteSemFechar)
 {
+    // Finishing mode with an order: the sale types first, the box offered
+    // where a sale may end without closing its order.
+    const bool comPedido = finalizacao && finalizacao->finalizando() && finalizacao->pedidoDialogo() > 0;
+    m_finalizacao = finalizacao;
     finalizar = false;
     ConfirmaFechamentoPedido = false;
-    sequencial_pedido = 0;
+    sequencial_pedido = comPedido ? double(finalizacao->pedidoDialogo()) : 0;
 
-    auto registro = std::make_unique<sales::RegistroOcorrencia>(conn(), contexto);
+    sales::ContextoOcorrencia ctx = contexto;
+    ctx.finalizando = comPedido;
+    auto registro = std::make_unique<sales::RegistroOcorrencia>(conn(), ctx);
     registro->abre();
 
     m_preparando = true;
@@ -237,8 +261,8 @@ void TF_TelemarketingFinalizar::prepara(const sales::ContextoOcorrencia& context
                                      QStringLiteral("DESCRICAO"));
     m_registro = std::move(registro);
 
-    setWindowTitle(QStringLiteral("Registrar Ocorrência"));
-    pnlFinalizarVendaSemFecharPedido->hide();
+    setWindowTitle(comPedido ? QStringLiteral("Finalizar") : QStringLiteral("Registrar Ocorrência"));
+    pnlFinalizarVendaSemFecharPedido->setVisible(comPedido && permiteSemFechar);
     Label1->setVisible(true);
     DBLookupComboBox1->setVisible(true);
     DBLookupComboBox1->setEnabled(true);
@@ -341,6 +365,10 @@ void TF_TelemarketingFinalizar::B_OKClick()
     ConfirmaFechamentoPedido = false;
     if (!m_registro)
         fw::abortSilently();
+    if (m_finalizacao) {
+        confirmaFinalizacao();
+        return;
+    }
     // The time being typed is taken as it stands.
     if (edthora->hasFocus())
         ComboBox1->setFocus(Qt::OtherFocusReason);
@@ -361,6 +389,63 @@ void TF_TelemarketingFinalizar::B_OKClick()
     done(QDialog::Accepted);
 }
 
+void TF_TelemarketingFinalizar::confirmaFinalizacao()
+{
+    // The time being typed is taken as it stands.
+    if (edthora->hasFocus())
+        ComboBox1->setFocus(Qt::OtherFocusReason);
+    const sales::DadosOcorrencia d = dadosDigitados();
+
+    // The checks of a registered occurrence come first: a chosen type and,
+    // for one that asks for a return call, a date with a time, not past.
+    std::optional<sales::TipoOcorrencia> tipo = m_registro->tipoEscolhido();
+    if (!d.idTipoOcorrencia.isValid() || d.idTipoOcorrencia.isNull())
+        tipo.reset();
+    else if (!tipo || tipo->id != d.idTipoOcorrencia)
+        tipo = m_registro->escolheTipo(d.idTipoOcorrencia);
+    sales::FalhaAgendamento falha = sales::FalhaAgendamento::TipoOcorrencia;
+    QDateTime dataAgenda;
+    if (tipo) {
+        dataAgenda = tipo->exigeAgendamento ? d.dataAgenda : tipo->data;
+        falha = sales::FalhaAgendamento::Nenhuma;
+        if (tipo->exigeAgendamento) {
+            QDateTime agora;
+            if (dataAgenda.isValid() && dataAgenda.time() != QTime(0, 0))
+                agora = db::DataHoraServidor(conn());
+            falha = sales::checaAgendamento(tipo->id, dataAgenda, true, true, agora);
+        }
+    }
+    if (falha != sales::FalhaAgendamento::Nenhuma) {
+        fw::Dialogs::warning(QStringLiteral("Atenção"), sales::mensagemAgendamento(falha));
+        if (falha == sales::FalhaAgendamento::TipoOcorrencia)
+            DBLookupComboBox1->setFocus(Qt::OtherFocusReason);
+        else
+            edtdata->setFocus(Qt::OtherFocusReason);
+        fw::abortSilently();
+    }
+
+    sales::OcorrenciaFinal o;
+    o.chamada = d.chamada == sales::Chamada::Ativa ? 'A' : 'P';
+    o.idTipoOcorrencia = tipo->id;
+    o.ocorrenciaVenda = tipo->ocorrenciaVenda;
+    o.observacao = d.observacao;
+    o.dataAgenda = dataAgenda;
+    o.nomeContato = d.nomeContato;
+    o.telefone = d.telefone;
+    o.finalizarSemFecharPedido =
+        pnlFinalizarVendaSemFecharPedido->isVisibleTo(this) && ckbFinalizarVendaSemFecharPedido->isChecked();
+
+    // A No to a question keeps the dialog open with nothing recorded; an
+    // error reaches the error box the same way.
+    if (!m_finalizacao->confirmaOcorrencia(o))
+        fw::abortSilently();
+    ConfirmaFechamentoPedido =
+        m_finalizacao->pedidoCancelado() && m_finalizacao->validacao() == sales::Validacao::Erro;
+    finalizar = true;
+    emit ocorrenciaRegistrada(m_registro->contexto().idAtendimentoCallcenter);
+    done(QDialog::Accepted);
+}
+
 void TF_TelemarketingFinalizar::B_CancelaClick()
 {
     finalizar = false;
@@ -370,7 +455,9 @@ void TF_TelemarketingFinalizar::B_CancelaClick()
 void TF_TelemarketingFinalizar::done(int result)
 {
     // Any way out but a recorded OK leaves the occurrence unconfirmed.
-    if (result != QDialog::Accepted || !m_registro || !m_registro->resultado().gravada)
+    const bool gravada = m_finalizacao ? m_finalizacao->ocorrenciaGravada()
+                                       : (m_registro && m_registro->resultado().gravada);
+    if (result != QDialog::Accepted || !gravada)
         finalizar = false;
     TCF_Dialog_Form7::done(result);
 }

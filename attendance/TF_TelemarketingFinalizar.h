@@ -19,14 +19,26 @@ class Connection;
 namespace fw {
 class DBLookupComboBox;
 }
+namespace sales {
+class FinalizacaoPedido;
+}
 
 // The occurrence dialog: how a call ended (the occurrence type), notes,
 // whether the call was made or received and, for types that ask for one,
 // when to call back, whom and at which number.
 //
-// Registering mode (this window's part so far): the occurrence alone is
-// recorded, during a call, at its end without an order, or from the work
-// list without a call. The rules and the writes are sales::RegistroOcorrencia;
+// Registering mode: the occurrence alone is recorded, during a call, or
+// from the work list without a call.
+//
+// Finishing mode (finalizarAtendimento): the call ends. The occurrence's OK
+// is the completion's (sales::FinalizacaoPedido::confirmaOcorrencia): with an
+// order, the sale types come first, "Finalizar Venda sem Fechar Pedido" is
+// offered where the work list allows it, a non-sale type or a refused
+// validation asks before the order is cancelled, and the call's direction
+// and end, the occurrence and the order's closing or cancellation are
+// written together. Without an order (no items, or the agent ends the call
+// despite errors) the caption stays "Registrar Ocorrência" and the OK writes
+// the occurrence with the call's end. The rules and the writes are sales::RegistroOcorrencia;
 // the window collects the inputs and shows what the rules say. Nothing is
 // written until OK, and then in one short transaction (see
 // sales/RegistroOcorrencia.h); Cancel therefore has nothing to undo.
@@ -62,6 +74,16 @@ public:
     // keeping what was typed. ocorrenciaRegistrada() follows a recorded OK
     // (the call window may reload its occurrences).
     void mostrarRegistro(const sales::ContextoOcorrencia& contexto, QWidget* janelaChamada = nullptr);
+
+    // ---- entry point (finishing mode)
+
+    // Modally, for the closing sequence `finalizacao` (which says whether an
+    // order is being closed). `permiteSemFechar`: the work list allows a
+    // sale to end without closing its order. True when the occurrence was
+    // recorded. A question answered No, or a failed OK (its error box
+    // shown), keeps the dialog open with what was typed.
+    bool finalizarAtendimento(sales::FinalizacaoPedido& finalizacao, const sales::ContextoOcorrencia& contexto,
+                              bool permiteSemFechar);
 
     // The current use's rules and outcome (nullptr before the first use).
     const sales::RegistroOcorrencia* registro() const { return m_registro.get(); }
@@ -102,7 +124,10 @@ protected:
     void B_CancelaClick() override;
 
 private:
-    void prepara(const sales::ContextoOcorrencia& contexto);
+    void prepara(const sales::ContextoOcorrencia& contexto, sales::FinalizacaoPedido* finalizacao = nullptr,
+                 bool permiteSemFechar = false);
+    // OK in finishing mode.
+    void confirmaFinalizacao();
     void FormShow();
     void inicializa_formulario();
     // The choice of an occurrence (the selector changed, or the first type
@@ -114,5 +139,6 @@ private:
     db::Connection& conn() const;
 
     std::unique_ptr<sales::RegistroOcorrencia> m_registro;
+    sales::FinalizacaoPedido* m_finalizacao = nullptr; // finishing mode: the closing sequence of this use
     bool m_preparando = false;
 };

@@ -10,7 +10,7 @@
 #include "db/Query.h"
 #include "db/SharedRoutines.h"
 #include "worklist/TF_Telemarketing.h"
-#include "attendance/EncerramentoAtendimento.h"
+#include "attendance/FinalizacaoJanela.h"
 #include "attendance/TF_TelemarketingAtendimento.h"
 #include "attendance/TF_TelemarketingFinalizar.h"
 
@@ -42,10 +42,15 @@ worklist::JanelasCliente janelasCliente()
         c.inicioAtendimento = i.inicioAtendimento;
         // The work list outlives its modal call window.
         c.agenteAlterado = [&f](double agente) { f.codigoRepresentante = agente; };
-        // Until orders can be taken, the call closes through the interim
-        // sequence (no-items question, closing occurrence, the call's end).
+        // "&Finalizar" and the window's close: the order's completion and
+        // the closing occurrence, with the work list's parameters.
         attendance::AcoesAtendimento acoes;
-        acoes.encerrar = &attendance::encerraAtendimentoSemPedido;
+        acoes.encerrar = [&f](TF_TelemarketingAtendimento& janela) {
+            attendance::ParametrosEncerramento p;
+            p.permiteFinalizarVendaSemFecharPedido = f.permiteFinalizarVendaSemFecharPedido() == 1;
+            p.idOcorrenciaCancelamento = f.F_Busca_Ocorrencia_Cancelamento();
+            return attendance::encerrarAtendimento(janela, p);
+        };
         TF_TelemarketingAtendimento::atender(db::sharedConnection(), c, QStringLiteral("Insert"), 0, acoes, &f);
     };
     j.registrarOcorrencia = [](TF_Telemarketing& f, const sales::ContextoOcorrencia& ctx) {

@@ -178,7 +178,7 @@ db::ClientDataSet& RegistroOcorrencia::CDS_Ocorrencia() const
 
 void RegistroOcorrencia::abre()
 {
-    m_ocorrencia->reopen({{QStringLiteral("FINALIZAR"), 0},
+    m_ocorrencia->reopen({{QStringLiteral("FINALIZAR"), m_ctx.finalizando ? 1 : 0},
                           {QStringLiteral("CODIGO_EMPRESA"), m_ctx.codigoEmpresa}});
 
     db::Query contato(m_conn, sql(kContato));

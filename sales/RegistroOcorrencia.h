@@ -66,6 +66,7 @@ struct ContextoOcorrencia {
     int codigoEmpresa = 0;              // the call's company: the work list's selected company
     double idAtendimentoCallcenter = 0; // the call's attendance (during or at the end of a call)
     NovoAtendimento novoAtendimento;    // from the work list
+    bool finalizando = false;           // an order is being closed: the sale types are listed first
 
     static ContextoOcorrencia daListaTrabalho(double codigoCliente, double codigoRepresentante, int codigoEmpresa,
                                               const NovoAtendimento& atendimento);

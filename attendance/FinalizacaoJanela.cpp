@@ -1,0 +1,200 @@
+#include "attendance/FinalizacaoJanela.h"
+
+#include "attendance/TF_TelemarketingAtendimento.h"
+#include "attendance/TF_TelemarketingFinalizar.h"
+#include "db/ClientDataSet.h"
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "framework/Dialogs.h"
+#include "payment/CheckoutBusyCursor.h"
+#include "payment/CieloCheckout.h"
+#include "sales/CabecalhoPedido.h"
+#include "sales/RegistroOcorrencia.h"
+#include "sales/TDMTelemarketing.h"
+
+#include <QMessageBox>
+#include <QTabWidget>
+
+namespace attendance {
+
+namespace {
+
+const QString kAviso = QStringLiteral(".:Aviso:.");
+
+bool emEdicao(const db::ClientDataSet& ds)
+{
+    return ds.state() == db::DataSetState::Edit || ds.state() == db::DataSetState::Insert;
+}
+
+// A value differs from the field's: only those are set, so the post sends
+// nothing the sequence did not change.
+bool difere(const db::Field& f, const QVariant& v)
+{
+    if (f.isNull() || v.isNull())
+        return f.isNull() != v.isNull();
+    if (v.userType() == qMetaTypeId<db::Decimal>())
+        return !(f.asDecimal() == v.value<db::Decimal>());
+    return f.value().toString() != v.toString();
+}
+
+// The sales parameters the delivery-date rules read, for the call's company.
+void leParametrosVendas(db::Connection& c, int empresa, sales::ContextoFinalizacao& ctx)
+{
+    db::Query q(c, QStringLiteral("SELECT NVL(P.LAYOUT_EXPORTACAO_DADOS, 0) AS LAYOUT_EXPORTACAO_DADOS,\n"
+                                  "       NVL(P.DIAS_MAXIMO_ENTREGA, 0) AS DIAS_MAXIMO_ENTREGA\n"
+                                  "  FROM VELNO_VEN.PARAMETROS P WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA"));
+    q.setParam(QStringLiteral("CODIGO_EMPRESA"), empresa);
+    q.open();
+    if (q.rowCount() == 0)
+        return;
+    ctx.layoutExportacaoDados = q.value(0, QStringLiteral("LAYOUT_EXPORTACAO_DADOS")).toInt();
+    ctx.diasMaximoEntrega = q.value(0, QStringLiteral("DIAS_MAXIMO_ENTREGA")).toInt();
+}
+
+// One link operation at the payment service, the busy cursor over its wait.
+template <typename Op>
+QString operacaoLink(Op op, const QString& pedido, QString& json)
+{
+    payment::TCieloCheckout checkout;
+    checkout.setEspera(payment::EsperaComCursor::instancia());
+    return (checkout.*op)(pedido, json);
+}
+
+} // namespace
+
+sales::ContextoFinalizacao contextoFinalizacao(TF_TelemarketingAtendimento& janela, const ParametrosEncerramento& p)
+{
+    const ContextoAtendimento& c = janela.contexto();
+    sales::TDMTelemarketing& dm = janela.dm();
+    sales::ContextoFinalizacao ctx;
+    ctx.modo = janela.modoEdicao() ? sales::ModoPedido::Edit : sales::ModoPedido::Insert;
+    ctx.qtdePrevistaPorPedido = janela.vExibirQtdeNegociadaMixProduto;
+    ctx.permiteFinalizarVendaSemFecharPedido = p.permiteFinalizarVendaSemFecharPedido;
+    ctx.idAtendimentoCallcenter = c.idAtendimentoCallcenter;
+    ctx.codigoCliente = c.codigoCliente;
+    ctx.codigoRepresentante = c.codigoRepresentante;
+    ctx.codigoEmpresa = int(c.codigoEmpresa);
+    ctx.idOcorrenciaCancelamento = p.idOcorrenciaCancelamento;
+
+    const db::ClientDataSet* itens = dm.CDS_Item;
+    if (itens && itens->isActive() && !itens->isEmpty()) {
+        ctx.itens = itens->recordCount();
+        // The statement repeats the order's total on every row.
+        if (const int col = itens->fieldIndex(u"TOTAL_QUANTIDADE_ITEM"); col >= 0)
+            ctx.totalQuantidade = itens->fieldByName(u"TOTAL_QUANTIDADE_ITEM").asDecimal();
+    }
+    if (ctx.itens == 0)
+        return ctx; // nothing of the order is looked at
+
+    const db::ClientDataSet& pedido = dm.CDS_Pedido();
+    if (pedido.isActive() && !pedido.isEmpty()) {
+        ctx.sequencialPedido = pedido.fieldByName(u"SEQUENCIAL_PEDIDO").asInteger();
+        ctx.dataEmissao = pedido.fieldByName(u"DATA_EMISSAO").asDateTime();
+        const db::Field& entrega = pedido.fieldByName(u"DATA_ENTREGA");
+        ctx.dataEntrega = entrega.isNull() ? QDateTime() : entrega.asDateTime();
+        ctx.codigoClienteRemessa = pedido.fieldByName(u"CODIGO_CLIENTE_REMESSA").asInteger();
+    }
+    if (auto* remessa = janela.findChild<QWidget*>(QStringLiteral("tabRemessaContaOrdem")); remessa && janela.pgcResumo) {
+        const int i = janela.pgcResumo->indexOf(remessa);
+        ctx.remessaVisivel = i >= 0 && janela.pgcResumo->isTabVisible(i);
+    }
+    leParametrosVendas(janela.connection(), ctx.codigoEmpresa, ctx);
+    return ctx;
+}
+
+sales::EfeitosFinalizacao efeitosFinalizacao(TF_TelemarketingAtendimento& janela, const ParametrosEncerramento& p)
+{
+    sales::EfeitosFinalizacao e;
+    e.pergunta = [](const QString& texto) {
+        return fw::Dialogs::question(QString(), texto, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    };
+    e.erro = [](const QString& texto) { fw::Dialogs::error(QString(), texto); };
+    e.aviso = [](const QString& texto) { fw::Dialogs::warning(kAviso, texto); };
+
+    // The header's posts go through its dataset: its checks run and only
+    // the columns that changed are written, so nothing the ERP or the
+    // payment link wrote meanwhile is overwritten.
+    e.gravaCabecalho = [&janela](const QVariantMap& colunas) {
+        db::ClientDataSet& pedido = janela.dm().CDS_Pedido();
+        if (!pedido.isActive() || pedido.isEmpty())
+            return;
+        bool muda = emEdicao(pedido);
+        for (auto it = colunas.cbegin(); it != colunas.cend(); ++it)
+            muda = muda || difere(pedido.fieldByName(it.key()), it.value());
+        if (!muda)
+            return;
+        if (!emEdicao(pedido))
+            pedido.edit();
+        for (auto it = colunas.cbegin(); it != colunas.cend(); ++it) {
+            db::Field& f = pedido.fieldByName(it.key());
+            if (difere(f, it.value()))
+                f.setValue(it.value());
+        }
+        pedido.post();
+    };
+    e.excluiPedido = [&janela] {
+        if (sales::CabecalhoPedido* cab = janela.cabecalhoPedido();
+            cab && sales::CabecalhoPedido::pedidoGravado(janela.dm()))
+            cab->excluirPedido();
+    };
+
+    e.criaLink = [](const QString& pedido) {
+        QString json;
+        return operacaoLink(&payment::TCieloCheckout::CriarLinkPagamento, pedido, json);
+    };
+    e.consultaLink = [](const QString& pedido, QString& orderNumber) {
+        QString json;
+        const QString r = operacaoLink(&payment::TCieloCheckout::ConsultarPagamentoIDLink, pedido, json);
+        if (r == QLatin1String("OK"))
+            orderNumber = payment::TCieloCheckout::getCamposJsonString(json, QStringLiteral("orderNumber"));
+        return r;
+    };
+    e.cancelaTransacao = [](const QString& pedido) {
+        QString json;
+        return operacaoLink(&payment::TCieloCheckout::CancelarTransacao, pedido, json);
+    };
+    e.excluiLink = [](const QString& pedido) {
+        QString json;
+        return operacaoLink(&payment::TCieloCheckout::ExcluirLinkPagamento, pedido, json);
+    };
+
+    // The chain-store orders are generated by the stand-in's routine inside
+    // the closing transaction (it skips an order without distribution rows).
+    e.geraDistribuicao = [](db::Connection& c, qint64 pedido) {
+        db::Query q(c, QStringLiteral("CALL pkg_pedido.gera_pedido_distribuicao_rede(:SEQUENCIAL_PEDIDO)"));
+        q.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), pedido);
+        q.exec();
+    };
+
+    // A new dialog for every closing: the one "&Registrar Ocorrência" may
+    // have open keeps what the agent typed there.
+    e.dialogo = [&janela, p](sales::FinalizacaoPedido& f) {
+        const ContextoAtendimento& c = janela.contexto();
+        TF_TelemarketingFinalizar dialogo(&janela);
+        return dialogo.finalizarAtendimento(
+            f,
+            sales::ContextoOcorrencia::daChamada(c.codigoCliente, c.codigoRepresentante, int(c.codigoEmpresa),
+                                                 c.idAtendimentoCallcenter, true),
+            p.permiteFinalizarVendaSemFecharPedido);
+    };
+    return e;
+}
+
+bool encerrarAtendimento(TF_TelemarketingAtendimento& janela, const ParametrosEncerramento& p)
+{
+    sales::ContextoFinalizacao ctx;
+    try {
+        ctx = contextoFinalizacao(janela, p);
+    } catch (const std::exception& e) {
+        fw::Dialogs::error(QString(), sales::FinalizacaoPedido::mensagemFalha() + QString::fromUtf8(e.what()));
+        return false;
+    }
+    sales::FinalizacaoPedido f(janela.connection(), ctx, efeitosFinalizacao(janela, p));
+    if (!f.encerrarAtendimento())
+        return false;
+    if (ctx.modo == sales::ModoPedido::Insert)
+        janela.paraTempo(); // the call's end was recorded with the occurrence
+    return true;
+}
+
+} // namespace attendance

@@ -1,0 +1,214 @@
+// Ending a call from the call window ("&Finalizar") on the fixed test data,
+// as the agent does it: customer 1002 (agent 1, company 1), product 3
+// REFRIGERANTE COLA 2L added through the item dialog, then the occurrence
+// dialog in finishing mode driven through the modal seam. Occurrence types
+// of the stand-in: 1 "VENDA REALIZADA" (a sale), 2 "CLIENTE SEM INTERESSE",
+// 3 the company's cancellation type (never offered).
+#include "test_callwindow_fixture.h"
+
+#include "attendance/FinalizacaoJanela.h"
+#include "attendance/TF_TelemarketingFinalizar.h"
+#include "attendance/TF_TelemarketingPedidoItem.h"
+#include "sales/FinalizacaoPedido.h"
+#include "sales/RegistroOcorrencia.h"
+#include "testsupport/ModalSeam.h"
+
+#include "framework/vnDBEdit.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QTest>
+#include <QTimer>
+
+using testsupport::click;
+
+namespace {
+
+class FinalizacaoJanelaTest : public CallWindowTest {
+protected:
+    void SetUp() override
+    {
+        CallWindowTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        // The state registration is not looked up on these saves; the
+        // company's cancellation type is 3.
+        tdb->adminExec("UPDATE velno_ven.parametros SET consulta_sintegra = 0;"
+                       "UPDATE velno_crm.parametro_callcenter SET id_tipo_ocorrenciacancelamento = 3");
+    }
+
+    // The call window of customer 1002 on a call record of its own, closed
+    // by the real sequence with the work list's parameters.
+    TF_TelemarketingAtendimento& abreChamada(bool permiteSemFechar = false)
+    {
+        attendance::ContextoAtendimento c = contexto(1002);
+        c.idAtendimentoCallcenter = sales::registraAtendimento(conn(), 1002, 1, {}, c.inicioAtendimento, false);
+        atendimento = QString::number(c.idAtendimentoCallcenter, 'f', 0);
+        attendance::AcoesAtendimento acoes = acoesPresentes();
+        acoes.encerrar = [permiteSemFechar](TF_TelemarketingAtendimento& janela) {
+            return attendance::encerrarAtendimento(janela, {permiteSemFechar, 3});
+        };
+        return abre(c, QStringLiteral("Insert"), 0, acoes);
+    }
+
+    // Product 3 added with this quantity through "&Incluir Produto".
+    void incluiItem(TF_TelemarketingAtendimento& f, const char* quantidade)
+    {
+        ASSERT_TRUE(f.dm().cds(u"ConsultaPrecos").locate(QStringLiteral("SEQUENCIAL_PRODUTO"), 3));
+        seam.expect<TF_TelemarketingPedidoItem>(QStringLiteral("F_TelemarketingPedidoItem"),
+                                                [=](TF_TelemarketingPedidoItem* d) {
+                                                    QApplication::setActiveWindow(d);
+                                                    QApplication::processEvents();
+                                                    d->edtQuantidade->setFocus(Qt::TabFocusReason);
+                                                    QApplication::processEvents();
+                                                    if (auto* e = qobject_cast<QLineEdit*>(d->edtQuantidade))
+                                                        e->selectAll();
+                                                    QTest::keyClicks(d->edtQuantidade, QString::fromLatin1(quantidade));
+                                                    QTest::keyClick(d->edtQuantidade, Qt::Key_Return);
+                                                    QApplication::processEvents();
+                                                    click(d, QStringLiteral("B_Grava"));
+                                                });
+        click(&f, QStringLiteral("btnIncluirProduto"));
+        ASSERT_EQ(seam.pending(), 0);
+        pedido = QString::number(f.dm().CDS_Pedido().fieldByName(u"SEQUENCIAL_PEDIDO").asInteger());
+        ASSERT_EQ(scalar("SELECT count(*) FROM velno_ven.item_pedido WHERE sequencial_pedido = " + pedido), "1");
+        // The delivery typed in the header: two days after the issue, within
+        // the company's limit (posted by the closing with the header's edits).
+        tdb->adminExec("UPDATE velno_ven.parametros SET dias_maximo_entrega = 10 WHERE codigo_empresa = 1");
+        db::ClientDataSet& cab = f.dm().CDS_Pedido();
+        if (cab.state() == db::DataSetState::Browse)
+            cab.edit();
+        cab.fieldByName(u"DATA_ENTREGA").setValue(QDateTime(cab.fieldByName(u"DATA_EMISSAO").asDateTime().date().addDays(2), QTime(0, 0)));
+    }
+
+    static void escolhe(TF_TelemarketingFinalizar* d, int tipo)
+    {
+        for (int i = 0; i < d->DBLookupComboBox1->count(); ++i)
+            if (d->DBLookupComboBox1->itemData(i).toDouble() == tipo) {
+                d->DBLookupComboBox1->setCurrentIndex(i);
+                return;
+            }
+        ADD_FAILURE() << "tipo " << tipo << " not offered";
+    }
+    static QStringList tipos(TF_TelemarketingFinalizar* d)
+    {
+        QStringList l;
+        for (int i = 0; i < d->DBLookupComboBox1->count(); ++i)
+            l << d->DBLookupComboBox1->itemText(i);
+        return l;
+    }
+
+    QString doPedido(const char* colunas)
+    {
+        return scalar(QStringLiteral("SELECT concat_ws('|', %1) FROM velno_ven.pedido WHERE sequencial_pedido = %2")
+                          .arg(QString::fromLatin1(colunas), pedido));
+    }
+    QString ocorrencias()
+    {
+        return scalar("SELECT coalesce(string_agg(concat_ws('|', id_tipo_ocorrencia, coalesce(sequencial_pedido::text, '-'),"
+                      " cancelar_fechamento_ped), ';'), '') FROM velno_crm.historico_ocorrencia"
+                      " WHERE id_atendimento_callcenter = " + atendimento);
+    }
+    QString fimAtendimento()
+    {
+        return scalar("SELECT final_atendimento IS NOT NULL FROM velno_crm.atendimento_callcenter"
+                      " WHERE id_atendimento_callcenter = " + atendimento);
+    }
+
+    testsupport::ModalSeam seam;
+    QString atendimento, pedido;
+};
+
+} // namespace
+
+// A sale: the dialog opens as "Finalizar" with the sale types first; OK
+// closes the order, records the occurrence with it and the call's end.
+// A picture of the dialog is written to $VELNO_SHOTS_DIR when set.
+TEST_F(FinalizacaoJanelaTest, ASaleOccurrenceClosesTheOrderAndEndsTheCall)
+{
+    TF_TelemarketingAtendimento& f = abreChamada();
+    incluiItem(f, "4");
+    ASSERT_FALSE(pedido.isEmpty());
+
+    testsupport::ScriptedDialogs caixas; // any box fails the test
+    seam.expect<TF_TelemarketingFinalizar>(QStringLiteral("F_TelemarketingFinalizar"), [&](TF_TelemarketingFinalizar* d) {
+        EXPECT_EQ(d->parentWidget(), &f);
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Finalizar"));
+        EXPECT_EQ(d->sequencial_pedido, pedido.toDouble());
+        const QStringList t = tipos(d);
+        ASSERT_FALSE(t.isEmpty());
+        EXPECT_EQ(t.first(), QStringLiteral("VENDA REALIZADA"));
+        EXPECT_FALSE(t.contains(QStringLiteral("PEDIDO CANCELADO")));
+        EXPECT_EQ(d->DBLookupComboBox1->keyValue().toInt(), 1);
+        EXPECT_FALSE(d->pnlFinalizarVendaSemFecharPedido->isVisible()); // not allowed by the work list
+        d->Memo1->setPlainText(QStringLiteral("Pedido fechado por telefone"));
+        QApplication::processEvents();
+        const QString dir = qEnvironmentVariable("VELNO_SHOTS_DIR");
+        if (!dir.isEmpty())
+            EXPECT_TRUE(d->grab().save(QDir(dir).filePath(QStringLiteral("finalizar-ocorrencia.png"))));
+        click(d, QStringLiteral("B_OK"));
+    });
+    click(&f, QStringLiteral("B_Finalizar"));
+    EXPECT_EQ(seam.pending(), 0);
+
+    EXPECT_EQ(doPedido("coalesce(fechado, 0), situacao"), QStringLiteral("1|A"));
+    EXPECT_EQ(ocorrencias(), QStringLiteral("1|%1|0").arg(pedido));
+    EXPECT_EQ(fimAtendimento(), QStringLiteral("true"));
+    EXPECT_FALSE(f.isVisible());
+    EXPECT_FALSE(f.tmrTempo->isActive());
+    EXPECT_EQ(conn().transactionDepth(), 0);
+}
+
+// A non-sale type asks first: No keeps the dialog open with nothing
+// recorded; Yes cancels the order (motive 3) and records the occurrence
+// without it, with the call's end.
+TEST_F(FinalizacaoJanelaTest, ANonSaleOccurrenceCancelsTheOrderAfterTheQuestion)
+{
+    TF_TelemarketingAtendimento& f = abreChamada();
+    incluiItem(f, "4");
+    ASSERT_FALSE(pedido.isEmpty());
+
+    testsupport::ScriptedDialogs caixas;
+    seam.expect<TF_TelemarketingFinalizar>(QStringLiteral("F_TelemarketingFinalizar"), [&](TF_TelemarketingFinalizar* d) {
+        escolhe(d, 2);
+        caixas.expectText(fw::DialogKind::Question, sales::FinalizacaoPedido::mensagemNaoVenda(), QMessageBox::No);
+        click(d, QStringLiteral("B_OK"));
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(ocorrencias(), QString());
+        EXPECT_EQ(doPedido("coalesce(fechado, 0), situacao"), QStringLiteral("0|A"));
+
+        caixas.expectText(fw::DialogKind::Question, sales::FinalizacaoPedido::mensagemNaoVenda(), QMessageBox::Yes);
+        click(d, QStringLiteral("B_OK"));
+    });
+    click(&f, QStringLiteral("B_Finalizar"));
+    EXPECT_EQ(seam.pending(), 0);
+    EXPECT_EQ(caixas.pending(), 0);
+
+    EXPECT_EQ(doPedido("fechado, situacao, sequencial_motivo_cancelamento"), QStringLiteral("0|C|3"));
+    EXPECT_EQ(ocorrencias(), QStringLiteral("2|-|0"));
+    EXPECT_EQ(fimAtendimento(), QStringLiteral("true"));
+    EXPECT_FALSE(f.isVisible());
+}
+
+// Without items the question comes first; Yes opens the dialog in
+// registering mode (no order, no box), and its OK ends the call.
+TEST_F(FinalizacaoJanelaTest, WithoutItemsTheQuestionThenTheOccurrenceWithoutOrder)
+{
+    TF_TelemarketingAtendimento& f = abreChamada(true);
+    testsupport::ScriptedDialogs caixas;
+    caixas.expectText(fw::DialogKind::Question, sales::FinalizacaoPedido::mensagemSemItens(), QMessageBox::Yes);
+    seam.expect<TF_TelemarketingFinalizar>(QStringLiteral("F_TelemarketingFinalizar"), [&](TF_TelemarketingFinalizar* d) {
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Registrar Ocorrência"));
+        EXPECT_EQ(d->sequencial_pedido, 0.0);
+        EXPECT_FALSE(d->pnlFinalizarVendaSemFecharPedido->isVisible());
+        escolhe(d, 7);
+        click(d, QStringLiteral("B_OK"));
+    });
+    click(&f, QStringLiteral("B_Finalizar"));
+    EXPECT_EQ(seam.pending(), 0);
+    EXPECT_EQ(caixas.pending(), 0);
+    EXPECT_EQ(ocorrencias(), QStringLiteral("7|-|0"));
+    EXPECT_EQ(fimAtendimento(), QStringLiteral("true"));
+    EXPECT_FALSE(f.isVisible());
+}
