@@ -1613,6 +1613,9 @@ void TF_TelemarketingAtendimento::aplicaSelecao(const sales::atendimento::Result
     // The list's open handler filtered a reloaded list already; an unchanged
     // list keeps what it showed.
     mostraGradeProdutos(s.gradeVisivel(), s.textoPainel());
+    // The item grid's band columns and minimum prices follow the table.
+    colunasFaixa();
+    ItemPreenchePrecoMinimo();
 }
 
 void TF_TelemarketingAtendimento::mostraGradeProdutos(bool visivel, const QString& aviso)
