@@ -9,9 +9,11 @@
 #include "payment/CheckoutBusyCursor.h"
 #include "payment/CieloCheckout.h"
 #include "sales/CabecalhoPedido.h"
+#include "sales/ItemPedidoFluxo.h"
 #include "sales/RegistroOcorrencia.h"
 #include "sales/TDMTelemarketing.h"
 
+#include <QCheckBox>
 #include <QMessageBox>
 #include <QTabWidget>
 
@@ -58,6 +60,72 @@ QString operacaoLink(Op op, const QString& pedido, QString& json)
     payment::TCieloCheckout checkout;
     checkout.setEspera(payment::EsperaComCursor::instancia());
     return (checkout.*op)(pedido, json);
+}
+
+// The company's CORTE_AUTOMATICO_PEDIDO (0 when the company has no row).
+int corteAutomatico(db::Connection& c, int empresa)
+{
+    db::Query q(c, QStringLiteral("SELECT NVL(P.CORTE_AUTOMATICO_PEDIDO, 0) FROM VELNO_VEN.PARAMETROS P"
+                                  " WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA"));
+    q.setParam(QStringLiteral("CODIGO_EMPRESA"), empresa);
+    q.open();
+    return q.rowCount() ? q.value(0, 0).toInt() : 0;
+}
+
+QString mensagemQtdePrevista()
+{
+    return QStringLiteral("Atenção! O Total de itens do Pedido não atingiu a quantidade Prevista! Ajuste a Quantidade "
+                          "Prevista para realizar o Fechamento do Pedido!");
+}
+
+// The completion's checks over the window's datasets: the stock of every
+// item under the automatic cut, then the expected quantity of an order
+// negotiated as a whole.
+sales::VerificacaoPedido verificaPedido(TF_TelemarketingAtendimento& janela)
+{
+    sales::TDMTelemarketing& dm = janela.dm();
+    const db::ClientDataSet& pedido = dm.CDS_Pedido();
+    const qint64 seq = pedido.fieldByName(u"SEQUENCIAL_PEDIDO").asInteger();
+
+    if ((janela.vQtdeNegociadaPorItem || janela.vExibirQtdeNegociadaMixProduto) && janela.fluxoItens()
+        && corteAutomatico(janela.connection(), int(janela.contexto().codigoEmpresa)) > 0) {
+        const db::ClientDataSet& temp = dm.CDS_TempItemPedido();
+        const db::ClientDataSet& itens =
+            temp.isActive() && !temp.isEmpty() ? temp : dm.CDS_ItemPedidoEdicao();
+        if (itens.isActive()) {
+            const int cCodigo = itens.fieldIndex(u"CODIGO_PRODUTO"), cDescricao = itens.fieldIndex(u"DESCRICAO"),
+                      cProduto = itens.fieldIndex(u"SEQUENCIAL_PRODUTO"), cQtde = itens.fieldIndex(u"QTDE_UN");
+            if (cCodigo >= 0 && cDescricao >= 0 && cProduto >= 0 && cQtde >= 0)
+                for (int r = 0; r < itens.recordCount(); ++r) {
+                    const int id = itens.rowIdAt(r);
+                    const QString texto = itens.rowValue(id, cCodigo).toString() + QLatin1Char('-')
+                                          + itens.rowValue(id, cDescricao).toString();
+                    const QVariant qtde = itens.rowValue(id, cQtde);
+                    const db::Decimal q = qtde.userType() == qMetaTypeId<db::Decimal>()
+                                              ? qtde.value<db::Decimal>()
+                                              : db::Decimal::fromString(qtde.toString());
+                    if (janela.fluxoItens()->verificaDisponibilidade(texto, seq, itens.rowValue(id, cProduto).toLongLong(), q))
+                        continue;
+                    if (janela.ckbDistribuicaoRede && janela.ckbDistribuicaoRede->isChecked()) {
+                        fw::Dialogs::warning(kAviso, QStringLiteral("Pedido não possui saldo, para seguir desmarque a "
+                                                                    "opção \"Distribuição de Rede\"! "));
+                        return sales::VerificacaoPedido::Aborta;
+                    }
+                    return sales::VerificacaoPedido::Recusa;
+                }
+        }
+    }
+
+    const db::ClientDataSet* itens = dm.CDS_Item;
+    if (janela.vExibirQtdeNegociadaMixProduto && itens && itens->isActive() && !itens->isEmpty()
+        && itens->fieldIndex(u"TOTAL_QUANTIDADE_ITEM") >= 0) {
+        const db::Field& prevista = pedido.fieldByName(u"QUANTIDADE_PREVISTA");
+        if (!prevista.isNull() && prevista.asDecimal() > itens->fieldByName(u"TOTAL_QUANTIDADE_ITEM").asDecimal()) {
+            fw::Dialogs::warning(kAviso, mensagemQtdePrevista());
+            return sales::VerificacaoPedido::Aborta;
+        }
+    }
+    return sales::VerificacaoPedido::Segue;
 }
 
 } // namespace
@@ -132,6 +200,7 @@ sales::EfeitosFinalizacao efeitosFinalizacao(TF_TelemarketingAtendimento& janela
         }
         pedido.post();
     };
+    e.verificaPedido = [&janela] { return verificaPedido(janela); };
     e.excluiPedido = [&janela] {
         if (sales::CabecalhoPedido* cab = janela.cabecalhoPedido();
             cab && sales::CabecalhoPedido::pedidoGravado(janela.dm()))

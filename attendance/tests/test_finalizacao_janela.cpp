@@ -107,7 +107,7 @@ protected:
     QString ocorrencias()
     {
         return scalar("SELECT coalesce(string_agg(concat_ws('|', id_tipo_ocorrencia, coalesce(sequencial_pedido::text, '-'),"
-                      " cancelar_fechamento_ped), ';'), '') FROM velno_crm.historico_ocorrencia"
+                      " cancelar_fechamento_ped), ';' ORDER BY id_historico_ocorrencia), '') FROM velno_crm.historico_ocorrencia"
                       " WHERE id_atendimento_callcenter = " + atendimento);
     }
     QString fimAtendimento()
@@ -211,4 +211,63 @@ TEST_F(FinalizacaoJanelaTest, WithoutItemsTheQuestionThenTheOccurrenceWithoutOrd
     EXPECT_EQ(ocorrencias(), QStringLiteral("7|-|0"));
     EXPECT_EQ(fimAtendimento(), QStringLiteral("true"));
     EXPECT_FALSE(f.isVisible());
+}
+
+// Where the work list lets a sale end without closing its order, the box is
+// offered and the validation runs at the dialog's OK: its error asks whether
+// to cancel (No keeps the dialog, Yes cancels with the occurrence carrying
+// the order and the cancellation); ticked, no validation runs and the order
+// stays open. A picture of the dialog with the box is written to
+// $VELNO_SHOTS_DIR when set.
+TEST_F(FinalizacaoJanelaTest, WithoutClosingAllowedTheValidationErrorAsksAndTheBoxLeavesTheOrderOpen)
+{
+    for (const bool marcado : {false, true}) {
+        SCOPED_TRACE(marcado ? "box ticked" : "validation error");
+        TF_TelemarketingAtendimento& f = abreChamada(true);
+        incluiItem(f, "4");
+        ASSERT_FALSE(pedido.isEmpty());
+        // An item without price: the ERP's validation refuses the order.
+        tdb->adminExec("UPDATE velno_ven.item_pedido SET valor_unitario = 0 WHERE sequencial_pedido = " + pedido);
+        const QString erro = QStringLiteral("O produto 1003 - REFRIGERANTE COLA 2L do pedido %1 está sem quantidade ou sem preço.")
+                                 .arg(pedido);
+
+        testsupport::ScriptedDialogs caixas;
+        seam.expect<TF_TelemarketingFinalizar>(QStringLiteral("F_TelemarketingFinalizar"), [&](TF_TelemarketingFinalizar* d) {
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("Finalizar"));
+            EXPECT_TRUE(d->pnlFinalizarVendaSemFecharPedido->isVisible());
+            EXPECT_EQ(d->DBLookupComboBox1->keyValue().toInt(), 1);
+            if (marcado) {
+                d->ckbFinalizarVendaSemFecharPedido->setChecked(true);
+                QApplication::processEvents();
+                const QString dir = qEnvironmentVariable("VELNO_SHOTS_DIR");
+                if (!dir.isEmpty())
+                    EXPECT_TRUE(d->grab().save(QDir(dir).filePath(QStringLiteral("finalizar-sem-fechar.png"))));
+                click(d, QStringLiteral("B_OK"));
+                return;
+            }
+            const QString pergunta = sales::FinalizacaoPedido::mensagemErroValidacao(erro, pedido.toLongLong());
+            caixas.expectText(fw::DialogKind::Question, pergunta, QMessageBox::No);
+            click(d, QStringLiteral("B_OK"));
+            EXPECT_TRUE(d->isVisible());
+            EXPECT_EQ(ocorrencias(), QString());
+            // The validation ran once: the second OK asks again without running it.
+            caixas.expectText(fw::DialogKind::Question, pergunta, QMessageBox::Yes);
+            click(d, QStringLiteral("B_OK"));
+            EXPECT_TRUE(d->ConfirmaFechamentoPedido);
+        });
+        click(&f, QStringLiteral("B_Finalizar"));
+        EXPECT_EQ(seam.pending(), 0);
+        EXPECT_EQ(caixas.pending(), 0);
+        if (marcado) {
+            EXPECT_EQ(doPedido("coalesce(fechado, 0), situacao"), QStringLiteral("0|A"));
+            EXPECT_EQ(ocorrencias(), QStringLiteral("1|%1|0").arg(pedido));
+        } else {
+            EXPECT_EQ(doPedido("coalesce(fechado, 0), situacao, sequencial_motivo_cancelamento"), QStringLiteral("0|C|3"));
+            // The stand-in records the cancellation type's occurrence beside the sale's.
+            EXPECT_EQ(ocorrencias(), QStringLiteral("1|%1|1;3|%1|1").arg(pedido));
+        }
+        EXPECT_EQ(fimAtendimento(), QStringLiteral("true"));
+        EXPECT_FALSE(f.isVisible());
+        w.reset();
+    }
 }
