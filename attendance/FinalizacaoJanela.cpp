@@ -78,9 +78,51 @@ QString mensagemQtdePrevista()
                           "Prevista para realizar o Fechamento do Pedido!");
 }
 
+// The customer's limit per order: LIMITE_PEDIDO of the customer's credit
+// row, or of the head office's when the customer's is 0; enforced only when
+// the order's category blocks by limit, the customer is blocked by limit and
+// the charge type is no card. Compared with the items' VALOR_TOTAL_PEDIDO.
+bool limiteUltrapassado(TF_TelemarketingAtendimento& janela)
+{
+    sales::TDMTelemarketing& dm = janela.dm();
+    const db::ClientDataSet* itens = dm.CDS_Item;
+    if (!itens || !itens->isActive() || itens->isEmpty() || itens->fieldIndex(u"VALOR_TOTAL_PEDIDO") < 0)
+        return false;
+    auto limiteDe = [&dm](QStringView nome) {
+        if (!dm.temChain(QStringLiteral("Q_%1").arg(nome)))
+            return db::Decimal();
+        const db::ClientDataSet& c = dm.cds(nome);
+        if (!c.isActive() || c.isEmpty() || c.fieldIndex(u"LIMITE_PEDIDO") < 0)
+            return db::Decimal();
+        return c.fieldByName(u"LIMITE_PEDIDO").asDecimal();
+    };
+    db::Decimal limite = limiteDe(u"Credito_Cliente");
+    if (limite == db::Decimal())
+        limite = limiteDe(u"Credito_Rede");
+    const db::Decimal total = itens->fieldByName(u"VALOR_TOTAL_PEDIDO").asDecimal();
+    if (!(limite > db::Decimal()) || !(total > limite))
+        return false;
+
+    const db::ClientDataSet& pedido = dm.CDS_Pedido();
+    db::Query q(janela.connection(),
+                QStringLiteral("SELECT NVL((SELECT CP.BLOQUEIO_POR_LIMITE FROM VELNO_VEN.CATEGORIA_PEDIDO CP\n"
+                               "             WHERE CP.SEQUENCIAL_CATEGORIA_PEDIDO = :SEQUENCIAL_CATEGORIA_PEDIDO), 0) AS BLOQUEIO_POR_LIMITE,\n"
+                               "       NVL((SELECT C.BLOQUEIO_LIMITE FROM VELNO_FIN.CLIENTE C\n"
+                               "             WHERE C.CODIGO_CLIENTE = :CODIGO_CLIENTE), 0) AS BLOQUEIO_LIMITE,\n"
+                               "       (SELECT E.TIPO FROM VELNO_FIN.ESPECIE_COBRANCA E\n"
+                               "         WHERE E.ID_ESPECIE_COBRANCA = :ID_ESPECIE_COBRANCA) AS TIPO"));
+    q.setParam(QStringLiteral("SEQUENCIAL_CATEGORIA_PEDIDO"), pedido.fieldByName(u"SEQUENCIAL_CATEGORIA_PEDIDO").value());
+    q.setParam(QStringLiteral("CODIGO_CLIENTE"), pedido.fieldByName(u"CODIGO_CLIENTE").value());
+    q.setParam(QStringLiteral("ID_ESPECIE_COBRANCA"), pedido.fieldByName(u"ID_ESPECIE_COBRANCA").value());
+    q.open();
+    return q.value(0, QStringLiteral("BLOQUEIO_POR_LIMITE")).toInt() == 1
+           && q.value(0, QStringLiteral("BLOQUEIO_LIMITE")).toInt() == 1
+           && q.value(0, QStringLiteral("TIPO")).toString().trimmed() != QLatin1String("CT");
+}
+
 // The completion's checks over the window's datasets: the stock of every
-// item under the automatic cut, then the expected quantity of an order
-// negotiated as a whole.
+// item under the automatic cut, the expected quantity of an order
+// negotiated as a whole, the customer's limit per order.
 sales::VerificacaoPedido verificaPedido(TF_TelemarketingAtendimento& janela)
 {
     sales::TDMTelemarketing& dm = janela.dm();
@@ -124,6 +166,10 @@ sales::VerificacaoPedido verificaPedido(TF_TelemarketingAtendimento& janela)
             fw::Dialogs::warning(kAviso, mensagemQtdePrevista());
             return sales::VerificacaoPedido::Aborta;
         }
+    }
+    if (limiteUltrapassado(janela)) {
+        fw::Dialogs::warning(kAviso, QStringLiteral("Valor do Pedido Ultrapassou o limite por Pedido do Cliente !"));
+        return sales::VerificacaoPedido::Aborta;
     }
     return sales::VerificacaoPedido::Segue;
 }

@@ -9,6 +9,7 @@
 #include "attendance/FinalizacaoJanela.h"
 #include "attendance/TF_TelemarketingFinalizar.h"
 #include "attendance/TF_TelemarketingPedidoItem.h"
+#include "sales/DMChain.h"
 #include "sales/FinalizacaoPedido.h"
 #include "sales/RegistroOcorrencia.h"
 #include "testsupport/ModalSeam.h"
@@ -270,4 +271,31 @@ TEST_F(FinalizacaoJanelaTest, WithoutClosingAllowedTheValidationErrorAsksAndTheB
         EXPECT_FALSE(f.isVisible());
         w.reset();
     }
+}
+
+// An order above the customer's limit per order, where the category and the
+// customer block by limit: the warning box, then nothing further; the order
+// stays open, nothing is recorded and the call goes on.
+TEST_F(FinalizacaoJanelaTest, AnOrderAboveTheCustomersLimitIsRefusedWithTheWarningOnly)
+{
+    TF_TelemarketingAtendimento& f = abreChamada();
+    incluiItem(f, "4"); // 4 x 9,25 = 37,00
+    ASSERT_FALSE(pedido.isEmpty());
+    // The limit lowered once the item is in (the item's own check passed).
+    tdb->adminExec("UPDATE velno_fin.cliente SET limite_pedido = 10, bloqueio_limite = 1 WHERE codigo_cliente = 1002;"
+                   "UPDATE velno_ven.categoria_pedido SET bloqueio_por_limite = 1");
+    // The customer's credit row read again, as the header reads it.
+    f.dm().chain(u"Q_Credito_Cliente").reopen({{QStringLiteral("CODIGO_CLIENTE"), 1002},
+                                                {QStringLiteral("SEQUENCIAL_PEDIDO"), pedido.toDouble()},
+                                                {QStringLiteral("CODIGO_EMPRESA"), 1}});
+
+    testsupport::ScriptedDialogs caixas;
+    caixas.expect(fw::DialogKind::Warning, QStringLiteral(".:Aviso:."),
+                  QStringLiteral("Valor do Pedido Ultrapassou o limite por Pedido do Cliente !"));
+    click(&f, QStringLiteral("B_Finalizar"));
+    EXPECT_EQ(caixas.pending(), 0);
+    EXPECT_EQ(doPedido("coalesce(fechado, 0), situacao"), QStringLiteral("0|A"));
+    EXPECT_EQ(ocorrencias(), QString());
+    EXPECT_EQ(fimAtendimento(), QStringLiteral("false"));
+    EXPECT_TRUE(f.isVisible());
 }
