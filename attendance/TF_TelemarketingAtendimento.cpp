@@ -1,6 +1,7 @@
 #include "attendance/TF_TelemarketingAtendimento.h"
 
 #include "attendance/DBText.h"
+#include "attendance/PainelDistribuicaoRede.h"
 #include "attendance/PainelListaProdutos.h"
 #include "attendance/PainelPerfilCliente.h"
 #include "attendance/TF_TelemarketingFinalizar.h"
@@ -325,6 +326,9 @@ TF_TelemarketingAtendimento::~TF_TelemarketingAtendimento()
     m_dm->eventosJanela.CDS_PedidoAfterInsert = nullptr;
     m_dm->eventosJanela.CDS_PedidoBeforePost = nullptr;
     m_dm->eventosJanela.CDS_TempItemPedidoAfterPost = nullptr;
+    // The panel gives the data module its row check back while both live.
+    delete painelDistribuicaoRede;
+    painelDistribuicaoRede = nullptr;
     m_cabecalho.reset();
     m_selecao.reset();
     // The views let go of the datasets before the data module frees them.
@@ -838,9 +842,7 @@ QWidget* TF_TelemarketingAtendimento::criaAbaResumo()
     // The box is the order's DISTRIBUICAO_REDE (the distribution itself is
     // the "Distribuição Rede" tab's).
     connect(ckbDistribuicaoRede, &QCheckBox::toggled, this, fw::guarded([this](bool marcado) {
-                db::ClientDataSet& p = m_dm->CDS_Pedido();
-                if (p.state() == db::DataSetState::Edit || p.state() == db::DataSetState::Insert)
-                    p.fieldByName(u"DISTRIBUICAO_REDE").setValue(marcado ? 1 : 0);
+                ckbDistribuicaoRedeClick(marcado);
             }));
     pgcResumo = new QTabWidget(page);
     pgcResumo->setObjectName(QStringLiteral("pgcResumo"));
@@ -894,6 +896,24 @@ QWidget* TF_TelemarketingAtendimento::criaAbaResumo()
     pgcResumo->addTab(produtos, QStringLiteral("&Produtos"));
     auto* distribuicao = new QWidget;
     distribuicao->setObjectName(QStringLiteral("tabDistribuicaoRede"));
+    auto* ddv = new QVBoxLayout(distribuicao);
+    ddv->setContentsMargins(2, 2, 2, 2);
+    painelDistribuicaoRede = new PainelDistribuicaoRede(*m_dm, distribuicao);
+    ddv->addWidget(painelDistribuicaoRede);
+    // "Destinos" writes the header first: the stores go into rows of the
+    // order's items, and an item added later reads DISTRIBUICAO_REDE from
+    // the database.
+    painelDistribuicaoRede->antesDosDestinos = [this] {
+        db::ClientDataSet& p = m_dm->CDS_Pedido();
+        if (p.state() != db::DataSetState::Edit && p.state() != db::DataSetState::Insert)
+            return;
+        if (m_cabecalho && !m_cabecalho->pedidoGravado()) {
+            gravaCabecalhoPedido();
+            return;
+        }
+        p.post();
+        p.edit();
+    };
     pgcResumo->addTab(distribuicao, QStringLiteral("Distribuição Rede"));
     auto* remessa = new QWidget;
     remessa->setObjectName(QStringLiteral("tabRemessaContaOrdem"));
@@ -925,6 +945,11 @@ QWidget* TF_TelemarketingAtendimento::criaAbaResumo()
     pgcResumo->addTab(obs, QStringLiteral("Observações"));
     pgcResumo->setTabVisible(1, false);
     pgcResumo->setTabVisible(2, false);
+    // The distribution tab shows the order as it is now.
+    connect(pgcResumo, &QTabWidget::currentChanged, this, fw::guarded([this](int aba) {
+                if (m_aberto && aba == 1)
+                    atualizaDistribuicao();
+            }));
     meio->addWidget(pgcResumo, 1);
     h->addLayout(meio, 6);
 
@@ -1120,7 +1145,7 @@ void TF_TelemarketingAtendimento::abre()
     // The chain distribution of an order that has one.
     const bool distribuicao = numeroDe(m_dm->CDS_Pedido(), u"DISTRIBUICAO_REDE") == 1;
     MarcaCheckBoxSemEvento(distribuicao, ckbDistribuicaoRede);
-    pgcResumo->setTabVisible(1, distribuicao);
+    pgcResumo->setTabVisible(1, distribuicaoAtiva());
     refreshTexts(this);
     mostraEdicoesDePedido();
     m_aberto = true;
@@ -1828,6 +1853,63 @@ void TF_TelemarketingAtendimento::itensAlterados()
     atualizaLimiteCredito();
     refreshTexts(this);
     grdItensResumo->setDataSet(m_dm->CDS_Item);
+    atualizaDistribuicao();
+}
+
+// ---------------------------------------------------------------- chain distribution
+
+bool TF_TelemarketingAtendimento::distribuicaoAtiva() const
+{
+    return ckbDistribuicaoRede->isEnabled() && ckbDistribuicaoRede->isChecked();
+}
+
+void TF_TelemarketingAtendimento::ckbDistribuicaoRedeClick(bool marcado)
+{
+    if (!ckbDistribuicaoRede->isEnabled())
+        return;
+    db::ClientDataSet& p = m_dm->CDS_Pedido();
+    if (p.state() == db::DataSetState::Edit || p.state() == db::DataSetState::Insert)
+        p.fieldByName(u"DISTRIBUICAO_REDE").setValue(marcado ? 1 : 0);
+    pgcResumo->setTabVisible(1, marcado);
+    if (marcado) {
+        atualizaDistribuicao();
+    } else {
+        // The rows stay in the table; only the list closes.
+        db::ClientDataSet& lista = m_dm->cds(u"ItemDistribuicaoRede");
+        if (lista.isActive())
+            lista.close();
+    }
+}
+
+void TF_TelemarketingAtendimento::atualizaDistribuicao()
+{
+    if (!painelDistribuicaoRede || !distribuicaoAtiva())
+        return;
+    db::ClientDataSet& lista = m_dm->cds(u"ItemDistribuicaoRede");
+    // A cell being typed goes in before the list is read again.
+    if (lista.state() == db::DataSetState::Edit)
+        lista.post();
+    painelDistribuicaoRede->setPedido(qint64(numeroDe(m_dm->CDS_Pedido(), u"SEQUENCIAL_PEDIDO")));
+    painelDistribuicaoRede->montarGridDistribuicaoRede();
+}
+
+void TF_TelemarketingAtendimento::incluiItemDistribuicao(qint64 sequencialItemPedido)
+{
+    if (sequencialItemPedido <= 0 || !distribuicaoAtiva())
+        return;
+    if (sales::DistribuicaoRede::colunasLojas(m_dm->cds(u"ItemDistribuicaoRede")).isEmpty())
+        return; // no store chosen yet: nothing to give the item
+    // The item flow has committed the item in its own transaction and
+    // offers none to join: the row is one statement of its own after it.
+    // Should it fail, the item stays stored and the grid's rebuild right
+    // after (inserePedidoDistribuicao) completes the missing row, or shows
+    // the error.
+    try {
+        sales::DistribuicaoRede(m_conn).incluiItem(sequencialItemPedido);
+    } catch (const std::exception& e) {
+        qCWarning(lcAtendimento) << "distribution row of item" << sequencialItemPedido
+                                 << "not written after the item was stored:" << e.what();
+    }
 }
 
 void TF_TelemarketingAtendimento::cancelaEdicoesItem()
@@ -1994,7 +2076,7 @@ void TF_TelemarketingAtendimento::editarItem(bool novo)
 
     if (dlg->gravar) {
         m_fluxo->campanhaCabecalho = campanhaSelecionada();
-        m_fluxo->gravaItem(lista);
+        incluiItemDistribuicao(m_fluxo->gravaItem(lista));
     } else if (!tinhaQuantidade && lista.isActive() && lista.currentRow() >= 0) {
         // Not saved: a product that had no quantity keeps no proposed price.
         if (lista.state() != db::DataSetState::Edit)

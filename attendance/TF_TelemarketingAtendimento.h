@@ -48,6 +48,7 @@ class DadosItemBanco;
 }
 } // namespace sales
 
+class PainelDistribuicaoRede;
 class TF_TelemarketingAtendimento;
 
 namespace attendance {
@@ -260,6 +261,8 @@ public:
     fw::DBEdit* edtClienteRemessa;               // CODIGO_CLIENTE_REMESSA
     fw::DBEdit* edtObservacaoNotaRemessa;        // OBSERVACAO_NOTA_REMESSA
     QCheckBox* ckbDistribuicaoRede;
+    // The "Distribuição Rede" tab's button and grid, over the current order.
+    PainelDistribuicaoRede* painelDistribuicaoRede = nullptr;
     QCheckBox* ckbEnderecoPrincipal;
     QCheckBox* ckbOutroEndereco;
     fw::DBLookupComboBox* DBLookupComboBox2;     // delivery place
@@ -342,6 +345,16 @@ private:
     void precoPadrao(db::ClientDataSet& lista);
     void itensAlterados();
     void cancelaEdicoesItem();
+    // ckbDistribuicaoRedeClick: the header's DISTRIBUICAO_REDE, the tab and
+    // its grid follow the box.
+    void ckbDistribuicaoRedeClick(bool marcado);
+    // The box counts only for a customer of a chain (the box enabled).
+    bool distribuicaoAtiva() const;
+    // The tab's grid built again for the header's order, when it shows.
+    void atualizaDistribuicao();
+    // A stored item of a distributed order that has stores gets its
+    // distribution row with the order's stores.
+    void incluiItemDistribuicao(qint64 sequencialItemPedido);
     qint64 campanhaSelecionada() const;
     void colunasFaixa();
     fw::CellColors coresItem(int linha, int coluna) const;
