@@ -9,6 +9,7 @@
 #include "framework/vnPesquisa.h"
 
 #include <QFocusEvent>
+#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,6 +19,8 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <exception>
 
 using namespace sales::pedido_item;
 
@@ -236,6 +239,25 @@ TF_TelemarketingPedidoItem::TF_TelemarketingPedidoItem(QWidget* parent) : TCF_De
     g->addWidget(lblObservacoes, 5, 0, Qt::AlignTop);
     g->addWidget(dbmObservacoes, 5, 1, 1, 3);
 
+    // Read-only: what the agent tells a customer who asks why the price is what it is.
+    pnlExplicacaoPreco = new QFrame(ca);
+    pnlExplicacaoPreco->setObjectName(QStringLiteral("pnlExplicacaoPreco"));
+    pnlExplicacaoPreco->setFrameShape(QFrame::StyledPanel);
+    auto* vExplicacao = new QVBoxLayout(pnlExplicacaoPreco);
+    vExplicacao->setContentsMargins(6, 3, 6, 3);
+    vExplicacao->setSpacing(1);
+    auto linhaExplicacao = [this, vExplicacao](const QString& nome) {
+        auto* l = new QLabel(pnlExplicacaoPreco);
+        l->setObjectName(nome);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        vExplicacao->addWidget(l);
+        return l;
+    };
+    lblPrecoMinimo = linhaExplicacao(QStringLiteral("lblPrecoMinimo"));
+    lblPrecoMaximo = linhaExplicacao(QStringLiteral("lblPrecoMaximo"));
+    lblCreditoAposItem = linhaExplicacao(QStringLiteral("lblCreditoAposItem"));
+    g->addWidget(pnlExplicacaoPreco, 6, 1, 1, 3);
+
     // Keyboard order: code, unit, quantity, price, note.
     setTabOrder(edtCodigoProduto, rbUnidade);
     setTabOrder(rbUnidade, rbQuilos);
@@ -382,6 +404,31 @@ void TF_TelemarketingPedidoItem::mostraRecalculo(const Recalculo& r)
     lblValorPesoMedio->setVisible(r.mostraPeso);
     lblValorPesoMedio->setText(r.pesoEstimado ? fw::DisplayMask(QStringLiteral("#,##0.000")).format(*r.pesoEstimado)
                                               : QString());
+    mostraExplicacaoPreco();
+}
+
+void TF_TelemarketingPedidoItem::mostraExplicacaoPreco()
+{
+    if (!m_regras)
+        return;
+    sales::pedido_item::ExplicacaoPreco e;
+    try {
+        e = m_regras->explicaPreco();
+    } catch (const std::exception& ex) {
+        // The panel only informs: the item's checks on saving still ask and report.
+        qWarning("Item: price explanation not available: %s", ex.what());
+        const QString indisponivel = QStringLiteral("indisponível");
+        e.textoMinimo = QStringLiteral("Preço mínimo: %1").arg(indisponivel);
+        e.textoMaximo = QStringLiteral("Preço máximo: %1").arg(indisponivel);
+        e.textoCredito = QStringLiteral("Crédito disponível após o item: %1").arg(indisponivel);
+    }
+    lblPrecoMinimo->setText(e.textoMinimo);
+    lblPrecoMaximo->setText(e.textoMaximo);
+    lblCreditoAposItem->setText(e.textoCredito);
+    // A negative headroom is the credit refusal the item will meet on saving.
+    lblCreditoAposItem->setStyleSheet(e.folgaCredito && e.folgaCredito->isNegative()
+                                          ? QStringLiteral("color: #b00000;")
+                                          : QString());
 }
 
 void TF_TelemarketingPedidoItem::mostraEstoque()

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <memory>
 
+class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -103,6 +104,11 @@ public:
     QLabel* lblValorQtdePeso;
     QLabel* lblObservacoes;
     attendance::DBMemo* dbmObservacoes;
+    // Why the price is what it is: floor, ceiling and credit left after the item.
+    QFrame* pnlExplicacaoPreco;
+    QLabel* lblPrecoMinimo;
+    QLabel* lblPrecoMaximo;
+    QLabel* lblCreditoAposItem;
 
 public slots:
     void done(int result) override;
@@ -126,6 +132,7 @@ private:
     void mostraRecalculo(const sales::pedido_item::Recalculo& r);
     void mostraUnidade(sales::pedido_item::Unidade unidade);
     void mostraEstoque();
+    void mostraExplicacaoPreco();
     void mostraCodigoEditavel(bool editavel);
     void mostraPrecoEditavel(bool editavel);
     void focaCodigo();

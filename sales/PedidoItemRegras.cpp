@@ -296,12 +296,11 @@ Recalculo PedidoItemRegras::recalcula()
     return r;
 }
 
-db::Decimal PedidoItemRegras::calculaPrecoMinimo()
+std::optional<PedidoItemRegras::PrecosLimites> PedidoItemRegras::precosLimites()
 {
-    recalcula();
     const qint64 seq = sequencialProduto();
     if (seq <= 0)
-        return FValorUnitarioMinimo = db::Decimal();
+        return std::nullopt;
     const ProdutoItem& p = produtoAtual();
     ItemPrecoEntrada item;
     item.seqProduto = seq;
@@ -319,15 +318,99 @@ db::Decimal PedidoItemRegras::calculaPrecoMinimo()
         item.totalQuantidadeItem = decimalDeValor(f->value());
     const CondicaoVista vista = m_precos.condicaoVista(m_ctx.cabecalho.seqTabelaPreco);
     const PriceContext c = contexto_preco::validacao(m_ctx.cabecalho, item, m_ctx.estado, m_ctx.itens, vista);
-    const PrecosItem precos = m_precos.precos(c);
-    const LimitesPreco limites =
-        ValidacaoPrecoItem::limites(precos, m_ctx.regras, m_ctx.condicaoDescontoAcrescer,
-                                    m_ctx.cabecalho.idCampanhaFifo, item.idCampanhaFifo,
-                                    c.seqCondicaoPagamento != m_ctx.cabecalho.seqCondicaoPagamento);
-    const db::Decimal minimo = ValidacaoPrecoItem::precoMinimoDialogo(precos, limites);
+    if (m_ultimoContexto && *m_ultimoContexto == c)
+        return m_ultimosPrecos;
+    PrecosLimites r;
+    r.precos = m_precos.precos(c);
+    r.limites = ValidacaoPrecoItem::limites(r.precos, m_ctx.regras, m_ctx.condicaoDescontoAcrescer,
+                                            m_ctx.cabecalho.idCampanhaFifo, item.idCampanhaFifo,
+                                            c.seqCondicaoPagamento != m_ctx.cabecalho.seqCondicaoPagamento);
+    m_ultimoContexto = c;
+    m_ultimosPrecos = r;
+    return r;
+}
+
+db::Decimal PedidoItemRegras::calculaPrecoMinimo()
+{
+    recalcula();
+    const qint64 seq = sequencialProduto();
+    const std::optional<PrecosLimites> pl = precosLimites();
+    if (!pl)
+        return FValorUnitarioMinimo = db::Decimal();
+    const db::Decimal minimo = ValidacaoPrecoItem::precoMinimoDialogo(pl->precos, pl->limites);
     m_dados.gravaPrecoMinimo(minimo, seq);
     FValorUnitarioMinimo = minimo;
     return minimo;
+}
+
+QString textoOrigem(OrigemLimite origem)
+{
+    switch (origem) {
+    case OrigemLimite::Tabela: return QStringLiteral("tabela");
+    case OrigemLimite::Faixa: return QStringLiteral("faixa de quantidade");
+    case OrigemLimite::Condicao: return QStringLiteral("condição à vista");
+    case OrigemLimite::Acordo: return QStringLiteral("acordo comercial");
+    case OrigemLimite::Promocao: return QStringLiteral("promoção");
+    case OrigemLimite::Campanha: return QStringLiteral("campanha FIFO");
+    case OrigemLimite::Liberado: return QStringLiteral("preço liberado");
+    }
+    return {};
+}
+
+QString moeda2(const db::Decimal& v)
+{
+    const QString texto = v.abs().roundedTo(2).rescaled(2).toString();
+    const qsizetype ponto = texto.indexOf(QLatin1Char('.'));
+    const QString inteiro = texto.left(ponto);
+    QString agrupado;
+    for (qsizetype i = 0; i < inteiro.size(); ++i) {
+        if (i > 0 && (inteiro.size() - i) % 3 == 0)
+            agrupado += QLatin1Char('.');
+        agrupado += inteiro[i];
+    }
+    const bool negativo = v.roundedTo(2).isNegative();
+    return (negativo ? QStringLiteral("-R$ ") : QStringLiteral("R$ ")) + agrupado + QLatin1Char(',') +
+           texto.mid(ponto + 1);
+}
+
+ExplicacaoPreco PedidoItemRegras::explicaPreco()
+{
+    ExplicacaoPreco e;
+    const QString nada = QStringLiteral("\u2014");
+    // Why there is no floor or ceiling, when there is none.
+    auto semLimite = [&e](const QString& padrao) {
+        if (e.regime == RegimePreco::AbaixoTabela)
+            return QStringLiteral("venda abaixo da tabela");
+        if (e.regime == RegimePreco::SemRegraTabela)
+            return QStringLiteral("sem regras de tabela");
+        if (e.isentoPorCampanha)
+            return QStringLiteral("campanha FIFO do pedido");
+        return padrao;
+    };
+    if (const std::optional<PrecosLimites> pl = temLinha() ? precosLimites() : std::nullopt) {
+        e.regime = pl->limites.regime;
+        e.isentoPorCampanha = pl->limites.isentoPorCampanha;
+        e.piso = pl->limites.pisoPara(valorUnitario());
+        e.teto = pl->limites.teto;
+        e.origemTeto = pl->limites.origemTeto;
+        e.textoMinimo = e.piso ? QStringLiteral("Preço mínimo: %1 (%2)")
+                                     .arg(ValidacaoPrecoItem::numero4(e.piso->valor), textoOrigem(e.piso->origem))
+                               : QStringLiteral("Preço mínimo: %1 (%2)").arg(nada, semLimite(QStringLiteral("sem mínimo")));
+        e.textoMaximo = e.teto ? QStringLiteral("Preço máximo: %1 (%2)")
+                                     .arg(ValidacaoPrecoItem::numero4(*e.teto), textoOrigem(e.origemTeto))
+                               : QStringLiteral("Preço máximo: %1 (%2)").arg(nada, semLimite(QStringLiteral("sem máximo")));
+    } else {
+        e.textoMinimo = QStringLiteral("Preço mínimo: %1").arg(nada);
+        e.textoMaximo = QStringLiteral("Preço máximo: %1").arg(nada);
+    }
+    std::optional<db::Decimal> antes;
+    if (m_efeitos.creditoAntesDoItem)
+        antes = m_efeitos.creditoAntesDoItem();
+    if (antes && temLinha())
+        e.folgaCredito = *antes - decimalDeValor(campo(m_campos.valorTotal).value());
+    e.textoCredito = QStringLiteral("Crédito disponível após o item: %1")
+                         .arg(e.folgaCredito ? moeda2(*e.folgaCredito) : nada);
+    return e;
 }
 
 Abertura PedidoItemRegras::abre()

@@ -144,6 +144,12 @@ struct EfeitosItem {
     // The dialog closed: the call window refreshes the minimum prices of the
     // order items.
     std::function<void()> aoFechar;
+    // The customer's credit left for this item: the credit available less the
+    // order's other items (the value the validation checks the item
+    // against); nullopt when the credit is not checked for the order (card
+    // charge, or neither the customer nor the category blocks by limit).
+    // Without it the dialog shows no credit figure.
+    std::function<std::optional<db::Decimal>()> creditoAntesDoItem;
 };
 
 // After a recalculation: the figures the dialog shows beside the row.
@@ -153,6 +159,29 @@ struct Recalculo {
     std::optional<db::Decimal> pesoEstimado;   // the line's estimated weight
     db::Decimal valorTotal;                    // what VALOR_TOTAL now holds (stored as is)
 };
+
+// Why the item's price is what it is, as the dialog shows it: the floor the
+// current price is held to and what set it, the ceiling and what set it,
+// and the credit left once the item is in the order. The same limits the
+// validation enforces (ValidacaoPrecoItem::limites over the validation's
+// context).
+struct ExplicacaoPreco {
+    RegimePreco regime = RegimePreco::Tabela;
+    bool isentoPorCampanha = false;
+    std::optional<PisoPreco> piso;           // nullopt: no floor holds for the price
+    std::optional<db::Decimal> teto;         // nullopt: no ceiling
+    OrigemLimite origemTeto = OrigemLimite::Tabela;
+    std::optional<db::Decimal> folgaCredito; // nullopt: credit not checked / not known
+    // "Preço mínimo: 39,5000 (faixa de quantidade)", "Preço máximo: — (sem máximo)",
+    // "Crédito disponível após o item: R$ 1.234,56".
+    QString textoMinimo;
+    QString textoMaximo;
+    QString textoCredito;
+};
+// What set a floor or a ceiling, in the agent's words ("tabela", "faixa de quantidade", ...).
+QString textoOrigem(OrigemLimite origem);
+// Currency with two decimals, halves away from zero: "R$ 1.234,56", "-R$ 0,50".
+QString moeda2(const db::Decimal& v);
 
 // Where a refused confirmation puts the focus.
 enum class Foco { Nenhum, Codigo, Quantidade, ValorUnitario };
@@ -210,6 +239,11 @@ public:
     // the rules hold), stores it in the call's temporary item of the product
     // and returns it.
     db::Decimal calculaPrecoMinimo();
+
+    // ---- the "why this price" panel: the current row's floor, ceiling and
+    // credit left. Writes nothing; asks the price function only when the
+    // row's price context changed since the last question.
+    ExplicacaoPreco explicaPreco();
 
     // ---- quantity: entering keeps the quantity; leaving proposes the
     // minimum price when there was no price or the quantity changed (outside
@@ -275,6 +309,15 @@ private:
     int linhaDoCodigo(const db::Decimal& codigo) const;
     const ProdutoItem& produtoAtual();
     qint64 campanhaDaLinha() const;
+    // The row's prices and limits over the validation's context (nullopt:
+    // no product); the last answer is kept for an unchanged context.
+    struct PrecosLimites {
+        PrecosItem precos;
+        LimitesPreco limites;
+    };
+    std::optional<PrecosLimites> precosLimites();
+    std::optional<PriceContext> m_ultimoContexto;
+    PrecosLimites m_ultimosPrecos;
 
     db::ClientDataSet& m_lista;
     CamposItem m_campos;

@@ -63,6 +63,7 @@ sales::PrecosItem minimo(const char* m)
     sales::PrecosItem p;
     p.vendaLiberada = 1;
     p.precoMinimo = d(m);
+    p.precoMinimoTabela = d(m); // one band: the quantity's minimum is band 1's
     p.precoTabela = d(m);
     return p;
 }
@@ -348,6 +349,50 @@ TEST_F(ItemDialog, AgreementLocksThePrice)
     });
 }
 
+// The "why this price" panel follows the line: the floor and what set it
+// (here the quantity's band once the quantity reaches it), the ceiling, and
+// the credit the call says is left less the line's total, in red once the
+// item would exceed it.
+TEST_F(ItemDialog, PricePanelFollowsTheQuantityAndThePrice)
+{
+    dep.contexto.regras = sales::RegrasVenda{false, true};
+    dep.efeitos.creditoAntesDoItem = [] { return std::optional<Decimal>(d("100")); };
+    sales::PrecosItem p = minimo("2.1000");
+    p.precoMaximo = d("3");
+    precos.define(1, 20, p);
+    abre(1020, [&](TF_TelemarketingPedidoItem* w) {
+        digita(w->edtQuantidade, QStringLiteral("24"));
+        EXPECT_EQ(w->lblPrecoMinimo->text(), QStringLiteral("Preço mínimo: 2,1000 (tabela)"));
+        EXPECT_EQ(w->lblPrecoMaximo->text(), QStringLiteral("Preço máximo: 3,0000 (tabela)"));
+        EXPECT_EQ(w->lblCreditoAposItem->text(), QStringLiteral("Crédito disponível após o item: R$ 49,60"));
+        EXPECT_TRUE(w->lblCreditoAposItem->styleSheet().isEmpty());
+
+        // 120 units reach a band with a lower minimum.
+        p.precoMinimo = d("1.95");
+        precos.define(1, 20, p);
+        digita(w->edtQuantidade, QStringLiteral("120"));
+        EXPECT_EQ(w->lblPrecoMinimo->text(), QStringLiteral("Preço mínimo: 1,9500 (faixa de quantidade)"));
+        EXPECT_EQ(w->lblCreditoAposItem->text(), QStringLiteral("Crédito disponível após o item: -R$ 134,00"));
+        EXPECT_FALSE(w->lblCreditoAposItem->styleSheet().isEmpty());
+
+        digita(w->edtValorUnitario, QStringLiteral("0,5"));
+        EXPECT_EQ(w->lblCreditoAposItem->text(), QStringLiteral("Crédito disponível após o item: R$ 40,00"));
+        EXPECT_TRUE(w->lblCreditoAposItem->styleSheet().isEmpty());
+        click(w, QStringLiteral("B_Sair"));
+    });
+}
+
+// Without the call's credit figure the panel says nothing about credit.
+TEST_F(ItemDialog, PricePanelWithoutCreditShowsADash)
+{
+    abre(1010, [&](TF_TelemarketingPedidoItem* w) {
+        digita(w->edtQuantidade, QStringLiteral("2"));
+        EXPECT_EQ(w->lblCreditoAposItem->text(), QStringLiteral("Crédito disponível após o item: \u2014"));
+        EXPECT_EQ(w->lblPrecoMaximo->text(), QStringLiteral("Preço máximo: \u2014 (sem regras de tabela)"));
+        click(w, QStringLiteral("B_Sair"));
+    });
+}
+
 // The dialog as the agent sees it, for anyone to look at: written to
 // $VELNO_SHOTS_DIR (docs/ keeps the last one), otherwise to a temporary folder.
 TEST_F(ItemDialog, Picture)
@@ -355,6 +400,8 @@ TEST_F(ItemDialog, Picture)
     testsupport::ScopedConfigFolder tmp;
     const QString dir = qEnvironmentVariableIsEmpty("VELNO_SHOTS_DIR") ? tmp.path() : qEnvironmentVariable("VELNO_SHOTS_DIR");
     dep.contexto.codigoEditavel = true;
+    dep.contexto.regras = sales::RegrasVenda{false, true};
+    dep.efeitos.creditoAntesDoItem = [] { return std::optional<Decimal>(d("1500")); };
     abre(1010, [&](TF_TelemarketingPedidoItem* w) {
         digita(w->edtQuantidade, QStringLiteral("4"));
         w->dbmObservacoes->setPlainText(QStringLiteral("Peças de até 3,5 kg."));

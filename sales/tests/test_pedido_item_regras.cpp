@@ -593,6 +593,77 @@ TEST_F(ItemRegras, AReadOnlyCodeIsNeverLocated)
     EXPECT_EQ(regra.sequencialProduto(), 20);
 }
 
+// ---------------------------------------------------------------- why this price
+
+// What the dialog's panel says: the floor the current price is held to and
+// what set it, the ceiling and what set it, with the limits the validation
+// enforces.
+struct CasoExplicacao {
+    const char* caso;
+    PrecosItem precos;
+    RegrasVenda regras;
+    const char* minimo;
+    const char* maximo;
+};
+
+class Explicacao : public ItemRegras, public ::testing::WithParamInterface<CasoExplicacao> {};
+
+PrecosItem comFaixa(PrecosItem p, const char* minimoFaixa1, const char* maximo)
+{
+    p.precoMinimoTabela = d(minimoFaixa1);
+    p.precoMaximo = d(maximo);
+    return p;
+}
+
+TEST_P(Explicacao, FloorAndCeilingWithWhatSetThem)
+{
+    const CasoExplicacao& c = GetParam();
+    ctx.regras = c.regras;
+    precos.define(kTabela, 20, c.precos);
+    PedidoItemRegras& regra = regras(1020);
+    set("QUANTIDADE", dv("12"));
+    set("VALOR_UNITARIO", dv("10"));
+    const ExplicacaoPreco e = regra.explicaPreco();
+    EXPECT_EQ(e.textoMinimo, QString::fromUtf8(c.minimo)) << c.caso;
+    EXPECT_EQ(e.textoMaximo, QString::fromUtf8(c.maximo)) << c.caso;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PedidoItem, Explicacao,
+    ::testing::Values(
+        CasoExplicacao{"the quantity's band", comFaixa(precosCom("9.5", "10"), "9.9", "12"), kRegrasTabela,
+                       "Preço mínimo: 9,5000 (faixa de quantidade)", "Preço máximo: 12,0000 (tabela)"},
+        CasoExplicacao{"the table's own minimum and no maximum", comFaixa(precosCom("9.5", "10"), "9.5", "0"),
+                       kRegrasTabela, "Preço mínimo: 9,5000 (tabela)", "Preço máximo: \u2014 (sem máximo)"},
+        CasoExplicacao{"a released price above the maximum raises the ceiling",
+                       comFaixa(precosCom("9.5", "10", "13"), "9.5", "12"), kRegrasTabela,
+                       "Preço mínimo: 9,5000 (tabela)", "Preço máximo: 13,0000 (preço liberado)"},
+        CasoExplicacao{"selling below the table", comFaixa(precosCom("9.5", "10"), "9.5", "12"), kAbaixoTabela,
+                       "Preço mínimo: \u2014 (venda abaixo da tabela)", "Preço máximo: \u2014 (venda abaixo da tabela)"},
+        CasoExplicacao{"no table rules", comFaixa(precosCom("9.5", "10"), "9.5", "12"), kSemRegraTabela,
+                       "Preço mínimo: \u2014 (sem regras de tabela)", "Preço máximo: \u2014 (sem regras de tabela)"}),
+    [](const auto& info) { return QString::fromLatin1(info.param.caso).replace(u' ', u'_').replace(u'\'', u'_').toStdString(); });
+
+// The credit left once the item is in the order: what the call says is left
+// for the item less the line's total, in reais; nothing when the call does
+// not check credit.
+TEST_F(ItemRegras, CreditLeftAfterTheItem)
+{
+    precos.define(kTabela, 20, precosCom("9.5", "10"));
+    for (const auto& [antes, texto] :
+         {std::pair{std::optional<Decimal>(d("1354.56")), "Crédito disponível após o item: R$ 1.234,56"},
+          std::pair{std::optional<Decimal>(d("100.01")), "Crédito disponível após o item: -R$ 19,99"},
+          std::pair{std::optional<Decimal>(), "Crédito disponível após o item: \u2014"}}) {
+        efeitos.creditoAntesDoItem = [antes] { return antes; };
+        PedidoItemRegras& regra = regras(1020);
+        set("QUANTIDADE", dv("12"));
+        set("VALOR_UNITARIO", dv("10"));
+        regra.recalcula();
+        EXPECT_EQ(regra.explicaPreco().textoCredito, QString::fromUtf8(texto)) << texto;
+        lista.cancel();
+    }
+}
+
 // ---------------------------------------------------------------- database side
 
 class ItemBanco : public testsupport::ModuleDatabaseTest {};
