@@ -1850,6 +1850,10 @@ void TF_TelemarketingAtendimento::itensAlterados()
     // the items.
     habilitaCabecalho();
     ItemPreenchePrecoMinimo();
+    // "Restante" again now that the items are read back: the items' own
+    // after-post runs before the stored line is in their totals.
+    if (m_faixas)
+        m_faixas->atualizaRestante();
     atualizaLimiteCredito();
     refreshTexts(this);
     grdItensResumo->setDataSet(m_dm->CDS_Item);

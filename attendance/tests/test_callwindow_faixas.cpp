@@ -187,6 +187,8 @@ TEST_P(CallWindowBelowMinimum, RedRowNoticeAndCalcularAnsweredNo)
     incluiItem(f, 2, "20");
     incluiItem(f, 3, "30");
     ASSERT_EQ(precosItens(), QStringLiteral("9")); // the list's price of band 3 (100 expected): 10,00 - 1,00
+    // What remains of the 100 expected after 20 and 30 units, counted with the item just stored.
+    EXPECT_EQ(f.dm().CDS_Pedido().fieldByName(u"RESTANTE_MIX_PRODUTO").asInteger(), 50);
     EXPECT_FALSE(f.pnlMensagemGrid->isVisibleTo(&f));
 
     tdb->adminExec("UPDATE velno_ven.item_preco SET preco_minimo = 10.2000 WHERE sequencial_item_preco = 20");
