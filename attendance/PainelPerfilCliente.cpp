@@ -6,6 +6,7 @@
 #include "framework/BandedGrid.h"
 #include "framework/BusyCursor.h"
 #include "framework/GridStyles.h"
+#include "sales/PerfilCliente.h"
 #include "sales/TDMTelemarketing.h"
 
 #include <QBarCategoryAxis>
@@ -339,7 +340,7 @@ QWidget* PainelPerfilCliente::criaDadosCadastrais()
     auto* ident = new QGroupBox(QStringLiteral("Identificação"), page);
     ident->setObjectName(QStringLiteral("grbIdentificacao"));
     auto* fi = novoFormulario();
-    campo(fi, QStringLiteral("CPF/CNPJ:"), QStringLiteral("dbCpfCnpj"), c, QStringLiteral("CPF_CNPJ"));
+    dbCpfCnpj = campo(fi, QStringLiteral("CPF/CNPJ:"), QStringLiteral("dbCpfCnpj"), c, QStringLiteral("CPF_CNPJ"));
     campo(fi, QStringLiteral("Razão Social:"), QStringLiteral("dbRazaoSocial"), c, QStringLiteral("NOME"));
     campo(fi, QStringLiteral("Fantasia:"), QStringLiteral("dbFantasia"), c, QStringLiteral("FANTASIA"));
     campo(fi, QStringLiteral("Inscrição Estadual:"), QStringLiteral("dbInscricaoEstadual"), c, QStringLiteral("RG_INSCRICAO"));
@@ -399,8 +400,15 @@ QWidget* PainelPerfilCliente::criaUltimasCompras()
     b_ultimasCompras->setFocusPolicy(Qt::NoFocus);
     barra->addWidget(rotulo);
     barra->addWidget(edtDescricao);
+    btnCancelarPedidos = new QToolButton(grbUltimasCompras);
+    btnCancelarPedidos->setObjectName(QStringLiteral("btnCancelarPedidos"));
+    btnCancelarPedidos->setText(QStringLiteral("Cancelar Pedidos"));
+    btnCancelarPedidos->setToolTip(QStringLiteral("Cancelar Pedidos"));
+    btnCancelarPedidos->setFocusPolicy(Qt::NoFocus);
+    btnCancelarPedidos->setVisible(false);
     barra->addStretch();
     barra->addWidget(b_ultimasCompras);
+    barra->addWidget(btnCancelarPedidos);
     gv->addLayout(barra);
 
     using fw::GridColumn;
@@ -449,6 +457,11 @@ QWidget* PainelPerfilCliente::criaUltimasCompras()
                 if (listarTodasCompras)
                     listarTodasCompras();
                 setQuantidadeUltimasCompras(0);
+            }));
+    connect(btnCancelarPedidos, &QToolButton::clicked, this, fw::guarded([this, compras] {
+                const int col = compras->fieldIndex(u"SEQUENCIAL_PEDIDO");
+                if (cancelarPedido && col >= 0 && compras->isActive() && compras->currentRow() >= 0)
+                    cancelarPedido(compras->value(compras->currentRow(), col).toDouble());
             }));
     return page;
 }
@@ -517,7 +530,21 @@ void PainelPerfilCliente::mostraAnaliseCredito(bool visivel)
 
 void PainelPerfilCliente::setQuantidadeUltimasCompras(int quantidade)
 {
-    grbUltimasCompras->setTitle(quantidade == 10 ? QStringLiteral("10 Últimas Compras") : QStringLiteral("Últimas Compras"));
+    grbUltimasCompras->setTitle(sales::perfil::tituloUltimasCompras(quantidade));
+}
+
+void PainelPerfilCliente::setCancelarPedido(std::function<void(double)> acao)
+{
+    cancelarPedido = std::move(acao);
+    btnCancelarPedidos->setVisible(bool(cancelarPedido));
+}
+
+void PainelPerfilCliente::mostraDocumento(const QString& mascara)
+{
+    dbCpfCnpj->refresh();
+    const db::Field* f = dbCpfCnpj->link().field();
+    if (!mascara.isEmpty() && f && f->dataSet().currentRow() >= 0 && !f->isNull())
+        dbCpfCnpj->setFixedText(sales::perfil::aplicaMascara(mascara, f->asString().trimmed()));
 }
 
 void PainelPerfilCliente::atualizaTextos()

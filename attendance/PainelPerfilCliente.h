@@ -56,6 +56,12 @@ public:
 
     // Runs "Listar Todas as Compras"; set by the window (it knows the customer).
     std::function<void()> listarTodasCompras;
+    // Runs "Cancelar Pedidos" on the focused purchase's order; the button
+    // shows only where this is set (the profile window, not the call).
+    std::function<void(double sequencialPedido)> cancelarPedido;
+    void setCancelarPedido(std::function<void(double)> acao);
+    // The registration's CPF/CNPJ shown through an edit mask (none: as stored).
+    void mostraDocumento(const QString& mascara);
 
     // Controls, by their names.
     QTabWidget* PageControlPerfil;         // Créditos, Títulos a Receber, Dados Cadastrais, Crédito/Bloqueio, Ocorrências
@@ -77,6 +83,8 @@ public:
     QGroupBox* grbUltimasCompras;
     QLineEdit* edtDescricao;
     QToolButton* b_ultimasCompras;
+    QToolButton* btnCancelarPedidos;       // hidden unless cancelarPedido is set
+    DBText* dbCpfCnpj;
     fw::BandedGrid* cxdbUltimasCompras;
     int bandaCortes = -1;                  // the "Cortes" band of cxdbUltimasCompras
     QTabWidget* PageControlGraficos;       // Faturamento / Mês (R$), (KG), Produtos mais vendidos

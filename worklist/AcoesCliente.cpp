@@ -298,4 +298,14 @@ void registrarOcorrencia(db::Connection& conn, TF_Telemarketing& f, const Janela
     f.CDS_Telemarketing()->locate(QStringLiteral("CODIGO_CLIENTE"), l.codigoCliente);
 }
 
+void perfilCliente(TF_Telemarketing& f, const JanelasCliente& janelas)
+{
+    const auto linha = linhaAtual(f);
+    if (!linha || !janelas.perfilCliente)
+        return;
+    f.codigo_cliente = linha->codigoCliente;
+    f.cgc_matriz = linha->cgcMatriz;
+    janelas.perfilCliente(f, PerfilSolicitado{linha->codigoCliente, linha->cgc, linha->cgcMatriz});
+}
+
 } // namespace worklist

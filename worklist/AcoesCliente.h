@@ -31,6 +31,14 @@ struct InicioChamada {
     QDateTime inicioAtendimento;
 };
 
+// The customer a profile is asked for: the row's code, its CNPJ and its
+// head office's ("" outside a chain).
+struct PerfilSolicitado {
+    double codigoCliente = 0;
+    QString cgc;
+    QString cgcMatriz;
+};
+
 // The windows the work list's customer actions open live above the work
 // list (the call window, the occurrence dialog); the module installs them
 // when it creates the work list. Without them both actions stay disabled.
@@ -40,6 +48,11 @@ struct JanelasCliente {
     std::function<void(TF_Telemarketing&, const InicioChamada&)> atender;
     // The occurrence dialog modally; true when the occurrence was recorded.
     std::function<bool(TF_Telemarketing&, const sales::ContextoOcorrencia&)> registrarOcorrencia;
+    // The customer profile modally (the 10 last orders, the session's company).
+    std::function<void(TF_Telemarketing&, const PerfilSolicitado&)> perfilCliente;
+    // The order query ("Detalhe Pedido") modally, for the order and the
+    // company it was listed under.
+    std::function<void(TF_Telemarketing&, double sequencialPedido, double codigoEmpresa)> consultarPedido;
 };
 
 // ---- plain rules
@@ -90,5 +103,7 @@ void iniciarAtendimento(db::Connection& conn, TF_Telemarketing& f, const Janelas
 // the checks, the agent choice, then the occurrence dialog, which writes
 // everything at OK; the list reloads after a recorded occurrence.
 void registrarOcorrencia(db::Connection& conn, TF_Telemarketing& f, const JanelasCliente& janelas);
+// "&Perfil do Cliente" on the Clientes tab: the profile of the row's customer.
+void perfilCliente(TF_Telemarketing& f, const JanelasCliente& janelas);
 
 } // namespace worklist

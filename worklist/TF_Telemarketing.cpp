@@ -39,9 +39,6 @@ using namespace worklist;
 
 namespace {
 
-// Actions whose windows come in later steps.
-constexpr bool kPerfilDisponivel = false;
-
 const char* const kDayNames[7] = {"Dom", "Seg", "Ter", "Qua", "Qui", "Sex", "Sab"};
 
 // Scratch key of VELNO.CLAUSULA_IN that the call's cut redemption fills.
@@ -148,6 +145,7 @@ TF_Telemarketing::TF_Telemarketing(QWidget* parent) : TCF_Single_Form7(parent)
     connect(B_NovoAgendamento, &QToolButton::clicked, this, fw::guarded([this] { worklist::novoAgendamento(conn(), *this); }));
     connect(B_AgendaSemanal, &QToolButton::clicked, this, fw::guarded([this] { worklist::agendaSemanal(conn(), *this); }));
     connect(B_ConsultaAgendamentos, &QToolButton::clicked, this, fw::guarded([this] { worklist::consultaAgendamentos(conn(), *this); }));
+    connect(B_PerfilCliente, &QToolButton::clicked, this, fw::guarded([this] { worklist::perfilCliente(*this, m_janelas); }));
 
     m_cdsTelemarketing = std::make_unique<db::ClientDataSet>(QStringLiteral("CDS_Telemarketing"));
     m_cdsEmpresa = std::make_unique<db::ClientDataSet>(QStringLiteral("CDS_Empresa"));
@@ -609,7 +607,7 @@ void TF_Telemarketing::CarregaClientes()
     const bool temLinhas = m_cdsTelemarketing->recordCount() > 0;
     B_IniciarAtendimento->setEnabled(temLinhas && bool(m_janelas.atender));
     B_RegistrarOcorrencia->setEnabled(temLinhas && bool(m_janelas.registrarOcorrencia));
-    B_PerfilCliente->setEnabled(temLinhas && kPerfilDisponivel);
+    B_PerfilCliente->setEnabled(temLinhas && bool(m_janelas.perfilCliente));
     ajustaColunaAgente();
     if (ckbMeusClientes->isChecked())
         LocalizaRegistro({}, false, {});
@@ -907,6 +905,9 @@ void TF_Telemarketing::setJanelasCliente(worklist::JanelasCliente janelas)
     const bool temLinhas = m_cdsTelemarketing->isActive() && m_cdsTelemarketing->recordCount() > 0;
     B_IniciarAtendimento->setEnabled(temLinhas && bool(m_janelas.atender));
     B_RegistrarOcorrencia->setEnabled(temLinhas && bool(m_janelas.registrarOcorrencia));
+    if (m_janelas.perfilCliente)
+        fw::setHint(B_PerfilCliente, QStringLiteral("Perfil do cliente"));
+    B_PerfilCliente->setEnabled(temLinhas && bool(m_janelas.perfilCliente));
 }
 
 QString TF_Telemarketing::descNomeCliente() const
