@@ -8,6 +8,9 @@
 #include <QRegularExpression>
 #include <QStringList>
 
+#include <QElapsedTimer>
+#include <QThread>
+
 #include <algorithm>
 
 Q_LOGGING_CATEGORY(lcDb, "velno.db")
@@ -112,7 +115,51 @@ PGconn* connectWith(const Keywords& kw)
     return PQconnectdbParams(k.data(), v.data(), 0);
 }
 
+const QString kTransacaoPerdida = QStringLiteral(
+    "A conexão com o banco de dados foi perdida no meio da operação: ela não foi concluída e nada dela foi gravado. "
+    "Refaça a operação.");
+const QString kSemReconexao = QStringLiteral(
+    "A conexão com o banco de dados foi perdida e não pôde ser restabelecida. Verifique a rede e se o servidor de banco "
+    "de dados está no ar e tente de novo; o que não foi confirmado não foi gravado.");
+const QString kGravacaoIncerta = QStringLiteral(
+    "A conexão com o banco de dados foi perdida enquanto uma gravação era enviada; não é possível saber se ela foi "
+    "feita. Os dados são relidos do banco: confira antes de continuar.");
+const QString kLeituraPerdida = QStringLiteral(
+    "A conexão com o banco de dados foi perdida durante uma consulta. Tente de novo.");
+
+bool resultOk(PGresult* r)
+{
+    const auto st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    return st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK || st == PGRES_EMPTY_QUERY;
+}
+
+QString resultText(PGresult* r, PGconn* c)
+{
+    QString t = r ? QString::fromUtf8(PQresultErrorMessage(r)).trimmed() : QString();
+    return t.isEmpty() && c ? serverMessage(c) : t;
+}
+
 } // namespace
+
+bool Connection::leituraRepetivel(const QByteArray& sql)
+{
+    // Comments and string literals could hide or fake keywords; a statement
+    // holding either is simply not repeated.
+    if (sql.contains("--") || sql.contains("/*") || sql.contains('\'') || sql.contains(';'))
+        return false;
+    const QString text = QString::fromUtf8(sql).trimmed();
+    static const QRegularExpression cifrao(QStringLiteral("\\$(?![0-9])")); // dollar quoting; $1 is a parameter
+    if (cifrao.match(text).hasMatch())
+        return false;
+    static const QRegularExpression inicio(QStringLiteral("^(SELECT|WITH)\\b"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression escrita(
+        QStringLiteral("\\b(INSERT|UPDATE|DELETE|MERGE|CALL|NEXTVAL|SETVAL|INTO|FOR\\s+UPDATE|FOR\\s+SHARE|LOCK)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    // A routine named with its schema or package may write (the ERP's
+    // packages do both); plain built-ins (NVL, COALESCE, SUM) do not.
+    static const QRegularExpression rotina(QStringLiteral("\\b\\w+\\s*\\.\\s*\\w+\\s*\\("));
+    return inicio.match(text).hasMatch() && !escrita.match(text).hasMatch() && !rotina.match(text).hasMatch();
+}
 
 bool usesTcp(const ConnectionParams& p)
 {
@@ -182,6 +229,8 @@ void Connection::open()
     if (isOpen())
         return;
     close();
+    m_perdida = false;
+    m_transacaoPerdida = false;
     const Keywords kw = connectKeywords(m_params, m_settings ? *m_settings : connectionSettingsFromInstallation());
     PGconn* c = connectWith(kw);
     if (!c)
@@ -212,7 +261,72 @@ void Connection::close()
         PQfinish(m_conn);
         m_conn = nullptr;
     }
+    m_perdida = false;
+    m_transacaoPerdida = false;
     endAllLevels();
+}
+
+int Connection::onReconectado(Reconectado fn)
+{
+    const int id = m_proximoOuvinte++;
+    m_ouvintes.emplace_back(id, std::move(fn));
+    return id;
+}
+
+void Connection::removeReconectado(int id)
+{
+    m_ouvintes.erase(std::remove_if(m_ouvintes.begin(), m_ouvintes.end(), [id](const auto& o) { return o.first == id; }),
+                     m_ouvintes.end());
+}
+
+// The session is gone: the server rolled back whatever was open. The handle
+// is dropped; the next statement reconnects (or says why it cannot).
+void Connection::perdeSessao(const QString& causa)
+{
+    qCWarning(lcDb) << "connection lost:" << causa << "(transaction depth" << m_depth << ")";
+    if (m_depth > 0)
+        m_transacaoPerdida = true;
+    if (m_conn) {
+        PQfinish(m_conn);
+        m_conn = nullptr;
+    }
+    m_perdida = true;
+    endAllLevels();
+}
+
+void Connection::reconecta()
+{
+    // A server that is starting up or refusing for a moment (a restart)
+    // answers at once: try again for a few seconds. A network that does not
+    // answer costs one connect time-out only.
+    QElapsedTimer relogio;
+    relogio.start();
+    for (int tentativa = 1;; ++tentativa) {
+        QElapsedTimer esta;
+        esta.start();
+        try {
+            open();
+            break;
+        } catch (const DbError& e) {
+            m_perdida = true;
+            qCWarning(lcDb) << "reconnect attempt" << tentativa << "failed:" << e.message();
+            if (esta.elapsed() < 1000 && relogio.elapsed() < 8000) {
+                QThread::msleep(500);
+                continue;
+            }
+            throw DbError(kSemReconexao, QStringLiteral("08001"));
+        }
+    }
+    ++m_reconexoes;
+    qCInfo(lcDb) << "connection re-established";
+    const auto ouvintes = m_ouvintes;
+    for (const auto& o : ouvintes) {
+        try {
+            o.second(*this);
+        } catch (const std::exception& e) {
+            qCCritical(lcDb) << "reconnection listener failed:" << e.what();
+        }
+    }
 }
 
 // The server holds nothing of ours any more (session ended, or the block was
@@ -225,15 +339,61 @@ void Connection::endAllLevels()
     settle(1, false);
 }
 
-void Connection::checkUsable()
+void Connection::checkUsable(Reenvio r)
 {
-    if (!m_conn)
+    if (m_conn && PQstatus(m_conn) == CONNECTION_OK) {
+        // What the server said while we were idle: a session ended by the
+        // server leaves its notice and the end of the stream here, read
+        // before anything is sent (the second read sees the end).
+        for (int i = 0; i < 2 && PQstatus(m_conn) == CONNECTION_OK; ++i)
+            if (!PQconsumeInput(m_conn))
+                break;
+    }
+    if (m_conn && PQstatus(m_conn) != CONNECTION_OK)
+        perdeSessao(serverMessage(m_conn));
+    if (m_transacaoPerdida)
+        throw DbError(kTransacaoPerdida, QStringLiteral("08006"));
+    if (m_conn)
+        return;
+    if (!m_perdida)
         throw DbError(QStringLiteral("Conexão com o banco de dados não está aberta."), QStringLiteral("08003"));
-    if (PQstatus(m_conn) != CONNECTION_OK) {
-        endAllLevels();
+    if (!m_reconexaoAutomatica || r == Reenvio::Nunca)
         throw DbError(QStringLiteral("A conexão com o banco de dados foi perdida; a transação em andamento, se havia uma, foi desfeita."),
                       QStringLiteral("08003"));
-    }
+    reconecta();
+}
+
+std::shared_ptr<Result> Connection::run(Reenvio r, const std::function<PGresult*()>& send)
+{
+    checkUsable(r);
+    ++m_statements;
+    PGresult* res = send();
+    if (resultOk(res))
+        return std::make_shared<Result>(res);
+    if (PQstatus(m_conn) == CONNECTION_OK)
+        throwResultError(res);
+    // Lost while the statement was on its way.
+    const bool emTransacao = m_depth > 0;
+    perdeSessao(resultText(res, m_conn));
+    if (res)
+        PQclear(res);
+    if (emTransacao)
+        throw DbError(kTransacaoPerdida, QStringLiteral("08006"));
+    if (r != Reenvio::Leitura)
+        throw DbError(kGravacaoIncerta, QStringLiteral("08007"));
+    if (!m_reconexaoAutomatica)
+        throw DbError(kLeituraPerdida, QStringLiteral("08006"));
+    reconecta();
+    ++m_statements;
+    res = send();
+    if (resultOk(res))
+        return std::make_shared<Result>(res);
+    if (PQstatus(m_conn) == CONNECTION_OK)
+        throwResultError(res);
+    perdeSessao(resultText(res, m_conn));
+    if (res)
+        PQclear(res);
+    throw DbError(kSemReconexao, QStringLiteral("08006"));
 }
 
 void Connection::throwResultError(PGresult* r)
@@ -262,7 +422,6 @@ std::shared_ptr<Result> Connection::execParams(const QByteArray& sql, const QLis
                                                const QList<bool>& nulls, const QList<unsigned>& types,
                                                const QList<int>& formats)
 {
-    checkUsable();
     const int n = int(values.size());
     std::vector<const char*> vals(n);
     std::vector<int> lens(n), fmts(n);
@@ -273,31 +432,27 @@ std::shared_ptr<Result> Connection::execParams(const QByteArray& sql, const QLis
         fmts[i] = formats.value(i, 0);
         oids[i] = types.value(i, 0);
     }
-    ++m_statements;
-    PGresult* r = PQexecParams(m_conn, sql.constData(), n, oids.data(), vals.data(), lens.data(),
-                               fmts.data(), 0);
-    const auto st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY)
-        throwResultError(r);
-    return std::make_shared<Result>(r);
+    const Reenvio reenvio = leituraRepetivel(sql) ? Reenvio::Leitura : Reenvio::SeNaoEnviado;
+    return run(reenvio, [&] {
+        return PQexecParams(m_conn, sql.constData(), n, oids.data(), vals.data(), lens.data(), fmts.data(), 0);
+    });
 }
 
 std::shared_ptr<Result> Connection::exec(const QString& sql)
 {
-    checkUsable();
     // Simple protocol: a fixed text may hold several statements.
-    ++m_statements;
-    PGresult* r = PQexec(m_conn, sql.toUtf8().constData());
-    const auto st = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK && st != PGRES_EMPTY_QUERY)
-        throwResultError(r);
-    return std::make_shared<Result>(r);
+    const QByteArray text = sql.toUtf8();
+    const Reenvio reenvio = leituraRepetivel(text) ? Reenvio::Leitura : Reenvio::SeNaoEnviado;
+    return run(reenvio, [&] { return PQexec(m_conn, text.constData()); });
 }
 
-// A transaction-control statement; returns the server's command tag.
+// A transaction-control statement; returns the server's command tag. Sent
+// on the session it belongs to or not at all: a COMMIT on a new session
+// would answer COMMIT for nothing.
 QByteArray Connection::control(const QString& sql)
 {
-    const auto r = exec(sql);
+    const QByteArray text = sql.toUtf8();
+    const auto r = run(Reenvio::Nunca, [&] { return PQexec(m_conn, text.constData()); });
     return QByteArray(PQcmdStatus(r->handle()));
 }
 
@@ -332,11 +487,14 @@ void Connection::settle(int fromLevel, bool committed)
 
 void Connection::begin()
 {
-    checkUsable();
-    if (m_depth == 0)
+    if (m_depth == 0) {
+        // Nothing is open yet, so a lost session may be replaced first.
+        checkUsable(Reenvio::SeNaoEnviado);
         control(QStringLiteral("BEGIN"));
-    else
+    } else {
+        checkUsable();
         control(QStringLiteral("SAVEPOINT velno_sp%1").arg(m_depth));
+    }
     ++m_depth;
 }
 
@@ -439,6 +597,8 @@ void Transaction::commit()
         return;
     if (m_session != m_conn.m_session) {
         m_done = true;
+        if (m_level == 1)
+            m_conn.fimDaTransacaoPerdida();
         throw DbError(QStringLiteral("A conexão com o banco de dados foi perdida; a transação foi desfeita pelo servidor e "
                                      "nada foi gravado."),
                       QStringLiteral("08006"));
@@ -454,8 +614,11 @@ void Transaction::rollback()
     if (m_done)
         return;
     m_done = true;
-    if (m_session != m_conn.m_session)
+    if (m_session != m_conn.m_session) {
+        if (m_level == 1)
+            m_conn.fimDaTransacaoPerdida();
         return; // the server ended it with the session
+    }
     // Unwind any inner level left open by an exception first.
     while (m_conn.m_depth > m_level)
         m_conn.rollbackLevel();

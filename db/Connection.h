@@ -93,6 +93,44 @@ public:
     void open();  // throws DbError with the server's own message
     void close();
     bool isOpen() const;
+
+    // Reconnection of a lost session (the module's shared connection turns
+    // it on). A loss is found on the next statement: before a statement is
+    // sent, whatever the server said meanwhile is read, so a session ended
+    // while idle (backend terminated, server restarted) is noticed before
+    // anything leaves. Then:
+    //  - outside a transaction, the connection opens again with the full
+    //    session set-up (setAfterConnect), the reconnection listeners run,
+    //    and the statement is sent on the new session: it never reached the
+    //    old one;
+    //  - inside a transaction, the server has rolled it back: the statement
+    //    throws "not done" (08006) and so does every statement until the
+    //    outermost Transaction of the lost session has ended, so nothing of
+    //    the rest of the unit can slip through in auto-commit; the next
+    //    statement after that reconnects;
+    //  - lost while a statement was on its way, a read (a SELECT or WITH with
+    //    no data-changing keyword and no schema-qualified routine call, which
+    //    may write) is sent once more on the new session; anything else may
+    //    or may not have been kept by the server (08007), and the caller
+    //    re-reads instead of trusting what it holds;
+    //  - a COMMIT, ROLLBACK or savepoint command is never sent again.
+    // Messages are the module's own, never libpq's text (which goes to the
+    // log). When the server cannot be reached, the statement throws 08001
+    // saying what to do, and the next statement tries again.
+    void setReconexaoAutomatica(bool on) { m_reconexaoAutomatica = on; }
+    bool reconexaoAutomatica() const { return m_reconexaoAutomatica; }
+    // Listeners run after every automatic reconnection, at depth 0, before
+    // the statement that found the loss: they restore session state the
+    // module keeps on the server (scratch lists, the call's temporary items)
+    // and schedule what a person should see. They must not throw (a failure
+    // is logged) and must not remove listeners while running.
+    using Reconectado = std::function<void(Connection&)>;
+    int onReconectado(Reconectado fn);
+    void removeReconectado(int id);
+    // Automatic reconnections so far.
+    quint64 reconexoes() const { return m_reconexoes; }
+    // What the agent is told after an automatic reconnection.
+    static QString avisoReconexao() { return QStringLiteral("A conexão com o banco de dados foi restabelecida"); }
     PGconn* handle() const { return m_conn; }
 
     // Low level: runs `sql` (already in $n form) with text-form parameters.
@@ -105,6 +143,9 @@ public:
     std::shared_ptr<Result> exec(const QString& sql);
 
     quint64 statementCount() const { return m_statements; }
+
+    // Whether a statement lost on its way may be sent again (see above).
+    static bool leituraRepetivel(const QByteArray& sql);
 
     // Transaction depth as seen by the module (0 = auto-commit). A lost
     // connection ends every level at once: the server has rolled back.
@@ -126,7 +167,13 @@ private:
     void begin();
     void commitLevel();
     void rollbackLevel();
-    void checkUsable();
+    // How a statement may be re-sent after a loss.
+    enum class Reenvio { Nunca, SeNaoEnviado, Leitura };
+    void checkUsable(Reenvio r = Reenvio::Nunca);
+    std::shared_ptr<Result> run(Reenvio r, const std::function<PGresult*()>& send);
+    void perdeSessao(const QString& causa);
+    void reconecta();
+    void fimDaTransacaoPerdida() { m_transacaoPerdida = false; }
     void endAllLevels();
     void settle(int fromLevel, bool committed);
     QByteArray control(const QString& sql);
@@ -145,6 +192,12 @@ private:
     int m_depth = 0;
     quint64 m_session = 0; // moves whenever every level ends at once
     std::vector<Hook> m_hooks;
+    bool m_reconexaoAutomatica = false;
+    bool m_perdida = false;          // lost; the next statement reconnects
+    bool m_transacaoPerdida = false; // lost inside a transaction not yet ended
+    quint64 m_reconexoes = 0;
+    int m_proximoOuvinte = 1;
+    std::vector<std::pair<int, Reconectado>> m_ouvintes;
 };
 
 // Scoped transaction. The outermost opener owns BEGIN/COMMIT; nested users

@@ -10,6 +10,11 @@
 
 namespace db {
 
+namespace {
+// The company set after connecting, kept with the connection's parameters.
+const QString kEmpresaAtual = QStringLiteral("EMPRESA ATUAL");
+} // namespace
+
 QString rolePasswordFromSettings()
 {
     QString path = qEnvironmentVariable("VELNO_ROLE_PASSWORD_FILE");
@@ -92,6 +97,7 @@ double companyFromText(const QString& text)
 TGlobal_Library::TGlobal_Library()
 {
     m_conn.setAfterConnect(&TGlobal_Library::DBXConnectionAfterConnect);
+    m_conn.setReconexaoAutomatica(true);
 }
 
 TGlobal_Library::~TGlobal_Library()
@@ -110,9 +116,22 @@ void TGlobal_Library::DBXConnectionAfterConnect(Connection& c)
     }
     Query(c, Dialect::setRole()).exec();
     Query(c, Dialect::setNlsParameters()).exec();
+    // A reconnection restores the company the host chose last, not the
+    // connection's default.
+    const auto& extra = c.params().extra;
+    const QString empresa = extra.contains(kEmpresaAtual) ? extra.value(kEmpresaAtual)
+                                                          : extra.value(QStringLiteral("DEFAULT COMPANY"));
     Query q(c, Dialect::setEmpresa());
-    q.setParam(QStringLiteral("empresa"), companyFromText(c.params().extra.value(QStringLiteral("DEFAULT COMPANY"))));
+    q.setParam(QStringLiteral("empresa"), companyFromText(empresa));
     q.exec();
+}
+
+void defineEmpresa(Connection& c, double empresa)
+{
+    Query q(c, Dialect::setEmpresa());
+    q.setParam(QStringLiteral("empresa"), empresa);
+    q.exec();
+    c.params().extra.insert(kEmpresaAtual, QString::number(empresa, 'f', 0));
 }
 
 TGlobal_Library* TGlobal_Library::instance()

@@ -39,7 +39,8 @@ double companyFromText(const QString& text);
 
 // The module-wide holder of the shared connection (DBXConnection). Created
 // when the module loads, released by LibExit. Its session set-up runs after
-// every connect: role, language settings, default company.
+// every connect, automatic reconnections included: role, language settings,
+// company (the last one set through defineEmpresa, else the default).
 class TGlobal_Library {
 public:
     TGlobal_Library();
@@ -58,6 +59,10 @@ public:
 private:
     Connection m_conn;
 };
+
+// Sets the session's company (pkg_velno.set_empresa) and keeps it, so a
+// reconnection's set-up restores it instead of "DEFAULT COMPANY".
+void defineEmpresa(Connection& c, double empresa);
 
 // The shared connection of the loaded module; throws when there is none.
 Connection& sharedConnection();

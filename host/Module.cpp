@@ -3,6 +3,7 @@
 #include "host/ParamText.h"
 
 #include "db/Dialect.h"
+#include "framework/Abort.h"
 #include "framework/Dialogs.h"
 #include "framework/ModalRunner.h"
 #include "framework/PesquisaGlobal.h"
@@ -25,6 +26,48 @@ namespace {
 int g_argc = 1;
 char g_arg0[] = "velno-telemarketing";
 char* g_argv[] = {g_arg0, nullptr};
+
+void acrescenta(void* destino, const char* dados, size_t tamanho)
+{
+    static_cast<QByteArray*>(destino)->append(dados, qsizetype(tamanho));
+}
+
+// What a host's lookup answered besides a result: its silent abort ends the
+// save; an error refuses it with the host's text.
+void trataRetorno(int r, const QByteArray& erro)
+{
+    if (r == VELNO_CONSULTA_ABORTADA)
+        fw::abortSilently();
+    if (r == VELNO_CONSULTA_ERRO || r < -1 || r > 1)
+        throw sales::RecusaCabecalho(erro.isEmpty() ? QStringLiteral("A consulta da inscrição estadual falhou.")
+                                                    : QString::fromUtf8(erro));
+}
+
+// The host's lookups as the call window's actions, shown over the newest
+// call window.
+void usaConsultasDoHost(attendance::AcoesAtendimento& acoes, const VelnoConsultasInscricao& t)
+{
+    if (t.consultaIE)
+        acoes.consultaIE = [t](const QString& uf, const QString& inscricao, QByteArray& pagina, QString& situacao) {
+            QByteArray texto, erro;
+            pagina.clear();
+            const int r = t.consultaIE(t.contexto, TF_TelemarketingAtendimento::current(), uf.toUtf8().constData(),
+                                       inscricao.toUtf8().constData(), &acrescenta, &pagina, &texto, &erro);
+            trataRetorno(r, erro);
+            situacao = QString::fromUtf8(texto);
+            return r;
+        };
+    if (t.consultaMarchant)
+        acoes.consultaMarchant = [t](const sales::cabecalho::PedidoConsulta& p) {
+            const VelnoPedidoConsulta pedido{p.codigoCliente, p.codigoRepresentante, p.sequencialPedido, p.codigoEmpresa};
+            int consultou = 0, habilitados = 0;
+            QByteArray erro;
+            const int r = t.consultaMarchant(t.contexto, TF_TelemarketingAtendimento::current(), &pedido, &consultou,
+                                             &habilitados, &acrescenta, &erro);
+            trataRetorno(r, erro);
+            return sales::cabecalho::ContagemMarchant{consultou, habilitados};
+        };
+}
 } // namespace
 
 worklist::JanelasCliente janelasCliente()
@@ -52,6 +95,8 @@ worklist::JanelasCliente janelasCliente()
             p.idOcorrenciaCancelamento = f.F_Busca_Ocorrencia_Cancelamento();
             return attendance::encerrarAtendimento(janela, p);
         };
+        if (const VelnoConsultasInscricao* t = Module::instance().consultasInscricao())
+            usaConsultasDoHost(acoes, *t);
         TF_TelemarketingAtendimento::atender(db::sharedConnection(), c, QStringLiteral("Insert"), 0, acoes, &f);
     };
     j.registrarOcorrencia = [](TF_Telemarketing& f, const sales::ContextoOcorrencia& ctx) {
@@ -122,10 +167,7 @@ void Module::DBSyncXE(const QByteArray& paramText)
 
 void Module::SetEmpresa(double empresa)
 {
-    db::Connection& c = db::sharedConnection();
-    db::Query q(c, db::Dialect::setEmpresa());
-    q.setParam(QStringLiteral("empresa"), empresa);
-    q.exec();
+    db::defineEmpresa(db::sharedConnection(), empresa);
 }
 
 void Module::Ex_F_Telemarketing(bool modal)
@@ -148,8 +190,20 @@ void Module::Ex_F_Telemarketing(bool modal)
     m_modeless.append(w.release());
 }
 
+void Module::instalaConsultasInscricao(const VelnoConsultasInscricao* consultas)
+{
+    if (!consultas) {
+        m_consultas.reset();
+        return;
+    }
+    if (consultas->tamanho < sizeof(VelnoConsultasInscricao))
+        throw std::runtime_error("VelnoInstalaConsultasInscricao: tabela de consultas de outra versão.");
+    m_consultas = *consultas;
+}
+
 void Module::LibExit()
 {
+    m_consultas.reset();
     for (auto& w : m_modeless)
         delete w.data();
     m_modeless.clear();
