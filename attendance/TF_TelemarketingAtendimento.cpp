@@ -33,6 +33,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QItemSelectionModel>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -883,6 +884,13 @@ QWidget* TF_TelemarketingAtendimento::criaAbaResumo()
     pdv->addLayout(botoesItem);
     grdItensResumo->setParent(produtos);
     pdv->addWidget(grdItensResumo, 1);
+    lblExplicacaoItem = new QLabel(produtos);
+    lblExplicacaoItem->setObjectName(QStringLiteral("lblExplicacaoItem"));
+    lblExplicacaoItem->setWordWrap(true);
+    lblExplicacaoItem->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    pdv->addWidget(lblExplicacaoItem);
+    connect(grdItensResumo->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            fw::guarded([this] { explicaItemAtual(); }));
     pnlMensagemGrid = new QLabel(produtos);
     pnlMensagemGrid->setObjectName(QStringLiteral("pnlMensagemGrid"));
     pnlMensagemGrid->setText(sales::FaixasPedido::textoPainelMinimo());
@@ -1858,6 +1866,42 @@ void TF_TelemarketingAtendimento::itensAlterados()
     refreshTexts(this);
     grdItensResumo->setDataSet(m_dm->CDS_Item);
     atualizaDistribuicao();
+    explicaItemAtual();
+}
+
+void TF_TelemarketingAtendimento::explicaItemAtual()
+{
+    db::ClientDataSet* itens = m_dm->CDS_Item;
+    if (!m_aberto || !m_efeitosItens || !itens || !itens->isActive() || itens->currentRow() < 0 ||
+        itens->state() != db::DataSetState::Browse) {
+        lblExplicacaoItem->clear();
+        return;
+    }
+    QString produto = textoDe(*itens, u"CODIGO_PRODUTO").trimmed();
+    QStringList partes;
+    try {
+        const sales::ResultadoValidacao r = m_efeitosItens->validacao().explica(*itens, modoEdicao());
+        // The band by the list's limits (the table's) for the quantity the
+        // prices were asked for.
+        const int faixa = r.contexto && painelListaProdutos ? sales::lista::faixaDaQuantidade(painelListaProdutos->configuracaoFaixas(),
+                                                                        r.contexto->quantidadePrevista)
+                                     : 0;
+        const db::Decimal valorUnitario =
+            itens->findField(u"VALOR_UNITARIO") ? itens->fieldByName(u"VALOR_UNITARIO").asDecimal() : db::Decimal();
+        const sales::pedido_item::ExplicacaoPreco e = sales::pedido_item::explicacao(
+            r.limites, valorUnitario, r.creditoVerificado ? r.folgaCredito : std::nullopt, faixa);
+        partes << e.textoMinimo << e.textoMaximo << e.textoCredito;
+        lblExplicacaoItem->setStyleSheet(e.folgaCredito && e.folgaCredito->isNegative() ? QStringLiteral("color: #b00000;")
+                                                                                        : QString());
+    } catch (const std::exception& ex) {
+        // Only informs: the item's checks on saving still ask and report.
+        qCWarning(lcAtendimento) << "order item price explanation not available:" << ex.what();
+        const QString indisponivel = QStringLiteral("indisponível");
+        partes << QStringLiteral("Preço mínimo: %1").arg(indisponivel) << QStringLiteral("Preço máximo: %1").arg(indisponivel)
+               << QStringLiteral("Crédito disponível após o item: %1").arg(indisponivel);
+        lblExplicacaoItem->setStyleSheet(QString());
+    }
+    lblExplicacaoItem->setText(QStringLiteral("Item %1 \u2014 ").arg(produto) + partes.join(QStringLiteral("  \u00b7  ")));
 }
 
 // ---------------------------------------------------------------- chain distribution
@@ -2055,6 +2099,21 @@ void TF_TelemarketingAtendimento::editarItem(bool novo)
 
     // What the dialog borrows from the call.
     attendance::DependenciasItem dep;
+    // The credit left for the product before its own value, read once per
+    // product while the dialog is open (the code may be typed anew).
+    auto creditos = std::make_shared<QHash<qint64, std::optional<db::Decimal>>>();
+    dep.efeitos.creditoAntesDoItem = [this, &lista, creditos]() -> std::optional<db::Decimal> {
+        const sales::LinhaItem l = sales::LinhaItem::atual(lista);
+        const qint64 produto = l.sequencialProduto;
+        if (produto <= 0 || l.item.codigoProduto.isEmpty())
+            return std::nullopt;
+        if (const auto it = creditos->constFind(produto); it != creditos->constEnd())
+            return *it;
+        const std::optional<db::Decimal> v =
+            m_efeitosItens->validacao().creditoAntesDoItem(l.item.codigoProduto, produto);
+        creditos->insert(produto, v);
+        return v;
+    };
     dep.conexao = &m_conn;
     dep.dados = m_dadosItem.get();
     dep.precos = m_precos.get();
@@ -2099,6 +2158,15 @@ void TF_TelemarketingAtendimento::editarItem(bool novo)
     dlg.reset();
     itensAlterados();
     painelListaProdutos->edtPesquisa->setFocus();
+}
+
+bool TF_TelemarketingAtendimento::gravaItemDaLista()
+{
+    if (!m_fluxo || !m_fluxo->preparaInclusao())
+        return false;
+    m_fluxo->campanhaCabecalho = campanhaSelecionada();
+    incluiItemDistribuicao(m_fluxo->gravaItem(m_dm->cds(u"ConsultaPrecos")));
+    return true;
 }
 
 // ---------------------------------------------------------------- quantity bands and minimum prices

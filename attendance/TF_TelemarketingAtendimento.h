@@ -180,6 +180,13 @@ public:
     sales::FaixasPedido* faixas() const { return m_faixas.get(); }
     bool vExisteValorAbaixoMinimo = false;
     sales::ItemPedidoFluxo* fluxoItens() const { return m_fluxo.get(); }
+    // Windows that fill the price list's current row themselves (the cuts
+    // list) store it as the item dialog's save does: the header first when
+    // it is not written yet, then the item and its distribution row. False
+    // (after the warning) when nothing may be added.
+    bool gravaItemDaLista();
+    // After such items: totals, selectors and credit follow them.
+    void itensGravados() { itensAlterados(); }
 
     void setAcoes(const attendance::AcoesAtendimento& acoes);
     const attendance::AcoesAtendimento& acoes() const { return m_acoes; }
@@ -285,6 +292,9 @@ public:
     fw::DBEdit* edtQuantidadePrevista;           // "Quantidade Prevista"
     QToolButton* btnCalcular;                    // "&Calcular"
     QLabel* pnlMensagemGrid;                     // an item below its minimum price
+    // The current order item's floor and ceiling with what set each, and the
+    // credit left after it.
+    QLabel* lblExplicacaoItem;
     QGroupBox* pnlSituacaoPagamento;
     attendance::DBText* lblResumoTotalPedido;
     attendance::DBText* lblResumoPeso;
@@ -356,6 +366,8 @@ private:
     // distribution row with the order's stores.
     void incluiItemDistribuicao(qint64 sequencialItemPedido);
     qint64 campanhaSelecionada() const;
+    // lblExplicacaoItem for the order items' current row.
+    void explicaItemAtual();
     void colunasFaixa();
     fw::CellColors coresItem(int linha, int coluna) const;
 

@@ -339,7 +339,7 @@ void DistribuicaoRede::inserePedidoDistribuicao(qint64 sequencialPedido)
     q.exec();
 }
 
-void DistribuicaoRede::incluiItem(qint64 sequencialItemPedido)
+void DistribuicaoRede::incluiItem(qint64 sequencialItemPedido, bool cabecalhoDistribuido)
 {
     db::Query q(m_conn,
                 QStringLiteral("INSERT INTO VELNO_VEN.PEDIDO_DISTRIBUICAO_REDE (ID_PEDIDO_DISTRIBUICAO_REDE,\n"
@@ -349,11 +349,12 @@ void DistribuicaoRede::incluiItem(qint64 sequencialItemPedido)
                                "  JOIN VELNO_VEN.PEDIDO P ON P.SEQUENCIAL_PEDIDO = I.SEQUENCIAL_PEDIDO\n"
                                " CROSS JOIN LATERAL (%3) S\n"
                                " WHERE I.SEQUENCIAL_ITEM_PEDIDO = :SEQUENCIAL_ITEM_PEDIDO\n"
-                               "   AND P.DISTRIBUICAO_REDE = 1\n"
+                               "   AND (P.DISTRIBUICAO_REDE = 1 OR CAST(:DISTRIBUIDO AS integer) = 1)\n"
                                "   AND NOT EXISTS (SELECT 1 FROM VELNO_VEN.PEDIDO_DISTRIBUICAO_REDE E\n"
                                "                    WHERE E.SEQUENCIAL_ITEM_PEDIDO = I.SEQUENCIAL_ITEM_PEDIDO)")
                     .arg(porSlot("CODIGO_CLIENTE_%1"), porSlot("S.C%1"), slotsDoPedidoSql(QStringLiteral("I.SEQUENCIAL_PEDIDO"))));
     q.setParam(QStringLiteral("SEQUENCIAL_ITEM_PEDIDO"), sequencialItemPedido);
+    q.setParam(QStringLiteral("DISTRIBUIDO"), cabecalhoDistribuido ? 1 : 0);
     q.exec();
 }
 

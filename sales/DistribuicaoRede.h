@@ -117,9 +117,12 @@ public:
     // statement). Items added later thus get the same stores.
     void inserePedidoDistribuicao(qint64 sequencialPedido);
     // The same for one new item (inside the caller's transaction, one
-    // statement): its row with the stores of its order's rows, when the
-    // order's header is distributed; nothing otherwise.
-    void incluiItem(qint64 sequencialItemPedido);
+    // statement): its row with the stores of its order's rows (all slots
+    // free when the order has none yet), when the order's header is
+    // distributed; nothing otherwise, nor when the item has its row.
+    // `cabecalhoDistribuido`: the header in memory says so, though its row
+    // may not be written yet (an edited order whose box was just ticked).
+    void incluiItem(qint64 sequencialItemPedido, bool cabecalhoDistribuido = false);
 
     // ---- the grid
     // montarGridDistribuicaoRede's columns: the slots with a store in the

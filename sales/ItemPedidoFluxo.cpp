@@ -6,6 +6,7 @@
 #include "db/Query.h"
 #include "sales/CabecalhoPedido.h"
 #include "sales/DMChain.h"
+#include "sales/DistribuicaoRede.h"
 #include "sales/TDMTelemarketing.h"
 
 #include <QJsonDocument>
@@ -540,9 +541,16 @@ void ItemPedidoFluxo::InsereItemPedido()
         }
         for (const Linha& l : linhas)
             exigeAlcancavel(l);
+        // An item of a distributed order gets its distribution row with the
+        // order's stores in the item's own transaction, once the rules took it.
+        const db::ClientDataSet& p = m_dm.CDS_Pedido();
+        const bool distribuido = inteiro(valor(p, u"DISTRIBUICAO_REDE")) == 1 && existeDistribuicao();
         db::Transaction tx(m_dm.connection());
-        for (const Linha& l : linhas)
-            gravaLinha(c, l, inteiro(l.campanha));
+        for (const Linha& l : linhas) {
+            const qint64 id = gravaLinha(c, l, inteiro(l.campanha));
+            if (distribuido && id > 0)
+                DistribuicaoRede(m_dm.connection()).incluiItem(id, true);
+        }
         tx.commit();
     } catch (...) {
         try {

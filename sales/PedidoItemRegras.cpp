@@ -3,6 +3,7 @@
 #include "db/ClientDataSet.h"
 #include "db/Dialect.h"
 #include "db/Query.h"
+#include "sales/ListaProdutosRegras.h"
 #include "sales/ValorDecimal.h"
 #include "sales/ValorItem.h"
 
@@ -373,7 +374,8 @@ QString moeda2(const db::Decimal& v)
            texto.mid(ponto + 1);
 }
 
-ExplicacaoPreco PedidoItemRegras::explicaPreco()
+ExplicacaoPreco explicacao(const std::optional<LimitesPreco>& limites, const db::Decimal& valorUnitario,
+                           const std::optional<db::Decimal>& folgaCredito, int faixa)
 {
     ExplicacaoPreco e;
     const QString nada = QStringLiteral("\u2014");
@@ -387,14 +389,16 @@ ExplicacaoPreco PedidoItemRegras::explicaPreco()
             return QStringLiteral("campanha FIFO do pedido");
         return padrao;
     };
-    if (const std::optional<PrecosLimites> pl = temLinha() ? precosLimites() : std::nullopt) {
-        e.regime = pl->limites.regime;
-        e.isentoPorCampanha = pl->limites.isentoPorCampanha;
-        e.piso = pl->limites.pisoPara(valorUnitario());
-        e.teto = pl->limites.teto;
-        e.origemTeto = pl->limites.origemTeto;
-        e.textoMinimo = e.piso ? QStringLiteral("Preço mínimo: %1 (%2)")
-                                     .arg(ValidacaoPrecoItem::numero4(e.piso->valor), textoOrigem(e.piso->origem))
+    if (limites) {
+        e.regime = limites->regime;
+        e.isentoPorCampanha = limites->isentoPorCampanha;
+        e.piso = limites->pisoPara(valorUnitario);
+        e.teto = limites->teto;
+        e.origemTeto = limites->origemTeto;
+        QString origemPiso = e.piso ? textoOrigem(e.piso->origem) : QString();
+        if (e.piso && e.piso->origem == OrigemLimite::Faixa && faixa > 0)
+            origemPiso += QStringLiteral(" %1").arg(faixa);
+        e.textoMinimo = e.piso ? QStringLiteral("Preço mínimo: %1 (%2)").arg(ValidacaoPrecoItem::numero4(e.piso->valor), origemPiso)
                                : QStringLiteral("Preço mínimo: %1 (%2)").arg(nada, semLimite(QStringLiteral("sem mínimo")));
         e.textoMaximo = e.teto ? QStringLiteral("Preço máximo: %1 (%2)")
                                      .arg(ValidacaoPrecoItem::numero4(*e.teto), textoOrigem(e.origemTeto))
@@ -403,14 +407,26 @@ ExplicacaoPreco PedidoItemRegras::explicaPreco()
         e.textoMinimo = QStringLiteral("Preço mínimo: %1").arg(nada);
         e.textoMaximo = QStringLiteral("Preço máximo: %1").arg(nada);
     }
+    e.folgaCredito = folgaCredito;
+    e.textoCredito = QStringLiteral("Crédito disponível após o item: %1").arg(folgaCredito ? moeda2(*folgaCredito) : nada);
+    return e;
+}
+
+ExplicacaoPreco PedidoItemRegras::explicaPreco()
+{
+    const std::optional<PrecosLimites> pl = temLinha() ? precosLimites() : std::nullopt;
+    // The band of the quantity the prices were asked for, by the list's band
+    // limits (the table's).
+    int faixa = 0;
+    if (pl && m_ultimoContexto)
+        faixa = lista::faixaDaQuantidade(lista::configuraFaixas(m_lista), m_ultimoContexto->quantidadePrevista);
     std::optional<db::Decimal> antes;
     if (m_efeitos.creditoAntesDoItem)
         antes = m_efeitos.creditoAntesDoItem();
+    std::optional<db::Decimal> folga;
     if (antes && temLinha())
-        e.folgaCredito = *antes - decimalDeValor(campo(m_campos.valorTotal).value());
-    e.textoCredito = QStringLiteral("Crédito disponível após o item: %1")
-                         .arg(e.folgaCredito ? moeda2(*e.folgaCredito) : nada);
-    return e;
+        folga = *antes - decimalDeValor(campo(m_campos.valorTotal).value());
+    return explicacao(pl ? std::optional<LimitesPreco>(pl->limites) : std::nullopt, valorUnitario(), folga, faixa);
 }
 
 Abertura PedidoItemRegras::abre()

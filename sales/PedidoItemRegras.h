@@ -182,6 +182,13 @@ struct ExplicacaoPreco {
 QString textoOrigem(OrigemLimite origem);
 // Currency with two decimals, halves away from zero: "R$ 1.234,56", "-R$ 0,50".
 QString moeda2(const db::Decimal& v);
+// An explanation from the limits the rules drew for the item (nullopt: no
+// price answer), its unit price, the credit left after it (nullopt: not
+// checked or not known) and the quantity band its price is of (0: not
+// known; named in the floor's origin, "faixa de quantidade 2"). The one
+// wording for the item dialog and the order's items.
+ExplicacaoPreco explicacao(const std::optional<LimitesPreco>& limites, const db::Decimal& valorUnitario,
+                           const std::optional<db::Decimal>& folgaCredito, int faixa = 0);
 
 // Where a refused confirmation puts the focus.
 enum class Foco { Nenhum, Codigo, Quantidade, ValorUnitario };

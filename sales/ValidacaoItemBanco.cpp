@@ -363,6 +363,42 @@ ResultadoValidacao ValidacaoItemBanco::valida(db::ClientDataSet& ds, bool edicao
     return r;
 }
 
+ResultadoValidacao ValidacaoItemBanco::explica(const db::ClientDataSet& ds, bool edicao)
+{
+    const CabecalhoItem c = cabecalho();
+    const LinhaItem l = LinhaItem::atual(ds);
+    const FatosPedido f = leFatos(c, {l.item.codigoProduto, l.codigoFaturamento});
+    const CreditoValidacao credito = leCredito(c, f);
+    qint64 produto = l.sequencialProduto;
+    if (produto == 0)
+        if (const auto p = f.produto(l.item.codigoProduto))
+            produto = p->sequencialProduto;
+    EntradaValidacao e = entrada(c, f, credito, l, edicao ? ItensPedido::Edicao : ItensPedido::Temporarios,
+                                 valorOutrosItens(ds, produto));
+    e.credito.categoriaBloqueiaPorLimite = false; // reach the prices whatever the credit
+    FontePrecosLida fonte(m_fonte);
+    fonte.guardaVista(c.validacao.precos.seqTabelaPreco, f.vista);
+    ResultadoValidacao r = ValidacaoPrecoItem(fonte).valida(e);
+    r.creditoVerificado = credito.categoriaBloqueiaPorLimite && credito.clienteBloqueiaPorLimite && !f.cobrancaCartao;
+    return r;
+}
+
+std::optional<db::Decimal> ValidacaoItemBanco::creditoAntesDoItem(const QString& codigoProduto, qint64 sequencialProduto)
+{
+    const CabecalhoItem c = cabecalho();
+    const FatosPedido f = leFatos(c, {codigoProduto});
+    const CreditoValidacao credito = leCredito(c, f);
+    if (f.cobrancaCartao || !credito.categoriaBloqueiaPorLimite || !credito.clienteBloqueiaPorLimite)
+        return std::nullopt;
+    if (sequencialProduto == 0)
+        if (const auto p = f.produto(codigoProduto))
+            sequencialProduto = p->sequencialProduto;
+    db::Decimal outros;
+    if (m_dm.CDS_Item)
+        outros = valorOutrosItens(*m_dm.CDS_Item, sequencialProduto);
+    return credito.disponivel - outros;
+}
+
 // ---------------------------------------------------------------- the flow's effects
 
 void EfeitosItemPedidoBanco::validaItem(db::ClientDataSet& item, bool edicao)

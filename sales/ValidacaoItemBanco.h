@@ -136,6 +136,20 @@ public:
     // (CDS_ItemPedidoEdicao), else a temporary item.
     ResultadoValidacao valida(db::ClientDataSet& item, bool edicao);
 
+    // What the rules say of the current record of `itens` without changing
+    // it or refusing it (3 statements): the floors and ceiling of its price
+    // with what set them, the order's value and the credit left after it.
+    // The credit checks are left out so that an item already over the limit
+    // still shows its prices; creditoVerificado says whether they apply.
+    ResultadoValidacao explica(const db::ClientDataSet& itens, bool edicao);
+    // The credit left for the item of `codigoProduto` (SEQUENCIAL_PRODUTO
+    // `sequencialProduto`, 0 when not known) before its own value: what the
+    // customer has available less the order's other items — the figure the
+    // validation checks the item against. nullopt when the credit is not
+    // checked for the order (a card charge, or the customer or the category
+    // does not block by limit). 2 statements.
+    std::optional<db::Decimal> creditoAntesDoItem(const QString& codigoProduto, qint64 sequencialProduto);
+
     // The last result (what the window shows as floor, ceiling and credit).
     const std::optional<ResultadoValidacao>& ultimo() const { return m_ultimo; }
 

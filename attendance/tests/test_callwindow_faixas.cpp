@@ -234,3 +234,64 @@ TEST_P(CallWindowBelowMinimum, RedRowNoticeAndCalcularAnsweredNo)
 
 INSTANTIATE_TEST_SUITE_P(Permissao, CallWindowBelowMinimum, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "MayReleasePrices" : "MayNotReleasePrices"; });
+
+// Why an item's price is what it is, in a real call: the item dialog's credit
+// line reads the customer's credit less the order's other items (customer
+// 1002's limit set to 1.000,00, the category blocking by limit with no
+// tolerance), and the order's items show, for the current item, the floor
+// with the band that set it, the ceiling and the credit left after it.
+TEST_F(CallWindowBandsTest, PriceExplanationAndCreditInTheCall)
+{
+    tdb->adminExec("UPDATE velno_fin.cliente SET limite_credito = 1000 WHERE codigo_cliente = 1002");
+    tdb->adminExec("UPDATE velno_ven.categoria_pedido SET bloqueio_por_limite = 1, tolerancia = 0");
+    TF_TelemarketingAtendimento& f = abre(1002);
+    pretendida(f, QStringLiteral("100"));
+    incluiItem(f, 2, "20"); // band 3: (25,50 - 2,00) x 20 = 470,00
+
+    // The dialog on product 3, 30 units at band 3's 9,00: 1.000,00 - 470,00 - 270,00.
+    db::ClientDataSet& lista = f.dm().cds(u"ConsultaPrecos");
+    ASSERT_TRUE(lista.locate(QStringLiteral("SEQUENCIAL_PRODUTO"), 3));
+    QString credito, minimo;
+    seam.expect<TF_TelemarketingPedidoItem>(QStringLiteral("F_TelemarketingPedidoItem"), [&](TF_TelemarketingPedidoItem* d) {
+        QApplication::setActiveWindow(d);
+        QApplication::processEvents();
+        digita(d->edtQuantidade, QStringLiteral("30"));
+        credito = d->lblCreditoAposItem->text();
+        minimo = d->lblPrecoMinimo->text();
+        click(d, QStringLiteral("B_Grava"));
+    });
+    click(&f, QStringLiteral("b_adicionaNovoItem"));
+    EXPECT_EQ(credito, QStringLiteral("Crédito disponível após o item: R$ 260,00"));
+    // Band 3's minimum: 9,50 - 1,00.
+    EXPECT_EQ(minimo, QStringLiteral("Preço mínimo: 8,5000 (faixa de quantidade 3)"));
+
+    // The order's items: the current row's explanation follows the cursor.
+    f.pgcAtendimento->setCurrentIndex(2);
+    f.pgcResumo->setCurrentIndex(0);
+    QApplication::processEvents();
+    fw::BandedGrid* g = f.grdItensResumo;
+    db::ClientDataSet* itens = g->dataSet();
+    ASSERT_TRUE(itens && itens->locate(QStringLiteral("SEQUENCIAL_PRODUTO"), 2));
+    const int linha2 = itens->currentRow();
+    ASSERT_TRUE(itens->locate(QStringLiteral("SEQUENCIAL_PRODUTO"), 3));
+    const int linha3 = itens->currentRow();
+    g->setCurrentIndex(g->model()->index(linha2, 0));
+    QApplication::processEvents();
+    // Product 2 at 23,50, band 3's minimum 24,00 - 2,00.
+    EXPECT_TRUE(f.lblExplicacaoItem->text().contains(QStringLiteral("Preço mínimo: 22,0000 (faixa de quantidade 3)")))
+        << f.lblExplicacaoItem->text().toStdString();
+    g->setCurrentIndex(g->model()->index(linha3, 0));
+    QApplication::processEvents();
+    const QString texto = f.lblExplicacaoItem->text();
+    EXPECT_TRUE(texto.contains(QStringLiteral("Preço mínimo: 8,5000 (faixa de quantidade 3)"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("Preço máximo: \u2014 (sem máximo)"))) << texto.toStdString();
+    EXPECT_TRUE(texto.contains(QStringLiteral("Crédito disponível após o item: R$ 260,00"))) << texto.toStdString();
+    EXPECT_TRUE(f.grab().save(QDir(pasta()).filePath(QStringLiteral("callwindow-explicacao-item.png"))));
+
+    // A category that does not block by limit: the credit is not checked, no figure.
+    tdb->adminExec("UPDATE velno_ven.categoria_pedido SET bloqueio_por_limite = 0");
+    g->setCurrentIndex(g->model()->index(linha2, 0));
+    QApplication::processEvents();
+    EXPECT_TRUE(f.lblExplicacaoItem->text().contains(QStringLiteral("Crédito disponível após o item: \u2014")))
+        << f.lblExplicacaoItem->text().toStdString();
+}
