@@ -3,6 +3,7 @@
 #include "framework/DisplayMask.h"
 #include "db/FieldStorage.h"
 
+#include <QContextMenuEvent>
 #include <QDebug>
 #include <QPainter>
 #include <QPaintEvent>
@@ -251,7 +252,7 @@ void GridFooter::paintEvent(QPaintEvent*)
 
 BandedGrid::BandedGrid(QWidget* parent)
     : QTableView(parent), m_model(new DataSetModel(this)), m_header(new BandHeader(this)), m_footer(new GridFooter(this)),
-      m_style(GridStyle::Default2())
+      m_popup(new GridPopup(this)), m_style(GridStyle::Default2())
 {
     setHorizontalHeader(m_header);
     setVerticalHeader(new RowIndicator(this));
@@ -510,6 +511,12 @@ void BandedGrid::updateGeometries()
     m_footer->setVisible(fh > 0);
     m_footer->raise();
     m_footer->update();
+}
+
+void BandedGrid::contextMenuEvent(QContextMenuEvent* event)
+{
+    m_popup->popup(event->globalPos());
+    event->accept();
 }
 
 void BandedGrid::scrollContentsBy(int dx, int dy)

@@ -1,6 +1,7 @@
 #pragma once
 #include "db/ClientDataSet.h"
 #include "framework/DataSetModel.h"
+#include "framework/GridExport.h"
 #include "framework/GridStyles.h"
 
 #include <QHeaderView>
@@ -137,7 +138,11 @@ public:
     // in the dataset.
     void setFieldFilter(const QString& fieldName, FieldMatch match, const QString& text);
 
+    // --- context menu: the window's actions, then the export to CSV/XLSX
+    GridPopup* popup() const { return m_popup; }
+
 protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void updateGeometries() override;
     void scrollContentsBy(int dx, int dy) override;
 
@@ -148,6 +153,7 @@ private:
     DataSetModel* m_model;
     BandHeader* m_header;
     GridFooter* m_footer;
+    GridPopup* m_popup;
     GridStyle m_style;
     std::vector<GridBand> m_bands;
     std::vector<GridColumn> m_columns;

@@ -1,5 +1,6 @@
 #pragma once
 #include "framework/DataSetModel.h"
+#include "framework/GridExport.h"
 #include "framework/GridStyles.h"
 
 #include <QTableView>
@@ -16,9 +17,15 @@ public:
     void setDataSet(db::ClientDataSet* dataSet) { m_model->setDataSet(dataSet); }
     db::ClientDataSet* dataSet() const { return m_model->dataSet(); }
     DataSetModel* dataModel() const { return m_model; }
+    // The context menu: the window's actions, then the export to CSV/XLSX.
+    GridPopup* popup() const { return m_popup; }
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     DataSetModel* m_model;
+    GridPopup* m_popup;
 };
 
 } // namespace fw

@@ -355,17 +355,13 @@ void TF_Telemarketing::buildClientesTab(QWidget* page)
     sg->addWidget(m_grid, 0, 0);
     v->addWidget(stack, 1);
     connect(m_grid, &QTableView::doubleClicked, this, fw::guarded([this] { iniciarAtendimento(); }));
-    // The pop-up of the customer list.
-    m_grid->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The pop-up of the customer list, above the grid's export items.
     m_popup = new QMenu(m_grid);
     m_popup->setObjectName(QStringLiteral("PopupMenu1"));
     m_acaoIniciarPopup = m_popup->addAction(QStringLiteral("&Iniciar Atendimento"));
     m_acaoIniciarPopup->setObjectName(QStringLiteral("IniciarAtendimento1"));
     connect(m_acaoIniciarPopup, &QAction::triggered, this, fw::guarded([this] { iniciarAtendimento(); }));
-    connect(m_grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        m_acaoIniciarPopup->setEnabled(B_IniciarAtendimento->isEnabled());
-        m_popup->popup(m_grid->viewport()->mapToGlobal(pos));
-    });
+    m_grid->popup()->setMenuJanela(m_popup, [this] { m_acaoIniciarPopup->setEnabled(B_IniciarAtendimento->isEnabled()); });
 
     using fw::GridColumn;
     using fw::SummaryKind;
