@@ -848,6 +848,13 @@ QString TCieloCheckout::envia(TValdorinCheckoutConn& conn, const Pedido& p, Chec
     pedido.servico = conn.RetornaNomeServico(p.idIntegracaoApi, pedido.recurso);
     const CheckoutResult r = conn.RequestJson(pedido);
     AJsonRetorno = r.resposta;
+    // The service no longer knows the link: a deletion whose answer was lost
+    // is retried into a 404. The link is gone, so the deletion is recorded
+    // instead of leaving the order stuck with a link nobody can remove.
+    if (pedido.recurso == rExcluir && r.status == 404) {
+        qInfo().noquote() << "Checkout: link of order" << p.sequencial << "already deleted at the service (404)";
+        return kOK;
+    }
     // Accepted, or sent without a usable answer: a link may exist now.
     if (reserva && (r.ok() || r.entrega == Entrega::Incerta))
         reserva->linkPodeExistir();

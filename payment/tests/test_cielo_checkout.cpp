@@ -476,6 +476,27 @@ TEST_F(Cielo, DeleteLinkAndDeleteWithoutResource)
     EXPECT_EQ(pedido(101), QStringLiteral("true|https://pay.example.invalid/2|-|E|P|false"));
 }
 
+// The service deleted the link but its answer never came: the order still
+// names the link, and the retry meets a 404. The link is gone, so the retry
+// records the deletion like a confirmed one.
+TEST_F(Cielo, DeleteAnsweredNotFoundCountsTheLinkAsGone)
+{
+    const QString id = cria();
+    fakecheckout::Fault semResposta;
+    semResposta.closeConnection = true;
+    semResposta.times = 1;
+    server.setFault(QStringLiteral("delete"), semResposta);
+    QString ret;
+    EXPECT_NE(cielo.ExcluirLinkPagamento(QStringLiteral("101"), ret), QStringLiteral("OK"));
+    EXPECT_FALSE(server.hasLink(id));
+    EXPECT_TRUE(pedido(101).startsWith(QStringLiteral("true|"))) << pedido(101).toStdString();
+
+    EXPECT_EQ(cielo.ExcluirLinkPagamento(QStringLiteral("101"), ret), QStringLiteral("OK"));
+    EXPECT_EQ(server.journal().last().status, 404);
+    EXPECT_EQ(pedido(101), QStringLiteral("false|-|-|E|C|false"));
+    EXPECT_EQ(historico(101).section(QLatin1Char(';'), 1), QStringLiteral("C|-|5|-|-"));
+}
+
 TEST_F(Cielo, ChecksOfTheOrderAndMissingResources)
 {
     struct Caso { const char* id; QString mensagem; };
