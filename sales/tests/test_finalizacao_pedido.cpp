@@ -516,14 +516,10 @@ TEST_F(Finalizacao, ACheckoutFailureAtEachStepLeavesNothingHalfDone)
 
     // The service's steps, each failing once after it did its work (the
     // fake acts, then answers 500). A query or a void retried goes through;
-    // a delete that happened unconfirmed answers 404 on the retry, so the
-    // order stays as it was and nothing is recorded.
-    struct Caso {
-        const char* endpoint;
-        bool retryOk;
-    } casos[] = {{"payments", true}, {"void", true}, {"delete", false}};
-    for (const Caso& c : casos) {
-        SCOPED_TRACE(c.endpoint);
+    // a delete that happened unconfirmed answers 404 on the retry, which
+    // counts the link as gone, so the retry cancels the order too.
+    for (const char* endpoint : {"payments", "void", "delete"}) {
+        SCOPED_TRACE(endpoint);
         tdb->adminExec(QStringLiteral(
             "UPDATE velno_ven.pedido SET cartao_situacao = NULL, id_link = NULL, url_link = NULL,"
             " order_number_link = NULL, situacao = 'E', fechado = 0, data_cancelamento = NULL,"
@@ -539,22 +535,18 @@ TEST_F(Finalizacao, ACheckoutFailureAtEachStepLeavesNothingHalfDone)
             p.price = 66688;
             p.orderNumber = QStringLiteral("ON-7");
             server.setPayment(idLink(101), p);
-            server.setFault(QString::fromLatin1(c.endpoint), falha);
+            server.setFault(QString::fromLatin1(endpoint), falha);
             EXPECT_FALSE(ok(f, ocorrencia(2, false)));
             EXPECT_EQ(historicos(901), 0);
             EXPECT_NE(pedido(101, "situacao"), QStringLiteral("C"));
             return ok(f, ocorrencia(2, false));
         };
         FinalizacaoPedido f(conn(), cartao(), e2);
-        EXPECT_EQ(f.encerrarAtendimento(), c.retryOk) << erros.join(u'\n').toStdString();
-        ASSERT_EQ(erros.size(), c.retryOk ? 1 : 2);
-        for (const QString& m : erros)
-            EXPECT_TRUE(m.startsWith(FinalizacaoPedido::prefixoCielo())) << m.toStdString();
-        EXPECT_EQ(historicos(901), c.retryOk ? 1 : 0);
-        if (c.retryOk)
-            EXPECT_EQ(pedido(101, "situacao, cartao_situacao, coalesce(id_link, '-')"), QStringLiteral("C|C|-"));
-        else
-            EXPECT_NE(pedido(101, "situacao"), QStringLiteral("C"));
+        EXPECT_TRUE(f.encerrarAtendimento()) << erros.join(u'\n').toStdString();
+        ASSERT_EQ(erros.size(), 1);
+        EXPECT_TRUE(erros.at(0).startsWith(FinalizacaoPedido::prefixoCielo())) << erros.at(0).toStdString();
+        EXPECT_EQ(historicos(901), 1);
+        EXPECT_EQ(pedido(101, "situacao, cartao_situacao, coalesce(id_link, '-')"), QStringLiteral("C|C|-"));
     }
 }
 
