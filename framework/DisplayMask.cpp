@@ -603,4 +603,46 @@ QString DisplayMask::format(const QVariant& value) const
     }
 }
 
+QString aplicaMascaraEdicao(const QString& mask, const QString& value)
+{
+    const QString pattern = mask.section(u';', 0, 0);
+    QString chars;
+    for (QChar c : value)
+        if (c.isLetterOrNumber())
+            chars.append(c);
+    QString out;
+    int next = 0;
+    enum class Caixa { Igual, Maiuscula, Minuscula } caixa = Caixa::Igual;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar m = pattern[i];
+        if (m == u'>') { caixa = Caixa::Maiuscula; continue; }
+        if (m == u'<') { caixa = Caixa::Minuscula; continue; }
+        if (m == u'\\' && i + 1 < pattern.size()) {
+            out.append(pattern[++i]);
+            continue;
+        }
+        const bool digito = m == u'9' || m == u'0' || m == u'#';
+        const bool alfanum = m == u'A' || m == u'a';
+        const bool letra = m == u'L' || m == u'l';
+        const bool qualquer = m == u'C' || m == u'c';
+        if (!digito && !alfanum && !letra && !qualquer) {
+            out.append(m);
+            continue;
+        }
+        if (next >= chars.size())
+            return value;
+        QChar c = chars[next++];
+        const bool asciiDigito = c >= u'0' && c <= u'9';
+        const bool asciiLetra = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+        if ((digito && !asciiDigito) || (alfanum && !asciiDigito && !asciiLetra) || (letra && !asciiLetra))
+            return value;
+        if (caixa == Caixa::Maiuscula)
+            c = c.toUpper();
+        else if (caixa == Caixa::Minuscula)
+            c = c.toLower();
+        out.append(c);
+    }
+    return next == chars.size() ? out : value;
+}
+
 } // namespace fw

@@ -69,4 +69,17 @@ private:
     std::shared_ptr<const DateFormat> m_date;
 };
 
+// Edit masks of the document edits ("999.999.999-99;0;_"): the value's
+// letters and digits fill the mask's places in order and the mask's other
+// characters are written between them. Places: '9', '0' a digit; 'A', 'a' a
+// digit or a letter; 'L', 'l' a letter; 'C', 'c' any character; '>' turns
+// what follows to upper case, '<' to lower case; '\' writes the next
+// character as it is. The sections after the first ';' (whether literals are
+// stored, the blank character) do not change what is shown. A value whose
+// characters do not fit the places (a letter where a digit goes, too few or
+// too many) is shown as it is.
+QString aplicaMascaraEdicao(const QString& mask, const QString& value);
+
+// The document masks are in framework/ValidaDocumento.h.
+
 } // namespace fw

@@ -6,14 +6,24 @@ namespace fw {
 
 namespace {
 
-// The digits of `text`, or false when a character outside `allowed` and the
-// digits appears.
-bool digitsOf(const QString& text, const QString& allowed, std::vector<int>& digits)
+bool digito(QChar c)
 {
-    digits.clear();
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+bool letra(QChar c)
+{
+    return (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) || (c >= QLatin1Char('a') && c <= QLatin1Char('z'));
+}
+
+// The values of the significant characters of `text` (digits, and letters
+// when `letras`), or false when a character outside `allowed` appears.
+bool valoresDe(const QString& text, const QString& allowed, bool letras, std::vector<int>& valores)
+{
+    valores.clear();
     for (QChar c : text) {
-        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
-            digits.push_back(c.unicode() - '0');
+        if (digito(c) || (letras && letra(c)))
+            valores.push_back(c.toUpper().unicode() - '0');
         else if (!allowed.contains(c))
             return false;
     }
@@ -27,14 +37,22 @@ int checkDigit(int sum)
 
 } // namespace
 
+bool CaractereCNPJ(QChar c)
+{
+    return digito(c) || letra(c);
+}
+
 bool ValidaCNPJ(const QString& text)
 {
     std::vector<int> d;
-    if (!digitsOf(text, QStringLiteral(" -./"), d))
+    if (!valoresDe(text, QStringLiteral(" -./"), true, d))
         return false;
     if (d.empty())
         return true;
     if (d.size() != 14)
+        return false;
+    // The check digits themselves are never letters.
+    if (d[12] > 9 || d[13] > 9)
         return false;
     static const int w1[12] = {6, 7, 8, 9, 2, 3, 4, 5, 6, 7, 8, 9};
     static const int w2[13] = {5, 6, 7, 8, 9, 2, 3, 4, 5, 6, 7, 8, 9};
@@ -49,7 +67,7 @@ bool ValidaCNPJ(const QString& text)
 bool ValidaCPF(const QString& text)
 {
     std::vector<int> d;
-    if (!digitsOf(text, QStringLiteral(" -."), d))
+    if (!valoresDe(text, QStringLiteral(" -."), false, d))
         return false;
     if (d.empty())
         return true;
@@ -64,6 +82,35 @@ bool ValidaCPF(const QString& text)
         s2 += i * d[std::size_t(i)];
     s2 += 9 * dv1;
     return d[9] == dv1 && d[10] == checkDigit(s2);
+}
+
+QString NormalizaCNPJ(const QString& text)
+{
+    QString s;
+    s.reserve(14);
+    for (QChar c : text)
+        if (CaractereCNPJ(c))
+            s.append(c.toUpper());
+    return s;
+}
+
+QString FormataCNPJ(const QString& text)
+{
+    const QString s = NormalizaCNPJ(text);
+    if (s.size() != 14)
+        return text.trimmed().toUpper();
+    return s.left(2) + u'.' + s.mid(2, 3) + u'.' + s.mid(5, 3) + u'/' + s.mid(8, 4) + u'-' + s.mid(12, 2);
+}
+
+QString FormataCPF(const QString& text)
+{
+    QString s;
+    for (QChar c : text)
+        if (digito(c))
+            s.append(c);
+    if (s.size() != 11)
+        return text.trimmed();
+    return s.left(3) + u'.' + s.mid(3, 3) + u'.' + s.mid(6, 3) + u'-' + s.mid(9, 2);
 }
 
 } // namespace fw

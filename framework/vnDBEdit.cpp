@@ -35,14 +35,19 @@ QString TvnDBEdit::msgCpfInvalido()
 
 void TvnDBEdit::keyPressEvent(QKeyEvent* event)
 {
-    if (!m_options->Number) {
-        fw::DBEdit::keyPressEvent(event);
-        return;
-    }
     const QString typed = event->text();
     const bool printable = !typed.isEmpty() && typed.at(0).isPrint()
                            && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (!printable) {
+    // A CNPJ may hold letters (alphanumeric CNPJ), always kept in upper case
+    // so that the stored text compares equal however it was typed; the
+    // digits-only mode keeps them too.
+    if (printable && m_options->Types == TTipo::Cnpj && fw::CaractereCNPJ(typed.at(0))
+        && !(typed.at(0) >= QLatin1Char('0') && typed.at(0) <= QLatin1Char('9'))) {
+        QKeyEvent upper(QEvent::KeyPress, event->key(), event->modifiers(), QString(typed.at(0).toUpper()));
+        fw::DBEdit::keyPressEvent(&upper);
+        return;
+    }
+    if (!m_options->Number || !printable) {
         // Backspace, Enter and the keys that type nothing keep their meaning.
         fw::DBEdit::keyPressEvent(event);
         return;

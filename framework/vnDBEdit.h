@@ -15,7 +15,7 @@ public:
     explicit Tvaldorin(QObject* parent = nullptr) : QObject(parent) {}
 
     TTipo Types = TTipo::Normal;
-    bool Number = false;   // digits (and one decimal separator) only
+    bool Number = false;   // digits (and one decimal separator) only; a CNPJ keeps its letters
     bool Validate = false; // check the CPF / CNPJ when the edit is left
 
     bool ValidaCNPJ(const QString& text) const;
@@ -23,7 +23,8 @@ public:
 };
 
 // A data-aware edit that can accept numbers only and check a CPF or CNPJ
-// when it is left. A refused number shows a warning, selects the text and
+// when it is left. A CNPJ edit takes letters as well (in upper case, also
+// in the digits-only mode): CNPJs may be alphanumeric. A refused number shows a warning, selects the text and
 // takes the focus back; the text still reaches the field, as with any
 // data-aware edit.
 class TvnDBEdit : public fw::DBEdit {

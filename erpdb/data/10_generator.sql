@@ -20,21 +20,23 @@ LANGUAGE sql IMMUTABLE PARALLEL SAFE AS $$
   SELECT p_lista[1 + (p_n % array_length(p_lista, 1))];
 $$;
 
--- CNPJ with check digits, formatted, from its first 12 digits (root + branch).
+-- CNPJ with check digits, formatted, from its first 12 characters (root +
+-- branch): digits, or letters A-Z for an alphanumeric CNPJ (each character
+-- counts as its code minus 48; the check digits are digits).
 CREATE OR REPLACE FUNCTION velno_setup.cnpj(p_base text) RETURNS text
 LANGUAGE plpgsql IMMUTABLE AS $$
 DECLARE
-  d text := lpad(p_base, 12, '0');
+  d text := lpad(upper(p_base), 12, '0');
   w1 int[] := ARRAY[5,4,3,2,9,8,7,6,5,4,3,2];
   w2 int[] := ARRAY[6,5,4,3,2,9,8,7,6,5,4,3,2];
   s int := 0;
   r int;
 BEGIN
-  FOR i IN 1..12 LOOP s := s + CAST(substr(d, i, 1) AS int) * w1[i]; END LOOP;
+  FOR i IN 1..12 LOOP s := s + (ascii(substr(d, i, 1)) - 48) * w1[i]; END LOOP;
   r := s % 11;
   d := d || CASE WHEN r < 2 THEN 0 ELSE 11 - r END;
   s := 0;
-  FOR i IN 1..13 LOOP s := s + CAST(substr(d, i, 1) AS int) * w2[i]; END LOOP;
+  FOR i IN 1..13 LOOP s := s + (ascii(substr(d, i, 1)) - 48) * w2[i]; END LOOP;
   r := s % 11;
   d := d || CASE WHEN r < 2 THEN 0 ELSE 11 - r END;
   RETURN substr(d, 1, 2) || '.' || substr(d, 3, 3) || '.' || substr(d, 6, 3) || '/'
@@ -64,11 +66,11 @@ $$;
 CREATE OR REPLACE FUNCTION velno_setup.cgc_valido(p_cgc text) RETURNS boolean
 LANGUAGE sql IMMUTABLE AS $$
   SELECT CASE length(d)
-           WHEN 14 THEN regexp_replace(velno_setup.cnpj(substr(d, 1, 12)), '\D', '', 'g') = d
-           WHEN 11 THEN regexp_replace(velno_setup.cpf(substr(d, 1, 9)), '\D', '', 'g') = d
+           WHEN 14 THEN regexp_replace(velno_setup.cnpj(substr(d, 1, 12)), '[^0-9A-Z]', '', 'g') = d
+           WHEN 11 THEN d ~ '^[0-9]+$' AND regexp_replace(velno_setup.cpf(substr(d, 1, 9)), '\D', '', 'g') = d
            ELSE false
          END
-    FROM (SELECT regexp_replace(p_cgc, '\D', '', 'g') AS d) x;
+    FROM (SELECT regexp_replace(upper(p_cgc), '[^0-9A-Z]', '', 'g') AS d) x;
 $$;
 
 CREATE OR REPLACE FUNCTION velno_setup.slug(p_texto text) RETURNS text

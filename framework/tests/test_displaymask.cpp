@@ -1,5 +1,6 @@
 // Display masks rendered in pt_BR.
 #include "framework/DisplayMask.h"
+#include "framework/ValidaDocumento.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -148,4 +149,27 @@ TEST(DisplayMask, VariantDispatchAndUnsupportedMasksFailLoudly)
     EXPECT_THROW(DisplayMask(QStringLiteral("0;1;2;3")), std::invalid_argument);
     const DisplayMask scientific(QStringLiteral("0.00E+00"));
     EXPECT_THROW(scientific.format(1.0), std::invalid_argument);
+}
+
+TEST(EditMask, DocumentMasks)
+{
+    const struct {
+        const QString& mask;
+        const char* value;
+        const char* shown;
+    } cases[] = {
+        {fw::kMascaraCNPJ, "11222333000181", "11.222.333/0001-81"},
+        {fw::kMascaraCNPJ, "11.222.333/0001-81", "11.222.333/0001-81"},
+        {fw::kMascaraCNPJ, "12abc34501de35", "12.ABC.345/01DE-35"},
+        {fw::kMascaraCNPJ, "12ABC34501DEAB", "12ABC34501DEAB"}, // letters where check digits go: as it is
+        {fw::kMascaraCNPJ, "1122233300018", "1122233300018"},   // too short: as it is
+        {fw::kMascaraCPF, "12345678909", "123.456.789-09"},
+        {fw::kMascaraCPF, "123.456.789-09", "123.456.789-09"},
+        {fw::kMascaraCPF, "1234567890A", "1234567890A"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fw::aplicaMascaraEdicao(c.mask, QString::fromUtf8(c.value)), QString::fromUtf8(c.shown)) << c.value;
+    // The numeric-only mask keeps showing numeric CNPJs as before.
+    EXPECT_EQ(fw::aplicaMascaraEdicao(QStringLiteral("99.999.999/9999-99;0;_"), QStringLiteral("11222333000181")),
+              QStringLiteral("11.222.333/0001-81"));
 }

@@ -287,6 +287,38 @@ TEST(TvnDBEdit, NumberModeAcceptsDigitsAndOneSeparator)
     EXPECT_EQ(edit.text(), QStringLiteral("a-1.2"));
 }
 
+// A CNPJ edit keeps letters in upper case, also in the digits-only mode; a
+// CPF edit in that mode keeps digits only.
+TEST(TvnDBEdit, CnpjKeepsLettersInUpperCase)
+{
+    const struct {
+        TTipo type;
+        bool number;
+        const char* typed;
+        const char* result;
+    } cases[] = {
+        {TTipo::Cnpj, true, "12abc345/01de-35", "12ABC34501DE35"},
+        {TTipo::Cnpj, false, "12.abc.345/01de-35", "12.ABC.345/01DE-35"},
+        {TTipo::Cnpj, true, "11222333000181", "11222333000181"},
+        {TTipo::Cpf, true, "123a456b789c09", "12345678909"},
+        {TTipo::Normal, false, "abc", "abc"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto ds = customer();
+        auto* edit = new TvnDBEdit;
+        edit->setDataField(ds.get(), QStringLiteral("CNPJ_CPF"));
+        edit->ValdorinOptions()->Types = c.type;
+        edit->ValdorinOptions()->Number = c.number;
+        edit->ValdorinOptions()->Validate = true;
+        Window w(edit);
+        w.focus(edit);
+        QTest::keyClicks(edit, QString::fromUtf8(c.typed));
+        w.focus(w.other); // valid: no box
+        EXPECT_EQ(ds->fieldByName(QStringLiteral("CNPJ_CPF")).asString(), QString::fromUtf8(c.result));
+    }
+}
+
 // --- TLabel3D ---------------------------------------------------------------------
 
 TEST(TLabel3D, StylesSwapColoursAndSetDepths)
