@@ -5,6 +5,7 @@
 #include "db/Dialect.h"
 #include "db/Query.h"
 #include "db/SharedRoutines.h"
+#include "sales/CancelamentoPedido.h"
 #include "sales/RegistroOcorrencia.h"
 
 #include <QDebug>
@@ -348,36 +349,13 @@ void FinalizacaoPedido::fechaPedido()
 
 void FinalizacaoPedido::desfazLink()
 {
-    const EstadoPedido e = leEstado();
-    // Only a link this system made can be undone here; any other charge type
-    // has nothing at the service.
-    if (e.tipo != QLatin1String("CT") || e.tipoIntegracaoApi != 1)
-        return;
-    const QString pedido = textoPedido(m_ctx.sequencialPedido);
-    auto exige = [](const QString& r) {
-        if (r != QLatin1String("OK"))
-            throw FalhaFinalizacao(prefixoCielo() + r);
-    };
-    auto chama = [](const auto& fn, auto&&... args) -> QString {
-        if (!fn)
-            return QStringLiteral("serviço de pagamento não configurado.");
-        try {
-            return fn(args...);
-        } catch (const std::exception& ex) {
-            return QString::fromUtf8(ex.what());
-        }
-    };
-
-    QString orderNumber = e.orderNumberLink;
-    if (orderNumber.isEmpty() && !e.idLink.isEmpty())
-        exige(chama(m_ef.consultaLink, pedido, orderNumber));
-    // The query may have recorded the payment's fate: decide on the row.
-    const EstadoPedido depois = orderNumber.isEmpty() ? e : leEstado();
-    if (!orderNumber.trimmed().isEmpty() && depois.cartaoSituacao != QLatin1String("C")
-        && depois.cartaoSituacao != QLatin1String("R"))
-        exige(chama(m_ef.cancelaTransacao, pedido));
-    if (!depois.idLink.isEmpty())
-        exige(chama(m_ef.excluiLink, pedido));
+    // The cancellation's own steps (query, void, delete), shared with the
+    // cancellation window.
+    try {
+        desfazLinkPagamento(m_conn, m_ctx.sequencialPedido, {m_ef.consultaLink, m_ef.cancelaTransacao, m_ef.excluiLink});
+    } catch (const FalhaLinkPagamento& e) {
+        throw FalhaFinalizacao(e.mensagem());
+    }
 }
 
 bool FinalizacaoPedido::confirmaOcorrencia(const OcorrenciaFinal& dados)

@@ -180,7 +180,7 @@ QString ultimaCompra()
 }
 
 // Cuts of the agent's orders of the customer in the company not yet made up
-// for, per product: units and kilograms of the cut, the items' notes.
+// for nor discarded, per product: units and kilograms of the cut, the items' notes.
 QString cortesPendentes()
 {
     return QStringLiteral(
@@ -196,6 +196,7 @@ QString cortesPendentes()
         "   AND P.CODIGO_CLIENTE = CAST(:CODIGO_CLIENTE AS numeric)"
         "   AND P.CODIGO_EMPRESA = CAST(:CODIGO_EMPRESA AS numeric)"
         "   AND COALESCE(I.QUANTIDADE_CORTE, 0) - COALESCE(I.QUANTIDADE_RESGATADA, 0) > 0"
+        "   AND I.DATA_DESCARTE IS NULL AND I.USUARIO_DESCARTE IS NULL"
         " GROUP BY I.SEQUENCIAL_PRODUTO");
 }
 
