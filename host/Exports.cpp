@@ -64,6 +64,11 @@ void LibExit(void)
     guardedExport("LibExit", [&] { host::Module::instance().LibExit(); });
 }
 
+void VelnoInstalaConsultasInscricao(const VelnoConsultasInscricao* consultas)
+{
+    guardedExport("VelnoInstalaConsultasInscricao", [&] { host::Module::instance().instalaConsultasInscricao(consultas); });
+}
+
 const char* VelnoLastError(void)
 {
     return g_hasError ? g_lastError.constData() : nullptr;

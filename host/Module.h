@@ -6,6 +6,9 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include "registration/ConsultaInscricaoAbi.h"
 
 class QApplication;
 class QDialog;
@@ -31,6 +34,13 @@ public:
     void SetEmpresa(double empresa);
     void Ex_F_Telemarketing(bool modal);
     void LibExit();
+    // The state registration lookups the host installs (NULL removes them).
+    // The module has no browser: without them a single lookup counts as not
+    // consulted and a save that needs the multi-customer consult is refused.
+    // Kept until replaced, removed or the module exits; call windows opened
+    // afterwards use them.
+    void instalaConsultasInscricao(const VelnoConsultasInscricao* consultas);
+    const VelnoConsultasInscricao* consultasInscricao() const { return m_consultas ? &*m_consultas : nullptr; }
 
     bool started() const { return m_started; }
     db::TGlobal_Library* globalLibrary() const { return m_global.get(); }
@@ -50,6 +60,7 @@ private:
     TF_PesquisaGlobal7* m_pesquisa7 = nullptr;
     TF_PesquisaGlobalXE* m_pesquisaXE = nullptr;
     QList<QPointer<QWidget>> m_modeless; // non-modal work lists, released at exit
+    std::optional<VelnoConsultasInscricao> m_consultas;
 };
 
 // The windows of the work list's "&Iniciar Atendimento" (the call window)

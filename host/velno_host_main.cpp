@@ -8,8 +8,11 @@
 // first agent offered), so --screenshot pictures the call window.
 #include "framework/Abort.h"
 #include "framework/Dialogs.h"
+#include "db/Dialect.h"
 #include "db/GlobalLibrary.h"
+#include "db/Query.h"
 #include "host/ParamText.h"
+#include "registration/ConsultasParaModulo.h"
 #include "registration/TF_Sintegra.h"
 
 #include <QAbstractButton>
@@ -28,6 +31,7 @@
 #include <QWidget>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -37,6 +41,50 @@ using SetEmpresaFn = void (*)(double);
 using ExFn = void (*)(void*, unsigned char);
 using LibExitFn = void (*)();
 using LastErrorFn = const char* (*)();
+using InstalaConsultasFn = void (*)(const VelnoConsultasInscricao*);
+
+// The module's connection parameters as the data layer takes them.
+db::ConnectionParams connectionParams(const QByteArray& paramText)
+{
+    const host::ParamText p = host::ParamText::parse(paramText);
+    db::ConnectionParams cp;
+    cp.server = p.value(QStringLiteral("SERVER NAME"));
+    cp.user = p.value(QStringLiteral("USER NAME"));
+    cp.password = p.value(QStringLiteral("PASSWORD"));
+    cp.extra.insert(QStringLiteral("DEFAULT COMPANY"), p.value(QStringLiteral("DEFAULT COMPANY")));
+    return cp;
+}
+
+// The registration lookups run in this program (the module library has no
+// browser) on a session of their own with the module's parameters and
+// company, opened when the first lookup starts: a day without lookups costs
+// no connection. The module calls them only outside its own transactions.
+class ConexaoConsultas {
+public:
+    ConexaoConsultas(const QByteArray& paramText, std::optional<double> empresa) : m_empresa(empresa)
+    {
+        m_lib.DBXConnection().setParams(connectionParams(paramText));
+        db::TGlobal_Library::setInstance(&m_lib);
+    }
+    ~ConexaoConsultas() { db::TGlobal_Library::setInstance(nullptr); }
+    db::Connection& conexao()
+    {
+        db::Connection& c = m_lib.DBXConnection();
+        if (!c.isOpen()) {
+            c.open();
+            if (m_empresa) {
+                db::Query q(c, db::Dialect::setEmpresa());
+                q.setParam(QStringLiteral("empresa"), *m_empresa);
+                q.exec();
+            }
+        }
+        return c;
+    }
+
+private:
+    db::TGlobal_Library m_lib;
+    std::optional<double> m_empresa;
+};
 
 QByteArray readParams(const QString& path)
 {
@@ -190,18 +238,12 @@ void scheduleStartCall(const QString& cliente, const QString& png, int delayMs)
 // "<code> <situation>" (0 enabled, 1 not enabled, -1 not consulted and why).
 int checkIe(const QByteArray& paramText, const QString& uf, const QString& inscricao)
 {
-    const host::ParamText p = host::ParamText::parse(paramText);
     db::TGlobal_Library lib;
     db::TGlobal_Library::setInstance(&lib);
     struct Reset {
         ~Reset() { db::TGlobal_Library::setInstance(nullptr); }
     } reset;
-    db::ConnectionParams cp;
-    cp.server = p.value(QStringLiteral("SERVER NAME"));
-    cp.user = p.value(QStringLiteral("USER NAME"));
-    cp.password = p.value(QStringLiteral("PASSWORD"));
-    cp.extra.insert(QStringLiteral("DEFAULT COMPANY"), p.value(QStringLiteral("DEFAULT COMPANY")));
-    lib.DBXConnection().setParams(cp);
+    lib.DBXConnection().setParams(connectionParams(paramText));
     QByteArray html;
     QString situacao;
     int rc = -1;
@@ -290,6 +332,7 @@ int main(int argc, char** argv)
     auto exF = reinterpret_cast<ExFn>(lib.resolve("Ex_F_Telemarketing"));
     auto libExit = reinterpret_cast<LibExitFn>(lib.resolve("LibExit"));
     auto lastError = reinterpret_cast<LastErrorFn>(lib.resolve("VelnoLastError"));
+    auto instalaConsultas = reinterpret_cast<InstalaConsultasFn>(lib.resolve("VelnoInstalaConsultasInscricao"));
     if (!dbSync || !setEmpresa || !exF || !libExit || !lastError) {
         std::fprintf(stderr, "velno-host: %s does not export the module's functions\n", qPrintable(libPath));
         return 2;
@@ -309,12 +352,27 @@ int main(int argc, char** argv)
         return true;
     };
 
+    std::optional<double> empresa;
+    if (cli.isSet(companyOpt))
+        empresa = cli.value(companyOpt).toDouble();
+    ConexaoConsultas conexaoConsultas(params, empresa);
+    registration::ConsultasParaModulo consultas([&]() -> db::Connection& { return conexaoConsultas.conexao(); });
+
     dbSync(nullptr, nullptr, params.constData());
     if (check("DBSyncXE")) {
         bool ok = true;
-        if (cli.isSet(companyOpt)) {
-            setEmpresa(cli.value(companyOpt).toDouble());
+        if (empresa) {
+            setEmpresa(*empresa);
             ok = check("SetEmpresa");
+        }
+        // Without the lookups (an older module) orders are still taken; the
+        // module says what that means on each save.
+        if (ok && instalaConsultas) {
+            instalaConsultas(consultas.tabela());
+            ok = check("VelnoInstalaConsultasInscricao");
+        } else if (ok) {
+            std::fprintf(stderr, "velno-host: %s has no VelnoInstalaConsultasInscricao: state registration lookups are "
+                                 "not available to its call windows\n", qPrintable(libPath));
         }
         if (ok) {
             const bool modeless = cli.isSet(modelessOpt);
@@ -327,6 +385,8 @@ int main(int argc, char** argv)
                 app.exec();
         }
     }
+    if (instalaConsultas)
+        instalaConsultas(nullptr);
     libExit();
     check("LibExit");
     return rc;
