@@ -87,8 +87,14 @@ TDMTelemarketing::TDMTelemarketing(db::Connection& conn, SessionPrompts& prompts
             adicionar(StatementDef{QString::fromLatin1(nome), {}});
         // A call starts with no temporary items; other windows' instances
         // leave the call's items alone.
-        if (m_owner == DMOwner::Atendimento)
+        if (m_owner == DMOwner::Atendimento) {
             apagaTempItemPedido();
+            m_ouvinteReconexao = m_conn.onReconectado([this](db::Connection&) {
+                restauraItensTemporarios();
+                if (aoReconectar)
+                    aoReconectar();
+            });
+        }
     } catch (...) {
         slotsEmUso().erase(m_slot);
         throw;
@@ -99,6 +105,8 @@ TDMTelemarketing::TDMTelemarketing(db::Connection& conn, SessionPrompts& prompts
 TDMTelemarketing::~TDMTelemarketing()
 {
     db::CallContext::module().leave(this);
+    if (m_ouvinteReconexao)
+        m_conn.removeReconectado(m_ouvinteReconexao);
     // The call's items of an order that was not saved are discarded, and
     // this instance's scratch lists with them. A destructor cannot report to
     // anyone: the cause goes to the log.
@@ -317,6 +325,55 @@ void TDMTelemarketing::apagaTempItemPedido()
 {
     db::Query q(m_conn, QStringLiteral("DELETE FROM VELNO_CRM.TEMP_ITEM_PEDIDO"));
     q.exec();
+}
+
+namespace {
+
+double numeroDoPedido(const db::ClientDataSet& p, QStringView campo)
+{
+    if (!p.isActive() || p.currentRow() < 0)
+        return 0;
+    const db::Field* f = p.findField(campo);
+    return f && !f->isNull() ? f->value().toDouble() : 0;
+}
+
+} // namespace
+
+void TDMTelemarketing::restauraItensTemporarios()
+{
+    const double pedido = numeroDoPedido(CDS_Pedido(), u"SEQUENCIAL_PEDIDO");
+    if (Query_State != QLatin1String("Insert") || pedido <= 0)
+        return;
+    // The edited order's item list is the one rule for an item's values read
+    // from the order; one row per product, the newest item, as the item flow
+    // links them.
+    static const char* const colunas =
+        "SEQUENCIAL_PRODUTO, SEQUENCIAL_ITEM_PEDIDO, QUANTIDADE, VALOR_UNITARIO, TIPO_UNIDADE_MEDIDA,"
+        " UNIDADE_MEDIDA_PEDIDO, DATA_ULTIMA_COMPRA, VALOR_ULTIMA_COMPRA, QTDE_ULTIMA_COMPRA, FORMA_EXPEDICAO_PADRAO,"
+        " VALOR_TOTAL, SEQUENCIAL_PRODUTO_FATURAMENTO, ACRESCIMO_DESCONTO, TIPO_ACRESCIMO_DESCONTO,"
+        " PESO_MINIMO_NEGOCIADO, VALOR_UNITARIO_MINIMO, OBSERVACAO_ITEM, QUANTIDADE_ITEM_FATOR, PRECO_MINIMO";
+    db::Query q(m_conn, QStringLiteral("INSERT INTO VELNO_CRM.TEMP_ITEM_PEDIDO (%1, ID_CAMPANHA_FIFO)\n"
+                                       "SELECT DISTINCT ON (E.SEQUENCIAL_PRODUTO) %2, NULLIF(E.ID_CAMPANHA_FIFO, 0)\n"
+                                       "  FROM (%3) E\n"
+                                       " WHERE NOT EXISTS (SELECT 1 FROM VELNO_CRM.TEMP_ITEM_PEDIDO T\n"
+                                       "                    WHERE T.SEQUENCIAL_PRODUTO = E.SEQUENCIAL_PRODUTO)\n"
+                                       " ORDER BY E.SEQUENCIAL_PRODUTO, E.SEQUENCIAL_ITEM_PEDIDO DESC")
+                            .arg(QLatin1String(colunas),
+                                 QString::fromLatin1(colunas).replace(QStringLiteral(", "), QStringLiteral(", E."))
+                                     .prepend(QStringLiteral("E.")),
+                                 findStatement(dm::orderStatements(), QStringLiteral("Q_ItemPedidoEdicao")).sql));
+    q.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), pedido);
+    q.exec();
+}
+
+void TDMTelemarketing::releItensPedido()
+{
+    const db::ClientDataSet& p = CDS_Pedido();
+    if (Query_State == QLatin1String("Insert"))
+        chain(u"Q_TempItemPedido")
+            .reopen({{QStringLiteral("SEQUENCIAL_TABELA_PRECO"), numeroDoPedido(p, u"SEQUENCIAL_TABELA_PRECO")}});
+    else
+        chain(u"Q_ItemPedidoEdicao").reopen({{QStringLiteral("SEQUENCIAL_PEDIDO"), numeroDoPedido(p, u"SEQUENCIAL_PEDIDO")}});
 }
 
 void TDMTelemarketing::preencheClientesCredito(double codigoCliente, const QString& cnpj, const QString& cnpjMatriz)

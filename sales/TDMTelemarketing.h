@@ -126,6 +126,20 @@ public:
                                 double ACodigoEmpresa, double ASequencialTabelaPreco);
     void apagaTempItemPedido();
 
+    // ---- after a lost database session (see db::Connection)
+    // The call window's instance listens to its connection's reconnections:
+    // the new session starts without the temporary items, so they are
+    // rebuilt at once from the order's stored items (a new order whose
+    // header is written), then `aoReconectar` runs, for the window to re-read
+    // what it shows once the interrupted action has ended.
+    std::function<void()> aoReconectar;
+    // One statement: the temporary items of the current new order from its
+    // stored items (values as the edited order's item list computes them);
+    // nothing for an edited order or one not written yet.
+    void restauraItensTemporarios();
+    // The current order's items read again from the database into CDS_Item.
+    void releItensPedido();
+
     // Fills this instance's credit lists (Q_ClausulaInCredito, one
     // statement): the customer under its customer key; under its chain key
     // the chain's stores when `cnpjMatriz` is not blank (pass it empty when
@@ -160,6 +174,7 @@ private:
     int m_slot;              // this instance's block of scratch keys
     ChavesRascunho m_chaves;
     bool m_rascunhoUsado = false;
+    int m_ouvinteReconexao = 0;
     db::Connection& m_conn;
     SessionPrompts& m_prompts;
     std::map<QString, std::unique_ptr<DMChain>> m_chains; // by upper-case stem
