@@ -62,6 +62,11 @@ void FakeCheckoutServer::setPayment(const QString& linkId, const Payment& p)
     m_payments.insert(linkId, x);
 }
 
+void FakeCheckoutServer::addShareFault(const QString& endpoint, double share, const Fault& f)
+{
+    m_shareFaults[endpoint].append({share, f});
+}
+
 void FakeCheckoutServer::setCredentials(const QString& user, const QString& password)
 {
     m_user = user;
@@ -197,8 +202,24 @@ bool FakeCheckoutServer::handleRequest(const QHttpServerRequest& request, QTcpSo
         f = m_faults.end();
     else if (f != m_faults.end() && f->times > 0)
         --f->times;
+    const Fault* falha = f != m_faults.end() ? &*f : nullptr;
+    if (!falha) {
+        const auto shares = m_shareFaults.constFind(e.endpoint);
+        if (shares != m_shareFaults.constEnd()) {
+            const double sorteio = m_faultRng.generateDouble();
+            double acumulado = 0;
+            for (const ShareFault& s : *shares) {
+                acumulado += s.share;
+                if (sorteio < acumulado) {
+                    falha = &s.fault;
+                    break;
+                }
+            }
+        }
+    }
     int delay = 0;
-    if (f != m_faults.end()) {
+    if (falha) {
+        const Fault* f = falha;
         if (f->closeConnection) {
             e.status = 0;
             m_journal.append(e);

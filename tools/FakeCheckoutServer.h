@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
+#include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 
@@ -72,6 +73,15 @@ public:
     int pendingAnswers() const { return m_pending; }
     void clearFaults() { m_faults.clear(); }
 
+    // Faults for a share of an endpoint's requests (load runs): each request
+    // of the endpoint that no setFault fault answers draws once from the
+    // server's own seeded generator and meets at most one of the endpoint's
+    // shares, in the order they were added (shares add up; the rest is
+    // answered as usual). `times` of the fault is not used here.
+    void addShareFault(const QString& endpoint, double share, const Fault& f);
+    void setFaultSeed(quint32 seed) { m_faultRng.seed(seed); }
+    void clearShareFaults() { m_shareFaults.clear(); }
+
     QList<JournalEntry> journal() const { return m_journal; }
     void clearJournal() { m_journal.clear(); }
 
@@ -119,6 +129,12 @@ private:
     int m_tokenSerial = 0;
     int m_linkSerial = 0;
     QHash<QString, Fault> m_faults;
+    struct ShareFault {
+        double share = 0;
+        Fault fault;
+    };
+    QHash<QString, QList<ShareFault>> m_shareFaults;
+    QRandomGenerator m_faultRng{1};
     QHash<QString, QJsonObject> m_links;
     QHash<QString, Payment> m_payments; // by link id
     QString m_expiration;
