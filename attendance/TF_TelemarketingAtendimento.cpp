@@ -304,6 +304,17 @@ TF_TelemarketingAtendimento::TF_TelemarketingAtendimento(db::Connection& conn, c
     tmrTempo->setObjectName(QStringLiteral("tmrTempo"));
     tmrTempo->setInterval(kIntervaloTempoMs);
     connect(tmrTempo, &QTimer::timeout, this, [this] { mostraTempo(); });
+    // A lost database session was replaced: once the interrupted action has
+    // ended, the items are read again from the database and the agent told.
+    m_dm->aoReconectar = [this] {
+        QTimer::singleShot(0, this, fw::guarded([this] {
+            if (m_aberto) {
+                m_dm->releItensPedido();
+                itensAlterados();
+            }
+            fw::Dialogs::information(QStringLiteral("Atenção"), db::Connection::avisoReconexao());
+        }));
+    };
 
     setAcoes({});
     setFormShow([this] { FormShow(); });
