@@ -53,6 +53,7 @@
 namespace {
 
 constexpr int kCodigoBase = 500;
+constexpr int kSemCluster = 77; // the test's "skipped"
 
 double percentil(std::vector<double> v, double p)
 {
@@ -112,7 +113,8 @@ public:
         const QString senhaAdmin = bench::firstLine(qEnvironmentVariable("VELNO_ADMIN_PASSWORD_FILE"));
         if (host.isEmpty() || senhaAdmin.isEmpty()) {
             std::fprintf(stderr, "load_sim: VELNO_TEST_PGHOST and VELNO_ADMIN_PASSWORD_FILE of a cluster are needed\n");
-            return 2;
+            // Without a cluster the test is skipped, except under CI.
+            return qEnvironmentVariable("CI") == QLatin1String("true") ? 2 : kSemCluster;
         }
         if (!load::identificadorSeguro(m_o.banco) || (!m_o.origem.isEmpty() && !load::identificadorSeguro(m_o.origem))) {
             std::fprintf(stderr, "load_sim: database names are letters, digits and underscores\n");
