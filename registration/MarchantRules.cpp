@@ -1,5 +1,7 @@
 #include "registration/MarchantRules.h"
 
+#include "registration/DigitosInscricao.h"
+
 #include "db/ClientDataSet.h"
 
 namespace registration {
@@ -81,6 +83,11 @@ ResultadoConsulta consultaSelecionados(db::ClientDataSet& ds, const EfeitosConsu
             ++r.semConsultaOnline;
             break;
         case AcaoLinha::Consulta: {
+            const DigitosInscricao::Conferencia conferencia = DigitosInscricao::confere(uf, ie);
+            if (conferencia.recusada()) {
+                r.recusadas << QStringLiteral("Cliente %1: %2").arg(cliente).arg(DigitosInscricao::mensagem(uf, ie, conferencia));
+                break;
+            }
             QByteArray html;
             QString situacao;
             const int resultado = ef.consultaIE(uf, ie, html, situacao);

@@ -2,6 +2,7 @@
 #include <QByteArray>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -56,12 +57,16 @@ struct EfeitosConsulta {
 
 struct ResultadoConsulta {
     bool interrompida = false; // a lookup came back -1: the rows after it were not consulted
+    // Rows whose number fails its check digits: never sent, left not
+    // consulted, the walk goes on; what the agent is told, one per row.
+    QStringList recusadas;
     int consultados = 0;       // lookups that gave an answer
     int semConsultaOnline = 0;
     int bloqueados = 0;        // skipped because blocked
 };
 
-// Walks the rows whose CONSULTAR is 1, from the first. Each row's database
+// Walks the rows whose CONSULTAR is 1, from the first. A number is checked
+// offline (DigitosInscricao) before its lookup. Each row's database
 // write happens before the row is marked, so a row shown as done is done. A
 // lookup returning -1 stops the walk; exceptions of the effects propagate
 // with the rows before them already done.

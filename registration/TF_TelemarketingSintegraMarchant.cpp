@@ -334,6 +334,8 @@ void TF_TelemarketingSintegraMarchant::B_ConsultarClick()
         }
     } aoFinal{this, r};
     r = registration::consultaSelecionados(*m_cdsClientes, ef);
+    if (!r.recusadas.isEmpty())
+        fw::Dialogs::warning(QString(), r.recusadas.join(u'\n'));
     if (r.interrompida)
         fw::Dialogs::warning(QString(), QStringLiteral("Não foi possível consultar!"));
 }

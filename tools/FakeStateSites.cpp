@@ -312,7 +312,7 @@ FakeStateSites::Answer FakeStateSites::resultado(const QString& uf, const QMap<Q
         a.body = "<html><body><h1>Internal Server Error</h1></body></html>";
         return a;
     }
-    if (ie == ie::SemRotulo)
+    if (ie == ie::SemRotulo || m_semSituacao.contains(ie))
         return semSituacao(QStringLiteral("Inscrição não encontrada na base de dados."));
 
     const QString rotulo = QString::fromUtf8(kRotulos[p.rotulo]);

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -67,6 +68,8 @@ public:
 
     // Situation shown for a registration number outside the fixed ones.
     void setSituacao(const QString& inscricao, const QString& situacao) { m_situacoes.insert(inscricao, situacao); }
+    // `inscricao` gets a result page without any situation label (as ie::SemRotulo).
+    void setSemSituacao(const QString& inscricao) { m_semSituacao.insert(inscricao); }
 
     // The code of the most recent image of a state and that image (PNG).
     QString codigoAtual(const QString& uf) const { return m_codigos.value(uf.toLower()); }
@@ -98,6 +101,7 @@ private:
     QHash<QString, QString> m_codigos;
     QHash<QString, QByteArray> m_imagens;
     QList<JournalEntry> m_journal;
+    QSet<QString> m_semSituacao;
     QList<QPointer<QTcpSocket>> m_pendurados;
 };
 

@@ -146,9 +146,9 @@ TEST_F(Marchant, OpensWithTheEntitysRepresentativeFirstAndTheListWithStatusFromT
 TEST_F(Marchant, ConsultAttachesEnabledBlocksNotEnabledSkipsBlockedAndCounts)
 {
     testsupport::ScriptedDialogs boxes;
-    const QMap<QString, int> respostas{{"SP/111222333444", 0}, {"PR/9012345678", 1},   {"RJ/12345678", 0},
-                                       {"RO/00000000123456", 1}, {"MG/0623079040081", 0}, {"BA/1234567890", 0},
-                                       {"SC/251040852", 1},      {"SP/222333444555", 0},  {"MG/0623079040099", 0}};
+    const QMap<QString, int> respostas{{"SP/111222330343", 0}, {"PR/9012345663", 1},   {"RJ/12345674", 0},
+                                       {"RO/00000000123455", 1}, {"MG/0623079040081", 0}, {"BA/12345663", 0},
+                                       {"SC/251040852", 1},      {"SP/222333440453", 0},  {"MG/0623079040162", 0}};
     const QStringList consultas = executa(respostas, [&](TF_TelemarketingSintegraMarchant& w) {
         click(&w, QStringLiteral("B_SelecionaTodos"));
         click(&w, QStringLiteral("B_Consultar"));
@@ -169,9 +169,9 @@ TEST_F(Marchant, ConsultAttachesEnabledBlocksNotEnabledSkipsBlockedAndCounts)
     });
     // Every selected row with an online lookup, in list order; never the
     // blocked 1114 nor GO/DF/RS/PE.
-    EXPECT_EQ(consultas, (QStringList{"SP/111222333444", "PR/9012345678", "RJ/12345678", "RO/00000000123456",
-                                      "MG/0623079040081", "BA/1234567890", "SC/251040852", "SP/222333444555",
-                                      "MG/0623079040099"}));
+    EXPECT_EQ(consultas, (QStringList{"SP/111222330343", "PR/9012345663", "RJ/12345674", "RO/00000000123455",
+                                      "MG/0623079040081", "BA/12345663", "SC/251040852", "SP/222333440453",
+                                      "MG/0623079040162"}));
     for (qint64 c : {1101, 1103, 1105, 1106, 1116})
         EXPECT_EQ(anexos(c), 1) << c;
     EXPECT_EQ(anexos(1115), 2); // the earlier one and this one
@@ -205,7 +205,7 @@ TEST_F(Marchant, ANotConsultedLookupStopsWithTheMessageAndKeepsWhatWasDone)
     testsupport::ScriptedDialogs boxes;
     boxes.expectText(fw::DialogKind::Warning, QStringLiteral("Não foi possível consultar!"));
     const QStringList consultas =
-        executa({{"SP/111222333444", 0}, {"PR/9012345678", 1}, {"RJ/12345678", -1}}, [&](TF_TelemarketingSintegraMarchant& w) {
+        executa({{"SP/111222330343", 0}, {"PR/9012345663", 1}, {"RJ/12345674", -1}}, [&](TF_TelemarketingSintegraMarchant& w) {
             // The agent ticks 1101, 1102, 1103 and 1105 in the grid's check box column.
             QAbstractItemModel* m = w.grdClientes->model();
             const int col = 3;
@@ -222,7 +222,7 @@ TEST_F(Marchant, ANotConsultedLookupStopsWithTheMessageAndKeepsWhatWasDone)
             EXPECT_EQ(celula(ds, 1103, "HABILITADO").toInt(), int(NaoConsultado));
             EXPECT_EQ(celula(ds, 1105, "HABILITADO").toInt(), int(NaoConsultado));
         });
-    EXPECT_EQ(consultas, (QStringList{"SP/111222333444", "PR/9012345678", "RJ/12345678"}));
+    EXPECT_EQ(consultas, (QStringList{"SP/111222330343", "PR/9012345663", "RJ/12345674"}));
     EXPECT_EQ(anexos(1101), 1);
     EXPECT_EQ(bloqueiosNovos(1102), 1);
     EXPECT_EQ(anexos(1103) + bloqueiosNovos(1103) + anexos(1105), 0);
@@ -293,7 +293,7 @@ TEST_F(Marchant, SilentAbortOfTheLookupStopsTheWalkWithoutAMessage)
             consultas << uf;
             fw::abortSilently();
         }
-        return marchanttest::respondeConsulta({{"SP/111222333444", 0}}, consultas, uf, ie, html, situacao);
+        return marchanttest::respondeConsulta({{"SP/111222330343", 0}}, consultas, uf, ie, html, situacao);
     });
     testsupport::ModalSeam seam;
     seam.expect(QStringLiteral("F_TelemarketingSintegraMarchant"), [&](QDialog* d) {
@@ -303,7 +303,7 @@ TEST_F(Marchant, SilentAbortOfTheLookupStopsTheWalkWithoutAMessage)
         click(d, QStringLiteral("B_Sair"));
     });
     dialog->showModal();
-    EXPECT_EQ(consultas, (QStringList{"SP/111222333444", "PR"}));
+    EXPECT_EQ(consultas, (QStringList{"SP/111222330343", "PR"}));
     EXPECT_EQ(anexos(1101), 1);
     EXPECT_EQ(bloqueiosNovos(1102), 0);
     EXPECT_EQ(dialog->consultou(), 2); // 1101 and 1115
@@ -317,9 +317,9 @@ TEST_F(Marchant, DialogRendersAfterAConsult)
     QTemporaryDir tmp;
     const QString dir = qEnvironmentVariableIsEmpty("VELNO_SCREENSHOT_DIR") ? tmp.path() : qEnvironmentVariable("VELNO_SCREENSHOT_DIR");
     testsupport::ScriptedDialogs boxes;
-    executa({{"SP/111222333444", 0}, {"PR/9012345678", 1}, {"RJ/12345678", 0}, {"RO/00000000123456", 1},
-             {"MG/0623079040081", 0}, {"BA/1234567890", 0}, {"SC/251040852", 1}, {"SP/222333444555", 0},
-             {"MG/0623079040099", 0}},
+    executa({{"SP/111222330343", 0}, {"PR/9012345663", 1}, {"RJ/12345674", 0}, {"RO/00000000123455", 1},
+             {"MG/0623079040081", 0}, {"BA/12345663", 0}, {"SC/251040852", 1}, {"SP/222333440453", 0},
+             {"MG/0623079040162", 0}},
             [&](TF_TelemarketingSintegraMarchant& w) {
                 click(&w, QStringLiteral("B_SelecionaTodos"));
                 click(&w, QStringLiteral("B_Consultar"));

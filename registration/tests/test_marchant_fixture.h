@@ -44,7 +44,28 @@ inline QVariant celula(const db::ClientDataSet& ds, qint64 cliente, const char* 
 }
 
 // A database copied from the template, the module's connection on it as
-// mariana (representative 1, company 1).
-class ComBanco : public testsupport::ModuleDatabaseTest {};
+// mariana (representative 1, company 1). The customers that are looked up
+// get numbers whose check digits hold (a number that fails is never sent);
+// the cleaned numbers the lookups see are in the comments.
+class ComBanco : public testsupport::ModuleDatabaseTest {
+protected:
+    void SetUp() override
+    {
+        ModuleDatabaseTest::SetUp();
+        if (IsSkipped())
+            return;
+        tdb->adminExec(QStringLiteral(
+            "UPDATE velno_fin.cliente c SET inscricao_estadual = v.ie"
+            "  FROM (VALUES (1101, '111.222.330.343'),"    // SP/111222330343
+            "               (1102, '90123456-63'),"        // PR/9012345663
+            "               (1103, '12.345.674'),"         // RJ/12345674
+            "               (1104, '0000000012345-5'),"    // RO/00000000123455
+            "               (1106, '123456-63'),"          // BA/12345663
+            "               (1115, '222.333.440.453'),"    // SP/222333440453
+            "               (1116, '062.307.904/0162'))"   // MG/0623079040162
+            "       AS v(codigo, ie)"
+            " WHERE c.codigo_cliente = v.codigo"));
+    }
+};
 
 } // namespace marchanttest

@@ -104,20 +104,24 @@ struct Efeitos {
 TEST(MarchantRules, TheWalkConsultsTheSelectedRowsAndCountsDistinctCustomers)
 {
     db::ClientDataSet ds;
-    carrega(ds, {{1, "SP", "111", 1, ""},
-                 {2, "PR", "222", 1, ""},
+    carrega(ds, {{1, "SP", "110.042.490.114", 1, ""},
+                 {2, "PR", "123.45678-50", 1, ""},
+                 {8, "RJ", "99.999.99-4", 1, ""}, // wrong check digit: never sent, the walk goes on
                  {3, "MG", "333", 0, ""},   // not selected
                  {4, "GO", "444", 1, ""},   // no online lookup
                  {5, "AM", "555", 1, ""},   // blocked
                  {6, "BA", "666", 0, "OK"}, // consulted earlier for this order
-                 {7, "SC", "777", 1, ""}});
+                 {7, "SC", "251.040.852", 1, ""}});
     Efeitos ef;
-    ef.respostas = {{"SP/111", 0}, {"PR/222", 1}, {"SC/777", 0}};
+    ef.respostas = {{"SP/110.042.490.114", 0}, {"PR/123.45678-50", 1}, {"SC/251.040.852", 0}};
     ef.bloqueios = {{5, "B"}, {7, "D"}};
     const ResultadoConsulta r = consultaSelecionados(ds, ef.efeitos());
 
     EXPECT_FALSE(r.interrompida);
-    EXPECT_EQ(ef.consultas, (QStringList{"SP/111", "PR/222", "SC/777"}));
+    EXPECT_EQ(ef.consultas, (QStringList{"SP/110.042.490.114", "PR/123.45678-50", "SC/251.040.852"}));
+    EXPECT_EQ(r.recusadas, QStringList{QStringLiteral("Cliente 8: Inscrição Estadual \"99.999.99-4\" inválida para RJ: o "
+                                                      "dígito verificador não confere. A consulta ao site do Estado não foi "
+                                                      "feita.")});
     EXPECT_EQ(ef.anexos, (QStringList{"1", "7"}));
     EXPECT_EQ(ef.bloqueados, QStringList{"2"});
     EXPECT_EQ(r.consultados, 3);
@@ -129,7 +133,7 @@ TEST(MarchantRules, TheWalkConsultsTheSelectedRowsAndCountsDistinctCustomers)
         const char* status;
     } esperado[] = {{1, Habilitado, 0, "OK"},         {2, NaoHabilitado, 0, "OK"}, {3, NaoConsultado, 0, ""},
                     {4, ConsultaDispensada, 0, "OK"}, {5, NaoConsultado, 1, ""},   {6, NaoConsultado, 0, "OK"},
-                    {7, Habilitado, 0, "OK"}};
+                    {7, Habilitado, 0, "OK"},         {8, NaoConsultado, 0, ""}};
     for (const auto& e : esperado) {
         EXPECT_EQ(celula(ds, e.cliente, "HABILITADO").toInt(), e.habilitado) << e.cliente;
         EXPECT_EQ(celula(ds, e.cliente, "BLOQUEADO").toInt(), e.bloqueado) << e.cliente;
@@ -150,12 +154,13 @@ TEST(MarchantRules, TheWalkConsultsTheSelectedRowsAndCountsDistinctCustomers)
 TEST(MarchantRules, ANotConsultedLookupStopsTheWalkAndKeepsWhatWasDone)
 {
     db::ClientDataSet ds;
-    carrega(ds, {{1, "SP", "111", 1, ""}, {2, "RJ", "222", 1, ""}, {3, "PR", "333", 1, ""}, {4, "DF", "444", 1, ""}});
+    carrega(ds, {{1, "SP", "110042490114", 1, ""}, {2, "RJ", "99999993", 1, ""}, {3, "PR", "333", 1, ""},
+                 {4, "DF", "444", 1, ""}});
     Efeitos ef;
-    ef.respostas = {{"SP/111", 0}, {"RJ/222", -1}};
+    ef.respostas = {{"SP/110042490114", 0}, {"RJ/99999993", -1}};
     const ResultadoConsulta r = consultaSelecionados(ds, ef.efeitos());
     EXPECT_TRUE(r.interrompida);
-    EXPECT_EQ(ef.consultas, (QStringList{"SP/111", "RJ/222"}));
+    EXPECT_EQ(ef.consultas, (QStringList{"SP/110042490114", "RJ/99999993"}));
     EXPECT_EQ(ef.anexos, QStringList{"1"});
     EXPECT_TRUE(ef.bloqueados.isEmpty()); // -1 is never "not enabled"
     EXPECT_EQ(celula(ds, 2, "HABILITADO").toInt(), int(NaoConsultado));

@@ -59,11 +59,10 @@ protected:
 // (result page without a situation: not consulted), 1108 GO (not reached).
 TEST_F(MarchantSites, ConsultThroughTheRealLookupStopsAtAnUnreadablePageKeepingWhatWasDone)
 {
-    sites.setSituacao(QStringLiteral("111222333444"), QStringLiteral("HABILITADO"));
+    sites.setSituacao(QStringLiteral("111222330343"), QStringLiteral("HABILITADO"));
     sites.setSituacao(QStringLiteral("0623079040081"), QStringLiteral("ATIVO"));
-    sites.setSituacao(QStringLiteral("1234567890"), QStringLiteral("NÃO HABILITADO"));
-    tdb->adminExec(QStringLiteral("UPDATE velno_fin.cliente SET inscricao_estadual = '%1' WHERE codigo_cliente = 1107")
-                       .arg(fakesites::ie::SemRotulo));
+    sites.setSituacao(QStringLiteral("12345663"), QStringLiteral("NÃO HABILITADO"));
+    sites.setSemSituacao(QStringLiteral("251040852")); // 1107
 
     testsupport::ScriptedDialogs boxes;
     boxes.expectText(fw::DialogKind::Warning, QStringLiteral("Não foi possível consultar!"));
