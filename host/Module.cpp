@@ -14,6 +14,9 @@
 #include "attendance/FinalizacaoJanela.h"
 #include "attendance/TF_TelemarketingAtendimento.h"
 #include "attendance/TF_TelemarketingFinalizar.h"
+#include "attendance/TF_Solicita_Alteracao_Credito.h"
+#include "attendance/TF_TelemarketingDetalhesCliente.h"
+#include "attendance/TF_TelemarketingTelefoneEntidade.h"
 #include "attendance/TF_TelemarketingPerfilCliente.h"
 
 #include <QApplication>
@@ -97,11 +100,31 @@ worklist::JanelasCliente janelasCliente()
         };
         if (const VelnoConsultasInscricao* t = Module::instance().consultasInscricao())
             usaConsultasDoHost(acoes, *t);
+        // "Contatos" and "Endereços": one window of each per call, shown
+        // without blocking it and released with it; each reloads when shown.
+        acoes.contatos = [](TF_TelemarketingAtendimento& janela) -> QWidget* {
+            auto* w = janela.findChild<TF_TelemarketingTelefoneEntidade*>();
+            if (!w)
+                w = new TF_TelemarketingTelefoneEntidade(db::sharedConnection(), janela.contexto().idEntidade, &janela);
+            w->habilitaCadastro(janela.permissao_cadastro);
+            return w;
+        };
+        acoes.enderecos = [](TF_TelemarketingAtendimento& janela) -> QWidget* {
+            auto* w = janela.findChild<TF_TelemarketingDetalhesCliente*>();
+            if (!w)
+                w = new TF_TelemarketingDetalhesCliente(db::sharedConnection(), janela.contexto().codigoCliente, &janela);
+            return w;
+        };
         TF_TelemarketingAtendimento::atender(db::sharedConnection(), c, QStringLiteral("Insert"), 0, acoes, &f);
     };
     j.registrarOcorrencia = [](TF_Telemarketing& f, const sales::ContextoOcorrencia& ctx) {
         auto dlg = std::make_unique<TF_TelemarketingFinalizar>(&f);
         return dlg->registrarOcorrencia(ctx);
+    };
+    j.solicitarCredito = [](TF_Telemarketing& f, double codigoCliente) {
+        auto w = std::make_unique<TF_Solicita_Alteracao_Credito>(db::sharedConnection(), &f);
+        w->dadosCliente(codigoCliente);
+        w->showModal();
     };
     j.perfilCliente = [](TF_Telemarketing& f, const worklist::PerfilSolicitado& p) {
         auto w = std::make_unique<TF_TelemarketingPerfilCliente>(db::sharedConnection(), &f);

@@ -308,4 +308,16 @@ void perfilCliente(TF_Telemarketing& f, const JanelasCliente& janelas)
     janelas.perfilCliente(f, PerfilSolicitado{linha->codigoCliente, linha->cgc, linha->cgcMatriz});
 }
 
+void solicitarCredito(TF_Telemarketing& f, const JanelasCliente& janelas)
+{
+    const auto linha = linhaAtual(f);
+    if (!linha || linha->codigoCliente == 0) {
+        fw::Dialogs::error(QString(), QStringLiteral("Por Favor, Selecione um Cliente para Solicitar Crédito"),
+                           QMessageBox::Ok);
+        return;
+    }
+    if (janelas.solicitarCredito)
+        janelas.solicitarCredito(f, linha->codigoCliente);
+}
+
 } // namespace worklist

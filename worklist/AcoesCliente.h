@@ -53,6 +53,8 @@ struct JanelasCliente {
     // The order query ("Detalhe Pedido") modally, for the order and the
     // company it was listed under.
     std::function<void(TF_Telemarketing&, double sequencialPedido, double codigoEmpresa)> consultarPedido;
+    // The credit-request window modally for the customer.
+    std::function<void(TF_Telemarketing&, double codigoCliente)> solicitarCredito;
 };
 
 // ---- plain rules
@@ -105,5 +107,8 @@ void iniciarAtendimento(db::Connection& conn, TF_Telemarketing& f, const Janelas
 void registrarOcorrencia(db::Connection& conn, TF_Telemarketing& f, const JanelasCliente& janelas);
 // "&Perfil do Cliente" on the Clientes tab: the profile of the row's customer.
 void perfilCliente(TF_Telemarketing& f, const JanelasCliente& janelas);
+// "Solicitar &Crédito": refused without a row (or with customer 0), else the
+// credit-request window for the row's customer.
+void solicitarCredito(TF_Telemarketing& f, const JanelasCliente& janelas);
 
 } // namespace worklist

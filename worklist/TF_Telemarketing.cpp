@@ -146,6 +146,7 @@ TF_Telemarketing::TF_Telemarketing(QWidget* parent) : TCF_Single_Form7(parent)
     connect(B_AgendaSemanal, &QToolButton::clicked, this, fw::guarded([this] { worklist::agendaSemanal(conn(), *this); }));
     connect(B_ConsultaAgendamentos, &QToolButton::clicked, this, fw::guarded([this] { worklist::consultaAgendamentos(conn(), *this); }));
     connect(B_PerfilCliente, &QToolButton::clicked, this, fw::guarded([this] { worklist::perfilCliente(*this, m_janelas); }));
+    connect(B_SolicitarCredito, &QToolButton::clicked, this, fw::guarded([this] { worklist::solicitarCredito(*this, m_janelas); }));
 
     m_cdsTelemarketing = std::make_unique<db::ClientDataSet>(QStringLiteral("CDS_Telemarketing"));
     m_cdsEmpresa = std::make_unique<db::ClientDataSet>(QStringLiteral("CDS_Empresa"));
