@@ -147,7 +147,8 @@ StatementDef qDetalhesPedido()
             "          SELECT 1 FROM VELNO_VEN.EQUIPE_VENDA_USUARIO EVU\n"
             "           WHERE EVU.ID_EQUIPE_VENDA = P.ID_EQUIPE_VENDA AND EVU.USERNAME = SESSION_USER)))")
             .arg(valorItem(kPeso, QStringLiteral("0")), kPeso, descricaoCartao()),
-        {{QStringLiteral("DESCONTO_PROMOCIONAL"), QStringLiteral(",0.000000")},
+        {{QStringLiteral("VALOR_TOTAL_PEDIDO"), QStringLiteral("#,###,###,##0.00")},
+         {QStringLiteral("DESCONTO_PROMOCIONAL"), QStringLiteral(",0.000000")},
          {QStringLiteral("DESCONTO_ESPECIAL"), QStringLiteral(",0.00")},
          {QStringLiteral("DESCONTO_DUPLICATA"), QStringLiteral(",0.00")},
          {QStringLiteral("VALOR_FRETE"), QStringLiteral(",0.00")}});

@@ -142,7 +142,8 @@ TF_TelemarketingConsultaPedido::TF_TelemarketingConsultaPedido(db::Connection& c
     campo(pnlNotaDevolucao, fd, QString(), kPedido, QStringLiteral("DESC_ENTRADA_DEV"));
     pnlSituacaoPagamento = new QGroupBox(QStringLiteral("Situação do Pagamento"), pnlCabecalho);
     pnlSituacaoPagamento->setObjectName(QStringLiteral("pnlSituacaoPagamento"));
-    auto* sp = new QHBoxLayout(pnlSituacaoPagamento);
+    auto* sp = new QVBoxLayout(pnlSituacaoPagamento);
+    auto* botoes = new QHBoxLayout;
     lblSituacaoPagamento = new QLabel(pnlSituacaoPagamento);
     lblSituacaoPagamento->setObjectName(QStringLiteral("lblSituacaoPagamento"));
     btnAtualizarPagamento = new QToolButton(pnlSituacaoPagamento);
@@ -153,9 +154,13 @@ TF_TelemarketingConsultaPedido::TF_TelemarketingConsultaPedido(db::Connection& c
     btnHistoricoPagamento->setObjectName(QStringLiteral("btnHistoricoPagamento"));
     btnHistoricoPagamento->setText(QStringLiteral("Histórico"));
     btnHistoricoPagamento->setToolTip(QStringLiteral("Histórico Transação Pagamento"));
-    sp->addWidget(lblSituacaoPagamento, 1);
-    sp->addWidget(btnAtualizarPagamento);
-    sp->addWidget(btnHistoricoPagamento);
+    lblSituacaoPagamento->setWordWrap(true);
+    lblSituacaoPagamento->setMinimumWidth(300);
+    sp->addWidget(lblSituacaoPagamento);
+    botoes->addWidget(btnAtualizarPagamento);
+    botoes->addWidget(btnHistoricoPagamento);
+    botoes->addStretch();
+    sp->addLayout(botoes);
     for (QWidget* w : {static_cast<QWidget*>(Panel_EquipeVenda), static_cast<QWidget*>(Panel_Secao),
                        static_cast<QWidget*>(pnlNotaDevolucao), static_cast<QWidget*>(pnlSituacaoPagamento)})
         extras->addWidget(w);
@@ -557,7 +562,6 @@ void TF_TelemarketingConsultaPedido::mostra()
     });
     pnlMensagemGrid->setVisible(c.algumAbaixoDoMinimo());
 
-    TabSheet1->setObjectName(QStringLiteral("TabSheet1"));
     PageControl1->setTabVisible(PageControl1->indexOf(TabSheet1), c.descontos.aba);
     const std::pair<const char*, std::pair<bool, bool>> descontos[] = {
         {"DESCONTO_PROMOCIONAL", {c.descontos.promocional, c.descontos.promocionalHabilitado}},
@@ -621,7 +625,7 @@ void TF_TelemarketingConsultaPedido::mostra()
     pnlSituacaoPagamento->setVisible(valor(p, QStringLiteral("TIPO_ESPECIE_COBRANCA")) == QLatin1String("CT"));
     if (pnlSituacaoPagamento->isVisibleTo(this))
         mostraPagamento();
-    TabFretes->setVisible(true);
+    PageControl1->setTabVisible(PageControl1->indexOf(TabFretes), true);
     PageControl1->setCurrentWidget(Tab_Produto);
     gbQtdeNegociadaMixProduto->setVisible(valor(p, QStringLiteral("SEQUENCIAL_PEDIDO_ORIGEM")).isEmpty()
                                           && c.exibirQtdeNegociadaMix);
