@@ -11,6 +11,7 @@
 #include "db/Query.h"
 #include "db/SharedRoutines.h"
 #include "worklist/TF_Telemarketing.h"
+#include "worklist/TF_TelemarketingConsultaPedido.h"
 #include "attendance/FinalizacaoJanela.h"
 #include "attendance/TF_TelemarketingAtendimento.h"
 #include "attendance/TF_TelemarketingFinalizar.h"
@@ -19,11 +20,16 @@
 #include "attendance/TF_TelemarketingTelefoneEntidade.h"
 #include "attendance/TF_TelemarketingPerfilCliente.h"
 
+#include "registration/DigitosInscricao.h"
+
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QDialog>
 #include <QLocale>
 
 namespace host {
+
+Q_LOGGING_CATEGORY(lcModule, "velno.host.module")
 
 namespace {
 int g_argc = 1;
@@ -47,13 +53,22 @@ void trataRetorno(int r, const QByteArray& erro)
 }
 
 // The host's lookups as the call window's actions, shown over the newest
-// call window.
+// call window. A number whose check digits fail is never handed to the
+// host: the agent is told at once and it counts as not consulted.
 void usaConsultasDoHost(attendance::AcoesAtendimento& acoes, const VelnoConsultasInscricao& t)
 {
     if (t.consultaIE)
         acoes.consultaIE = [t](const QString& uf, const QString& inscricao, QByteArray& pagina, QString& situacao) {
             QByteArray texto, erro;
             pagina.clear();
+            situacao.clear();
+            const auto conferencia = registration::DigitosInscricao::confere(uf, inscricao);
+            if (conferencia.recusada()) {
+                const QString aviso = registration::DigitosInscricao::mensagem(uf, inscricao, conferencia);
+                qCWarning(lcModule) << "state registration not consulted:" << aviso;
+                fw::Dialogs::warning(QStringLiteral("Atenção"), aviso);
+                return -1;
+            }
             const int r = t.consultaIE(t.contexto, TF_TelemarketingAtendimento::current(), uf.toUtf8().constData(),
                                        inscricao.toUtf8().constData(), &acrescenta, &pagina, &texto, &erro);
             trataRetorno(r, erro);
@@ -125,6 +140,9 @@ worklist::JanelasCliente janelasCliente()
         auto w = std::make_unique<TF_Solicita_Alteracao_Credito>(db::sharedConnection(), &f);
         w->dadosCliente(codigoCliente);
         w->showModal();
+    };
+    j.consultarPedido = [](TF_Telemarketing& f, double pedido, double empresa) {
+        TF_TelemarketingConsultaPedido::consultar(db::sharedConnection(), pedido, empresa, &f);
     };
     j.perfilCliente = [](TF_Telemarketing& f, const worklist::PerfilSolicitado& p) {
         auto w = std::make_unique<TF_TelemarketingPerfilCliente>(db::sharedConnection(), &f);

@@ -13,6 +13,7 @@
 #include "db/Query.h"
 #include "host/ParamText.h"
 #include "registration/ConsultasParaModulo.h"
+#include "registration/DigitosInscricao.h"
 #include "registration/TF_Sintegra.h"
 
 #include <QAbstractButton>
@@ -244,6 +245,11 @@ int checkIe(const QByteArray& paramText, const QString& uf, const QString& inscr
         ~Reset() { db::TGlobal_Library::setInstance(nullptr); }
     } reset;
     lib.DBXConnection().setParams(connectionParams(paramText));
+    const auto conferencia = registration::DigitosInscricao::confere(uf, inscricao);
+    if (conferencia.recusada()) {
+        QTextStream(stdout) << -1 << ' ' << registration::DigitosInscricao::mensagem(uf, inscricao, conferencia) << Qt::endl;
+        return 1;
+    }
     QByteArray html;
     QString situacao;
     int rc = -1;

@@ -127,6 +127,25 @@ TEST_F(ConsultasDoHost, ACallWindowOpenedAfterTheHostInstalledThemUsesTheHostsLo
     ASSERT_TRUE(dono);
 }
 
+// A number whose check digits fail is refused at once with its reason and
+// never reaches the host's lookup: the state's site saw no request.
+TEST_F(ConsultasDoHost, ANumberWithWrongCheckDigitsIsReportedAndNeverSent)
+{
+    host::Module::instance().instalaConsultasInscricao(consultas->tabela());
+    naChamada([&](TF_TelemarketingAtendimento& janela) {
+        testsupport::ScriptedDialogs boxes;
+        boxes.expect(fw::DialogKind::Warning, QStringLiteral("Atenção"),
+                     QStringLiteral("Inscrição Estadual \"123456-64\" inválida para BA: o dígito verificador não confere. "
+                                    "A consulta ao site do Estado não foi feita."));
+        QByteArray pagina = "antes";
+        QString situacao = QStringLiteral("antes");
+        EXPECT_EQ(janela.acoes().consultaIE(QStringLiteral("BA"), QStringLiteral("123456-64"), pagina, situacao), -1);
+        EXPECT_TRUE(pagina.isEmpty());
+        EXPECT_TRUE(situacao.isEmpty());
+    });
+    EXPECT_TRUE(sites.journal().isEmpty());
+}
+
 // The host's lookup ending in its own message (a state without a site)
 // ends the save silently, as the lookup does inside one program.
 TEST_F(ConsultasDoHost, TheHostsSilentAbortReachesTheCallWindowAsTheSilentAbort)
