@@ -297,8 +297,11 @@ bool FinalizacaoPedido::finalizarPedido()
     }
 
     // Only after the validation passed: a refused order never gets a link.
+    // A claim on the order's link (a creation under way, or one left
+    // unanswered) does not skip the step: the payment core refuses it with
+    // its own message, so a card order is never closed without its link.
     if (estado.tipo == QLatin1String("CT") && estado.tipoIntegracaoApi == 1 && estado.cartaoSituacao.isEmpty()
-        && estado.idLink.isEmpty() && estado.reservaLink.isEmpty())
+        && estado.idLink.isEmpty())
         gerarLinkPagamento();
 
     m_ef.gravaCabecalho({{QStringLiteral("QUANTIDADE_PREVISTA"),

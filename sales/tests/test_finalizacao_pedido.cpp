@@ -550,6 +550,28 @@ TEST_F(Finalizacao, ACheckoutFailureAtEachStepLeavesNothingHalfDone)
     }
 }
 
+// A link creation left unanswered (the claim marked 'I': the service may
+// have made a link) holds the order: the next completion is refused with the
+// payment core's message instead of closing a card order without its link.
+TEST_F(Finalizacao, CardOrderWhoseLinkIsInDoubtIsNotClosedWithoutIt)
+{
+    tdb->adminExec(QStringLiteral("UPDATE velno_ven.pedido SET link_reserva_situacao = 'I', link_reserva = velno.sysdate(),"
+                                  " link_reserva_usuario = 'joao' WHERE sequencial_pedido = 101"));
+    EfeitosFinalizacao e = efeitos();
+    e.dialogo = [](FinalizacaoPedido&) {
+        ADD_FAILURE() << "the dialog must not open while the link is in doubt";
+        return false;
+    };
+    FinalizacaoPedido f(conn(), cartao(), e);
+    EXPECT_FALSE(f.encerrarAtendimento());
+    ASSERT_EQ(erros.size(), 1);
+    EXPECT_TRUE(erros.at(0).startsWith(FinalizacaoPedido::mensagemFalha() + FinalizacaoPedido::prefixoCielo()))
+        << erros.at(0).toStdString();
+    EXPECT_EQ(requests(QStringLiteral("create")), 0);
+    EXPECT_EQ(pedido(101, "fechado, coalesce(id_link, '-'), link_reserva_situacao"), QStringLiteral("0|-|I"));
+    EXPECT_EQ(historicos(901), 0);
+}
+
 // Edit mode: no dialog; an order below its minimum price is validated but
 // stays open; an edited card order is refused only once it has a link.
 TEST_F(Finalizacao, EditModeClosesWithoutDialogUnlessBelowTheMinimum)
