@@ -17,6 +17,7 @@
 #include "framework/GridStyles.h"
 #include "db/Query.h"
 #include "db/SharedRoutines.h"
+#include "sales/MinhasVendas.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -164,7 +165,11 @@ TF_Telemarketing::TF_Telemarketing(QWidget* parent) : TCF_Single_Form7(parent)
     lay->addWidget(pgcTelemarketing);
     buildClientesTab(tabClientes);
     buildMinhasVendasTab(tabVendas);
-    connect(pgcTelemarketing, &QTabWidget::currentChanged, this, fw::guarded([this] { AtualizaVendasHoje(); }));
+    connect(pgcTelemarketing, &QTabWidget::currentChanged, this, fw::guarded([this](int aba) {
+                if (aba == AbaMinhasVendas)
+                    pnlMinhasVendas->ativada();
+                AtualizaVendasHoje();
+            }));
 
     tmrFiltro = new fw::DebounceTimer(kPausaFiltroMs, [this] { AplicaFiltro(diaDoFiltro()); }, this);
     tmrFiltro->setObjectName(QStringLiteral("tmrFiltro"));
@@ -437,9 +442,20 @@ void TF_Telemarketing::buildClientesTab(QWidget* page)
 void TF_Telemarketing::buildMinhasVendasTab(QWidget* page)
 {
     auto* v = new QVBoxLayout(page);
-    auto* l = new QLabel(QStringLiteral("Minhas Vendas"), page);
-    l->setAlignment(Qt::AlignCenter);
-    v->addWidget(l);
+    v->setContentsMargins(0, 0, 0, 0);
+    pnlMinhasVendas = new worklist::PainelMinhasVendas(*this, page);
+    pnlMinhasVendas->setObjectName(QStringLiteral("pnlMinhasVendas"));
+    v->addWidget(pnlMinhasVendas);
+}
+
+bool TF_Telemarketing::isMinhasVendasAtiva() const
+{
+    return pgcTelemarketing->currentIndex() == AbaMinhasVendas;
+}
+
+void TF_Telemarketing::setJanelasVendas(worklist::JanelasVendas janelas)
+{
+    pnlMinhasVendas->setJanelas(std::move(janelas));
 }
 
 int TF_Telemarketing::empresaSelecionada() const
@@ -484,6 +500,7 @@ void TF_Telemarketing::FormShow()
     openEmpresas();
     const int empresa = db::EmpresaAtual(conn());
     cbEmpresa->setCurrentIndex(std::max(0, cbEmpresa->findData(empresa)));
+    pnlMinhasVendas->inicia(dataAtual, empresa);
     cbPesquisarPor->setCurrentIndex(int(PesquisarPor::Data));
     CarregaParametrosCallcenter();
     setWindowState(windowState() | Qt::WindowMaximized);
@@ -886,7 +903,8 @@ void TF_Telemarketing::LocalizaRegistro(const QString& coluna, bool like, const 
 
 void TF_Telemarketing::AtualizaVendasHoje()
 {
-    db::Query q(conn(), qCardHoje().sql);
+    // The same status rule as the "Minhas Vendas" list.
+    db::Query q(conn(), sales::minhasvendas::qCardHoje().sql);
     q.setParam(QStringLiteral("CODIGO_EMPRESA"), empresaSelecionada());
     q.open();
     lblHojeVendas->setText(q.rowCount() ? q.value(0, 0).toString() : QStringLiteral("0"));

@@ -2,6 +2,7 @@
 #include "framework/BandedGrid.h"
 #include "framework/BaseForms.h"
 #include "worklist/AcoesCliente.h"
+#include "worklist/MinhasVendasAba.h"
 #include "worklist/WorkListRules.h"
 
 #include <QDate>
@@ -99,6 +100,12 @@ public:
     void CarregaParametrosCallcenter();
     void LocalizaRegistro(const QString& coluna, bool like, const QString& valor);
     void AtualizaVendasHoje();
+
+    // "&Minhas Vendas": the tab's panel, whether it is the active tab, and
+    // the windows its buttons open (installed by the module).
+    worklist::PainelMinhasVendas* pnlMinhasVendas = nullptr;
+    bool isMinhasVendasAtiva() const;
+    void setJanelasVendas(worklist::JanelasVendas janelas);
 
     // Controls, by their names.
     QTabWidget* pgcTelemarketing;
