@@ -1,16 +1,32 @@
-// The order taken in a call survives a lost database session: the agent's
-// backend ended before, during or after an item is stored leaves exactly the
-// committed items in the database, the new session's temporary items rebuilt
-// from them, and the call's item list re-read from the database.
+// No call lost. The order taken in a call survives a lost database session:
+// the agent's backend ended before, during or after an item is stored leaves
+// exactly the committed items in the database, the new session's temporary
+// items rebuilt from them, and the call's item list re-read from the
+// database. A call whose program was killed is resumed with its attendance,
+// order and items; two agents on one customer see each other's call, and a
+// call left by a dead program expires and is taken.
 #include "PedidoNovoFixture.h"
+#include "ScriptedPrompts.h"
 #include "test_dm_fixture.h"
 
 #include "db/Connection.h"
+#include "db/GlobalLibrary.h"
 #include "db/Query.h"
+#include "db/SharedRoutines.h"
 #include "sales/ItemPedidoFluxo.h"
+#include "sales/RegistroOcorrencia.h"
+#include "sales/SessaoAtendimento.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QThread>
 
 #include <atomic>
+#include <iostream>
 #include <thread>
+
+namespace sa = sales::sessao_atendimento;
 
 namespace {
 
@@ -180,4 +196,156 @@ TEST_F(ReconexaoPedido, TheBackendEndedAroundAnItemLeavesExactlyTheCommittedItem
         EXPECT_TRUE(itensGravados(pedido).contains(QStringLiteral("2:1")));
     }
     EXPECT_TRUE(efeitos.mensagens.isEmpty()) << efeitos.mensagens.join(u'\n').toStdString();
+}
+
+namespace {
+
+// A call as the work list starts it: the attendance and its row together.
+double iniciaChamada(db::Connection& c, int cliente, int agente)
+{
+    db::Transaction tx(c);
+    const double id = sales::registraAtendimento(c, cliente, 1, sales::NovoAtendimento{0, double(agente), {}, {}},
+                                                 db::DataHoraServidor(c), false);
+    sa::toma(c, id, 1, cliente);
+    tx.commit();
+    return id;
+}
+
+} // namespace
+
+// Runs only as the child of the test below: a call with two items on the
+// database it is given, then it waits to be killed.
+TEST(ChamadaInterrompidaFilho, TakesACallAndWaits)
+{
+    if (qEnvironmentVariableIsEmpty("VELNO_FILHO_SERVER"))
+        GTEST_SKIP() << "run by ReconexaoPedido.ACallWhoseProgramWasKilledIsResumedWithItsAttendanceOrderAndItems";
+    db::Connection c;
+    c.setParams({qEnvironmentVariable("VELNO_FILHO_SERVER"), qEnvironmentVariable("VELNO_FILHO_USER"),
+                 qEnvironmentVariable("VELNO_FILHO_PASSWORD"), {{QStringLiteral("DEFAULT COMPANY"), QStringLiteral("1")}}});
+    c.setAfterConnect(&db::TGlobal_Library::DBXConnectionAfterConnect);
+    c.open();
+    ScriptedPrompts prompts;
+    sales::TDMTelemarketing dm(c, prompts, sales::DMOwner::Atendimento);
+    dm.usarItensPedidoNovo(true);
+    Efeitos efeitos;
+    efeitos.gravaCabecalho = [&dm] {
+        db::ClientDataSet& p = dm.CDS_Pedido();
+        p.post();
+        p.edit();
+    };
+    sales::ItemPedidoFluxo fluxo(dm, efeitos);
+    db::ClientDataSet lista{QStringLiteral("CDS_ConsultaPrecos")};
+    pedidoteste::criaLista(lista, true);
+    const double atendimento = iniciaChamada(c, 1001, 1);
+    const qint64 pedido = pedidoteste::novoPedido(dm, {.cliente = 1001, .agente = 1});
+    pedidoteste::inclui(fluxo, lista, 1, "2.5", "42.9", "KG");
+    pedidoteste::inclui(fluxo, lista, 3, "4", "9.25");
+    std::cout << "PRONTO " << qint64(atendimento) << ' ' << pedido << std::endl;
+    QThread::sleep(120); // killed long before
+    ADD_FAILURE() << "the child was not killed";
+}
+
+TEST_F(ReconexaoPedido, ACallWhoseProgramWasKilledIsResumedWithItsAttendanceOrderAndItems)
+{
+    const db::ConnectionParams p = tdb->params();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VELNO_FILHO_SERVER"), p.server);
+    env.insert(QStringLiteral("VELNO_FILHO_USER"), p.user);
+    env.insert(QStringLiteral("VELNO_FILHO_PASSWORD"), p.password);
+    const auto pedidosDoCliente = [this] {
+        return scalar(QStringLiteral("SELECT count(*) FROM velno_ven.pedido WHERE codigo_cliente = 1001")).toInt();
+    };
+    const int pedidosAntes = pedidosDoCliente();
+    QProcess filho;
+    filho.setProcessEnvironment(env);
+    filho.setProcessChannelMode(QProcess::SeparateChannels);
+    filho.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=ChamadaInterrompidaFilho.*")});
+    ASSERT_TRUE(filho.waitForStarted());
+    QByteArray saida;
+    const QDeadlineTimer limite(90000);
+    while (!saida.contains('\n') || !saida.contains("PRONTO")) {
+        if (limite.hasExpired() || filho.state() != QProcess::Running)
+            break;
+        filho.waitForReadyRead(500);
+        saida += filho.readAllStandardOutput();
+    }
+    const QList<QByteArray> partes = saida.mid(saida.indexOf("PRONTO")).split('\n').value(0).split(' ');
+    ASSERT_EQ(partes.size(), 3) << saida.constData() << filho.readAllStandardError().constData();
+    const double atendimento = partes[1].toDouble();
+    const double pedido = partes[2].toDouble();
+    filho.kill(); // the host dies in the middle of the call
+    filho.waitForFinished();
+    const QString inicio = scalar(QStringLiteral("SELECT to_char(inicio_atendimento, 'YYYY-MM-DD HH24:MI:SS')"
+                                                 " FROM velno_crm.atendimento_callcenter WHERE id_atendimento_callcenter = %1")
+                                      .arg(atendimento));
+
+    // The agent starts the customer again: the call is found, with its order.
+    const sa::Situacao s = sa::situacao(sa::chamadas(conn(), 1, 1001), db::UsuarioBanco(conn()));
+    EXPECT_EQ(s.decisao, sa::Decisao::Interrompida);
+    EXPECT_EQ(s.chamada.idAtendimento, atendimento);
+    EXPECT_EQ(s.chamada.sequencialPedido, pedido);
+    EXPECT_EQ(s.chamada.inicioAtendimento.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), inicio)
+        << "the elapsed time counts from the original start";
+    ASSERT_TRUE(sa::retoma(conn(), atendimento));
+
+    // One attendance, one order, the items intact.
+    EXPECT_EQ(scalar(QStringLiteral("SELECT count(*) || '|' || count(*) FILTER (WHERE final_atendimento IS NULL)"
+                                    " FROM velno_crm.atendimento_callcenter WHERE codigo_cliente = 1001")),
+              QStringLiteral("1|1"));
+    EXPECT_EQ(pedidosDoCliente(), pedidosAntes + 1);
+    EXPECT_EQ(itensGravados(qint64(pedido)), QStringLiteral("1:2.5,3:4"));
+    // The resumed call opens the order it left: its items from the database.
+    dm->Query_State = QStringLiteral("Edit");
+    dm->usarItensPedidoNovo(false);
+    dm->chain(u"Q_ItemPedidoEdicao").reopen({{QStringLiteral("SEQUENCIAL_PEDIDO"), pedido}});
+    EXPECT_EQ(dm->CDS_ItemPedidoEdicao().recordCount(), 2);
+}
+
+TEST_F(ReconexaoPedido, ASecondAgentSeesTheFirstsCallAndTakesItOnlyOnceItHasExpired)
+{
+    const double id = iniciaChamada(conn(), 1002, 1);
+    db::Connection joao;
+    joao.setParams(tdb->params(tdb->agents().value(1)));
+    joao.setAfterConnect(&db::TGlobal_Library::DBXConnectionAfterConnect);
+    joao.open();
+    const QString loginJoao = db::UsuarioBanco(joao);
+    auto situacaoDe = [](db::Connection& c, const QString& login) { return sa::situacao(sa::chamadas(c, 1, 1002), login); };
+
+    // While the call is alive: the second agent is told by whom and since when.
+    sa::Situacao s = situacaoDe(joao, loginJoao);
+    ASSERT_EQ(s.decisao, sa::Decisao::EmAtendimento);
+    EXPECT_EQ(s.chamada.idAtendimento, id);
+    EXPECT_FALSE(s.chamada.nome.trimmed().isEmpty());
+    EXPECT_TRUE(sa::perguntaEmAtendimento(s.chamada).contains(sa::textoEmAtendimento(s.chamada.nome, s.chamada.desde)));
+    EXPECT_FALSE(sa::retoma(joao, id)) << "a live call is never taken";
+
+    // Renewed while it lives; never inside the call's own transaction.
+    auto atraso = [&] {
+        tdb->adminExec(QStringLiteral("UPDATE velno_crm.sessao_atendimento SET renovada_em = renovada_em - interval '%1 seconds'"
+                                      " WHERE id_atendimento_callcenter = %2")
+                           .arg(sa::kValidadeSegundos + 5)
+                           .arg(id));
+    };
+    sa::Renovacao renovacao(conn(), id);
+    atraso();
+    {
+        db::Transaction tx(conn());
+        renovacao.renovaAgora();
+        tx.rollback();
+    }
+    EXPECT_EQ(situacaoDe(joao, loginJoao).decisao, sa::Decisao::Interrompida) << "not renewed inside a transaction";
+    renovacao.renovaAgora();
+    EXPECT_EQ(situacaoDe(joao, loginJoao).decisao, sa::Decisao::EmAtendimento);
+
+    // The first program dies: its call expires and the second agent takes it.
+    atraso();
+    s = situacaoDe(joao, loginJoao);
+    ASSERT_EQ(s.decisao, sa::Decisao::Interrompida);
+    EXPECT_TRUE(sa::retoma(joao, id));
+    EXPECT_FALSE(sa::retoma(conn(), id)) << "taken once";
+    EXPECT_EQ(situacaoDe(conn(), db::UsuarioBanco(conn())).decisao, sa::Decisao::EmAtendimento);
+
+    // The call ends: the customer is free again.
+    sa::libera(joao, id);
+    EXPECT_EQ(situacaoDe(conn(), db::UsuarioBanco(conn())).decisao, sa::Decisao::Livre);
 }
