@@ -20,11 +20,16 @@
 #include "attendance/TF_TelemarketingTelefoneEntidade.h"
 #include "attendance/TF_TelemarketingPerfilCliente.h"
 
+#include "registration/DigitosInscricao.h"
+
 #include <QApplication>
+#include <QLoggingCategory>
 #include <QDialog>
 #include <QLocale>
 
 namespace host {
+
+Q_LOGGING_CATEGORY(lcModule, "velno.host.module")
 
 namespace {
 int g_argc = 1;
@@ -48,13 +53,22 @@ void trataRetorno(int r, const QByteArray& erro)
 }
 
 // The host's lookups as the call window's actions, shown over the newest
-// call window.
+// call window. A number whose check digits fail is never handed to the
+// host: the agent is told at once and it counts as not consulted.
 void usaConsultasDoHost(attendance::AcoesAtendimento& acoes, const VelnoConsultasInscricao& t)
 {
     if (t.consultaIE)
         acoes.consultaIE = [t](const QString& uf, const QString& inscricao, QByteArray& pagina, QString& situacao) {
             QByteArray texto, erro;
             pagina.clear();
+            situacao.clear();
+            const auto conferencia = registration::DigitosInscricao::confere(uf, inscricao);
+            if (conferencia.recusada()) {
+                const QString aviso = registration::DigitosInscricao::mensagem(uf, inscricao, conferencia);
+                qCWarning(lcModule) << "state registration not consulted:" << aviso;
+                fw::Dialogs::warning(QStringLiteral("Atenção"), aviso);
+                return -1;
+            }
             const int r = t.consultaIE(t.contexto, TF_TelemarketingAtendimento::current(), uf.toUtf8().constData(),
                                        inscricao.toUtf8().constData(), &acrescenta, &pagina, &texto, &erro);
             trataRetorno(r, erro);
