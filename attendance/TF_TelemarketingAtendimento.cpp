@@ -2180,6 +2180,15 @@ bool TF_TelemarketingAtendimento::gravaItemDaLista()
     return true;
 }
 
+bool TF_TelemarketingAtendimento::gravaItemDaLista()
+{
+    if (!m_fluxo || !m_fluxo->preparaInclusao())
+        return false;
+    m_fluxo->campanhaCabecalho = campanhaSelecionada();
+    incluiItemDistribuicao(m_fluxo->gravaItem(m_dm->cds(u"ConsultaPrecos")));
+    return true;
+}
+
 // ---------------------------------------------------------------- quantity bands and minimum prices
 
 void TF_TelemarketingAtendimento::colunasFaixa()

@@ -187,6 +187,13 @@ public:
     bool gravaItemDaLista();
     // After such items: totals, selectors and credit follow them.
     void itensGravados() { itensAlterados(); }
+    // Windows that fill the price list's current row themselves (the cuts
+    // list) store it as the item dialog's save does: the header first when
+    // it is not written yet, then the item and its distribution row. False
+    // (after the warning) when nothing may be added.
+    bool gravaItemDaLista();
+    // After such items: totals, selectors and credit follow them.
+    void itensGravados() { itensAlterados(); }
 
     void setAcoes(const attendance::AcoesAtendimento& acoes);
     const attendance::AcoesAtendimento& acoes() const { return m_acoes; }

@@ -14,6 +14,8 @@
 #include "worklist/TF_TelemarketingConsultaPedido.h"
 #include "attendance/FinalizacaoJanela.h"
 #include "attendance/TF_TelemarketingAtendimento.h"
+#include "attendance/TF_TelemarketingListaCortesProdutos.h"
+#include "attendance/TF_TelemarketingUltimasComprasProduto.h"
 #include "attendance/TF_TelemarketingFinalizar.h"
 #include "attendance/TF_Solicita_Alteracao_Credito.h"
 #include "attendance/TF_TelemarketingDetalhesCliente.h"
@@ -115,6 +117,9 @@ worklist::JanelasCliente janelasCliente()
         };
         if (const VelnoConsultasInscricao* t = Module::instance().consultasInscricao())
             usaConsultasDoHost(acoes, *t);
+        // "&Cortes" and "&Últimas Compras": modal windows over the call.
+        acoes.cortes = &attendance::abreListaCortes;
+        acoes.ultimasComprasProduto = &attendance::abreUltimasComprasProduto;
         // "Contatos" and "Endereços": one window of each per call, shown
         // without blocking it and released with it; each reloads when shown.
         acoes.contatos = [](TF_TelemarketingAtendimento& janela) -> QWidget* {

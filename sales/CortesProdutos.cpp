@@ -256,11 +256,35 @@ int CortesProdutos::recuperar(db::ClientDataSet& pendentes, db::ClientDataSet& l
         ~Volta() { l.setRowPredicate(std::move(f)); }
     } volta{lista, filtro};
 
+    // The row of the product for the condition; a table whose prices do not
+    // vary with the condition lists its rows under condition 0 (or none).
+    auto localiza = [&lista, condicao](qint64 produto) {
+        if (!lista.isActive())
+            return false;
+        const int cProd = coluna(lista, u"SEQUENCIAL_PRODUTO");
+        const int cCond = coluna(lista, u"SEQUENCIAL_CONDICAO");
+        int geral = -1;
+        for (int r = 0; r < lista.recordCount(); ++r) {
+            const db::RowId id = lista.rowIdAt(r);
+            if (lista.rowValue(id, cProd).toLongLong() != produto)
+                continue;
+            const QVariant cond = lista.rowValue(id, cCond);
+            const qint64 k = cond.isNull() ? 0 : cond.toLongLong();
+            if (k == condicao) {
+                lista.moveTo(r);
+                return true;
+            }
+            if (k == 0 && geral < 0)
+                geral = r;
+        }
+        if (geral >= 0)
+            lista.moveTo(geral);
+        return geral >= 0;
+    };
+
     int recuperados = 0;
     for (const Corte& c : cortes) {
-        if (!lista.isActive()
-            || !lista.locate(QStringLiteral("SEQUENCIAL_PRODUTO;SEQUENCIAL_CONDICAO"),
-                             QVariantList{QVariant::fromValue(c.produto), QVariant::fromValue(condicao)}))
+        if (!localiza(c.produto))
             continue;
         const bool porPeso = lista.fieldByName(u"UNIDADE_MEDIDA_PEDIDO").asString().trimmed() != QLatin1String("UN");
         // A weight cut of a product without an average weight has no units

@@ -70,7 +70,8 @@ public:
 
     // "&Recuperar": every flagged row with stock (DISPONIVEL_PESO and
     // DISPONIVEL_CAIXA above 0) whose product the call's price list `lista`
-    // has for the payment condition `condicao` goes into the order: the
+    // has for the payment condition `condicao` (else under condition 0, a
+    // table whose prices do not vary with it) goes into the order: the
     // list's row gets the cut's quantity added (PESO_CORTE when the row
     // orders by weight, QTDE_CORTE otherwise), the cut's unit price when it
     // has none, its total, and is posted; `insere` then stores the list's
