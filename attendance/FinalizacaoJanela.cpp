@@ -9,6 +9,7 @@
 #include "payment/CheckoutBusyCursor.h"
 #include "payment/CieloCheckout.h"
 #include "sales/CabecalhoPedido.h"
+#include "sales/FaixasPedido.h"
 #include "sales/ItemPedidoFluxo.h"
 #include "sales/RegistroOcorrencia.h"
 #include "sales/TDMTelemarketing.h"
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QMessageBox>
 #include <QTabWidget>
+#include <QTime>
 
 namespace attendance {
 
@@ -120,15 +122,15 @@ bool limiteUltrapassado(TF_TelemarketingAtendimento& janela)
            && q.value(0, QStringLiteral("TIPO")).toString().trimmed() != QLatin1String("CT");
 }
 
-// The completion's checks over the window's datasets: the stock of every
-// item under the automatic cut, the expected quantity of an order
-// negotiated as a whole, the customer's limit per order.
-sales::VerificacaoPedido verificaPedido(TF_TelemarketingAtendimento& janela)
+} // namespace
+
+sales::VerificacaoPedido verificaEstoqueItens(TF_TelemarketingAtendimento& janela)
 {
     sales::TDMTelemarketing& dm = janela.dm();
     const db::ClientDataSet& pedido = dm.CDS_Pedido();
+    if (!pedido.isActive() || pedido.isEmpty())
+        return sales::VerificacaoPedido::Segue;
     const qint64 seq = pedido.fieldByName(u"SEQUENCIAL_PEDIDO").asInteger();
-
     if ((janela.vQtdeNegociadaPorItem || janela.vExibirQtdeNegociadaMixProduto) && janela.fluxoItens()
         && corteAutomatico(janela.connection(), int(janela.contexto().codigoEmpresa)) > 0) {
         const db::ClientDataSet& temp = dm.CDS_TempItemPedido();
@@ -157,7 +159,20 @@ sales::VerificacaoPedido verificaPedido(TF_TelemarketingAtendimento& janela)
                 }
         }
     }
+    return sales::VerificacaoPedido::Segue;
+}
 
+namespace {
+
+// The completion's checks over the window's datasets: the stock of every
+// item under the automatic cut, the expected quantity of an order
+// negotiated as a whole, the customer's limit per order.
+sales::VerificacaoPedido verificaPedido(TF_TelemarketingAtendimento& janela)
+{
+    if (const sales::VerificacaoPedido v = verificaEstoqueItens(janela); v != sales::VerificacaoPedido::Segue)
+        return v;
+    sales::TDMTelemarketing& dm = janela.dm();
+    const db::ClientDataSet& pedido = dm.CDS_Pedido();
     const db::ClientDataSet* itens = dm.CDS_Item;
     if (janela.vExibirQtdeNegociadaMixProduto && itens && itens->isActive() && !itens->isEmpty()
         && itens->fieldIndex(u"TOTAL_QUANTIDADE_ITEM") >= 0) {
@@ -247,6 +262,14 @@ sales::EfeitosFinalizacao efeitosFinalizacao(TF_TelemarketingAtendimento& janela
         pedido.post();
     };
     e.verificaPedido = [&janela] { return verificaPedido(janela); };
+    // Edit mode: the minimum prices read again, then whether an item is below its own.
+    e.abaixoPrecoMinimo = [&janela] {
+        janela.ItemPreenchePrecoMinimo();
+        if (sales::FaixasPedido* f = janela.faixas())
+            if (const std::optional<bool> abaixo = f->verificaPrecoMinimo())
+                janela.vExisteValorAbaixoMinimo = *abaixo;
+        return janela.vExisteValorAbaixoMinimo;
+    };
     e.excluiPedido = [&janela] {
         if (sales::CabecalhoPedido* cab = janela.cabecalhoPedido();
             cab && sales::CabecalhoPedido::pedidoGravado(janela.dm()))
@@ -307,9 +330,79 @@ bool encerrarAtendimento(TF_TelemarketingAtendimento& janela, const ParametrosEn
     sales::FinalizacaoPedido f(janela.connection(), ctx, efeitosFinalizacao(janela, p));
     if (!f.encerrarAtendimento())
         return false;
-    if (ctx.modo == sales::ModoPedido::Insert)
+    if (ctx.modo == sales::ModoPedido::Insert) {
         janela.paraTempo(); // the call's end was recorded with the occurrence
+        // The session's temporary items go with the call (the next call of
+        // this session starts empty); the order itself is stored already.
+        if (sales::ItemPedidoFluxo* fluxo = janela.fluxoItens()) {
+            try {
+                fluxo->limpaTempItem();
+            } catch (const std::exception& e) {
+                qWarning("Call closed; its temporary items not emptied: %s", e.what());
+            }
+        }
+    }
     return true;
+}
+
+QString textoAguardandoLink()
+{
+    return QStringLiteral("Aguardando geração do link.");
+}
+
+SituacaoLink consultaSituacaoPagamento(TF_TelemarketingAtendimento& janela)
+{
+    SituacaoLink s;
+    const db::ClientDataSet& cab = janela.dm().CDS_Pedido();
+    if (!cab.isActive() || cab.isEmpty()) {
+        s.texto = textoAguardandoLink();
+        return s;
+    }
+    const qint64 pedido = cab.fieldByName(u"SEQUENCIAL_PEDIDO").asInteger();
+    struct Linha {
+        QString idLink, situacao, descricao;
+    };
+    auto leSituacao = [&janela, pedido] {
+        db::Query q(janela.connection(),
+                    QStringLiteral("SELECT P.ID_LINK, P.CARTAO_SITUACAO,\n"
+                                   "       CASE P.CARTAO_SITUACAO WHEN 'P' THEN 'Aguardando Aprovação Financeira'\n"
+                                   "                              WHEN 'A' THEN 'Financeiro Aprovado'\n"
+                                   "                              WHEN 'R' THEN 'Financeiro Reprovado'\n"
+                                   "                              WHEN 'C' THEN 'Aprovação Cancelado' END AS DESCRICAO\n"
+                                   "  FROM VELNO_VEN.PEDIDO P WHERE P.SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"));
+        q.setParam(QStringLiteral("SEQUENCIAL_PEDIDO"), pedido);
+        q.open();
+        Linha l;
+        if (q.rowCount() > 0) {
+            l.idLink = q.value(0, QStringLiteral("ID_LINK")).toString().trimmed();
+            l.situacao = q.value(0, QStringLiteral("CARTAO_SITUACAO")).toString().trimmed();
+            l.descricao = q.value(0, QStringLiteral("DESCRICAO")).toString();
+        }
+        return l;
+    };
+    if (leSituacao().idLink.isEmpty()) {
+        s.texto = textoAguardandoLink();
+        return s;
+    }
+    QString json;
+    const QString r = operacaoLink(&payment::TCieloCheckout::ConsultarPagamentoIDLink, QString::number(pedido), json);
+    if (r != QLatin1String("OK")) {
+        qWarning("Payment status of order %lld not read: %s", pedido, qUtf8Printable(r));
+        fw::Dialogs::error(QString(), r);
+        s.texto = QStringLiteral("Consulta não realizada: %1").arg(r);
+        return s;
+    }
+    s.consultado = true;
+    const int codigo =
+        payment::TCieloCheckout::CodigoStatusPagamento(payment::TCieloCheckout::getCamposJsonString(json, QStringLiteral("status")));
+    const QString status = payment::TCieloCheckout::DescricaoStatusPagamento(codigo);
+    const Linha depois = leSituacao();
+    s.cartaoSituacao = depois.situacao;
+    s.descricaoCartaoSituacao = depois.descricao;
+    s.texto = QStringLiteral("Pagamento na operadora: %1 (consultado às %2)")
+                  .arg(status.isEmpty() ? QStringLiteral("nenhum pagamento ainda") : status,
+                       QTime::currentTime().toString(QStringLiteral("HH:mm")));
+    return s;
 }
 
 } // namespace attendance

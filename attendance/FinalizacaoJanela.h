@@ -28,6 +28,29 @@ sales::ContextoFinalizacao contextoFinalizacao(TF_TelemarketingAtendimento& jane
 // The effects on `janela` (which outlives the sequence).
 sales::EfeitosFinalizacao efeitosFinalizacao(TF_TelemarketingAtendimento& janela, const ParametrosEncerramento& p);
 
+// The stock of every item under the automatic cut, as the completion and
+// the "Distribuição Rede" tab check it (only while the table negotiates
+// quantities and the company cuts orders by stock): Recusa after the
+// product's box; Aborta after the warning that a distributed order needs
+// the box unticked; Segue otherwise.
+sales::VerificacaoPedido verificaEstoqueItens(TF_TelemarketingAtendimento& janela);
+
+// The card payment row's text while the order has no link.
+QString textoAguardandoLink(); // "Aguardando geração do link."
+
+// What the service says of the order's payment link now.
+struct SituacaoLink {
+    bool consultado = false;         // the service was asked and answered
+    QString texto;                   // what the row shows ("Pagamento na operadora: Pago", ...)
+    QString cartaoSituacao;          // the order's CARTAO_SITUACAO after the answer was recorded
+    QString descricaoCartaoSituacao; // its text ("Financeiro Aprovado", ...)
+};
+// Asks the service for the payment of the order's link (the payment core
+// records the answer on the order and in its history) and reads the order's
+// status back. No link yet: nothing is asked. A refusal of the service is
+// shown in a box and the row says the query failed.
+SituacaoLink consultaSituacaoPagamento(TF_TelemarketingAtendimento& janela);
+
 // "&Finalizar" and the window's close request: the whole closing sequence.
 // True when the call may end; in "Insert" mode the occurrence was then
 // recorded with the call's end and the window's elapsed time stops. Errors

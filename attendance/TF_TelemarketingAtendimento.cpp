@@ -1,6 +1,7 @@
 #include "attendance/TF_TelemarketingAtendimento.h"
 
 #include "attendance/DBText.h"
+#include "attendance/FinalizacaoJanela.h"
 #include "attendance/PainelDistribuicaoRede.h"
 #include "attendance/PainelListaProdutos.h"
 #include "attendance/PainelPerfilCliente.h"
@@ -16,6 +17,7 @@
 #include "framework/ControlHelpers.h"
 #include "framework/DbControls.h"
 #include "framework/Dialogs.h"
+#include "payment/TF_HistoricoTransacaoPagamentoCRM.h"
 #include "attendance/TF_TelemarketingPedidoItem.h"
 #include "sales/FaixasPedido.h"
 #include "sales/ItemPedidoFluxo.h"
@@ -116,6 +118,12 @@ double numeroDe(const db::ClientDataSet& ds, QStringView campo)
         return 0;
     const db::Field* f = ds.findField(campo);
     return f && !f->isNull() ? f->asDouble() : 0;
+}
+
+// A key or number as a value of a list row (exact decimals included).
+double numeroDoValor(const QVariant& v)
+{
+    return v.userType() == qMetaTypeId<db::Decimal>() ? v.value<db::Decimal>().toDouble() : v.toDouble();
 }
 
 QString textoDe(const db::ClientDataSet& ds, QStringView campo)
@@ -778,6 +786,8 @@ QWidget* TF_TelemarketingAtendimento::criaAbaResumo()
     DBLookupComboBox5 = seletor(grbPedido, QStringLiteral("DBLookupComboBox5"), &m_dm->cds(u"Cobranca"),
                                 QStringLiteral("ID_ESPECIE_COBRANCA"), QStringLiteral("DESCRICAO"), 200);
     DBLookupComboBox5->setDataField(pedido, QStringLiteral("ID_ESPECIE_COBRANCA"));
+    // After the selector wrote the agent's choice into the header.
+    connect(DBLookupComboBox5, &QComboBox::activated, this, fw::guarded([this] { exibeSituacaoPagamento(); }));
     fp->addRow(QStringLiteral("Espécie Cobrança:"), DBLookupComboBox5);
     esquerda->addWidget(grbPedido);
 
@@ -966,8 +976,12 @@ QWidget* TF_TelemarketingAtendimento::criaAbaResumo()
     pgcResumo->setTabVisible(2, false);
     // The distribution tab shows the order as it is now.
     connect(pgcResumo, &QTabWidget::currentChanged, this, fw::guarded([this](int aba) {
-                if (m_aberto && aba == 1)
-                    atualizaDistribuicao();
+                if (!m_aberto || aba != 1)
+                    return;
+                atualizaDistribuicao();
+                // The stock the stores' orders will need, as the completion checks it.
+                if (attendance::verificaEstoqueItens(*this) == sales::VerificacaoPedido::Aborta)
+                    fw::abortSilently();
             }));
     meio->addWidget(pgcResumo, 1);
     h->addLayout(meio, 6);
@@ -1058,14 +1072,39 @@ QWidget* TF_TelemarketingAtendimento::criaAbaResumo()
     grbQtdeNegociadaMix->setVisible(false);
     direita->addWidget(grbQtdeNegociadaMix);
 
+    // The card payment: the order's status with the transaction history
+    // and, once a link exists, what the service says of its payment now.
     pnlSituacaoPagamento = new QGroupBox(QStringLiteral("Situação do Pagamento"), page);
     pnlSituacaoPagamento->setObjectName(QStringLiteral("pnlSituacaoPagamento"));
     auto* sp = new QVBoxLayout(pnlSituacaoPagamento);
-    auto* situacao = new DBText(pnlSituacaoPagamento);
-    situacao->setObjectName(QStringLiteral("dbSituacaoPagamento"));
-    situacao->setDataField(pedido, QStringLiteral("DESCRICAO_CARTAO_SITUACAO"));
-    situacao->setEmptyText(QStringLiteral("—"));
-    sp->addWidget(situacao);
+    auto* linhaSituacao = new QHBoxLayout;
+    dbSituacaoPagamento = new DBText(pnlSituacaoPagamento);
+    dbSituacaoPagamento->setObjectName(QStringLiteral("dbSituacaoPagamento"));
+    dbSituacaoPagamento->setDataField(pedido, QStringLiteral("DESCRICAO_CARTAO_SITUACAO"));
+    dbSituacaoPagamento->setEmptyText(attendance::textoAguardandoLink());
+    dbSituacaoPagamento->setWordWrap(true);
+    linhaSituacao->addWidget(dbSituacaoPagamento, 1);
+    btnSituacaoPagamento = new QToolButton(pnlSituacaoPagamento);
+    btnSituacaoPagamento->setObjectName(QStringLiteral("btnSituacaoPagamento"));
+    btnSituacaoPagamento->setText(QStringLiteral("Histórico"));
+    btnSituacaoPagamento->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    fw::setHint(btnSituacaoPagamento, QStringLiteral("Consultar Histórico das Transações de Pagamento"));
+    linhaSituacao->addWidget(btnSituacaoPagamento);
+    btnAtualizaSituacaoPagamento = new QToolButton(pnlSituacaoPagamento);
+    btnAtualizaSituacaoPagamento->setObjectName(QStringLiteral("btnAtualizaSituacaoPagamento"));
+    btnAtualizaSituacaoPagamento->setText(QStringLiteral("Atualizar"));
+    btnAtualizaSituacaoPagamento->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    fw::setHint(btnAtualizaSituacaoPagamento, QStringLiteral("Consultar a situação do pagamento do link"));
+    linhaSituacao->addWidget(btnAtualizaSituacaoPagamento);
+    sp->addLayout(linhaSituacao);
+    lblSituacaoLink = new QLabel(pnlSituacaoPagamento);
+    lblSituacaoLink->setObjectName(QStringLiteral("lblSituacaoLink"));
+    lblSituacaoLink->setWordWrap(true);
+    sp->addWidget(lblSituacaoLink);
+    connect(btnSituacaoPagamento, &QToolButton::clicked, this, fw::guarded([this] { btnSituacaoPagamentoClick(); }));
+    connect(btnAtualizaSituacaoPagamento, &QToolButton::clicked, this,
+            fw::guarded([this] { atualizaSituacaoPagamento(); }));
+    pnlSituacaoPagamento->setVisible(false);
     direita->addWidget(pnlSituacaoPagamento);
     direita->addStretch();
     h->addLayout(direita, 3);
@@ -1454,10 +1493,78 @@ void TF_TelemarketingAtendimento::preparaResumo()
     if (vExibirQtdeNegociadaMixProduto && !modoEdicao() &&
         (pedido.state() == db::DataSetState::Edit || pedido.state() == db::DataSetState::Insert))
         pedido.fieldByName(u"QUANTIDADE_PREVISTA").setValue(edtQuantidadePretendida->text().toLongLong());
-    const bool remessa = numeroDe(m_dm->CDS_Categoria(), u"GERAR_NOTA_REMESSA") == 1;
-    pgcResumo->setTabVisible(2, remessa);
+    atualizaRemessa();
+    exibeSituacaoPagamento();
     refreshTexts(pgcResumo->parentWidget());
     mostraEdicoesDePedido();
+}
+
+void TF_TelemarketingAtendimento::atualizaRemessa()
+{
+    // The order's category decides, looked up by its key in the category
+    // list (the list's cursor may still be on another row).
+    const db::ClientDataSet& categorias = m_dm->CDS_Categoria();
+    const db::ClientDataSet& pedido = m_dm->CDS_Pedido();
+    bool remessa = false;
+    const int cSeq = categorias.isActive() ? categorias.fieldIndex(u"SEQUENCIAL_CATEGORIA_PEDIDO") : -1;
+    const int cRemessa = categorias.isActive() ? categorias.fieldIndex(u"GERAR_NOTA_REMESSA") : -1;
+    const double categoria = numeroDe(pedido, u"SEQUENCIAL_CATEGORIA_PEDIDO");
+    if (cSeq >= 0 && cRemessa >= 0 && categoria > 0) {
+        for (int i = 0; i < categorias.recordCount(); ++i) {
+            const db::RowId id = categorias.rowIdAt(i);
+            if (numeroDoValor(categorias.rowValue(id, cSeq)) == categoria) {
+                remessa = numeroDoValor(categorias.rowValue(id, cRemessa)) == 1;
+                break;
+            }
+        }
+    } else {
+        remessa = numeroDe(categorias, u"GERAR_NOTA_REMESSA") == 1;
+    }
+    pgcResumo->setTabVisible(2, remessa);
+}
+
+void TF_TelemarketingAtendimento::exibeSituacaoPagamento()
+{
+    db::ClientDataSet& cobrancas = m_dm->cds(u"Cobranca");
+    if (!cobrancas.isActive())
+        return;
+    // The kind of the charge type chosen in the selector.
+    QString tipo;
+    const int cId = cobrancas.fieldIndex(u"ID_ESPECIE_COBRANCA");
+    const int cTipo = cobrancas.fieldIndex(u"TIPO");
+    // The header's charge type: what the order is paid with.
+    double escolhida = numeroDe(m_dm->CDS_Pedido(), u"ID_ESPECIE_COBRANCA");
+    if (escolhida <= 0)
+        escolhida = numeroDoValor(DBLookupComboBox5->keyValue());
+    if (cId >= 0 && cTipo >= 0)
+        for (int i = 0; i < cobrancas.recordCount(); ++i) {
+            const db::RowId id = cobrancas.rowIdAt(i);
+            if (numeroDoValor(cobrancas.rowValue(id, cId)) == escolhida) {
+                tipo = cobrancas.rowValue(id, cTipo).toString().trimmed();
+                break;
+            }
+        }
+    const bool cartao = tipo == QLatin1String("CT");
+    pnlSituacaoPagamento->setVisible(cartao);
+    if (cartao)
+        dbSituacaoPagamento->refresh();
+}
+
+void TF_TelemarketingAtendimento::btnSituacaoPagamentoClick()
+{
+    TF_HistoricoTransacaoPagamentoCRM historico(m_conn, this);
+    historico.SetSequencialPedido(numeroDe(m_dm->CDS_Pedido(), u"SEQUENCIAL_PEDIDO"));
+    historico.showModal();
+}
+
+void TF_TelemarketingAtendimento::atualizaSituacaoPagamento()
+{
+    const attendance::SituacaoLink s = attendance::consultaSituacaoPagamento(*this);
+    lblSituacaoLink->setText(s.texto);
+    // The order's status as the answer left it; the header's row is not
+    // touched (its post never writes the card status).
+    if (s.consultado && !s.descricaoCartaoSituacao.isEmpty())
+        dbSituacaoPagamento->setFixedText(s.descricaoCartaoSituacao);
 }
 
 void TF_TelemarketingAtendimento::mostraEdicoesDePedido()
@@ -1660,6 +1767,9 @@ void TF_TelemarketingAtendimento::aplicaSelecao(const sales::atendimento::Result
     // The item grid's band columns and minimum prices follow the table.
     colunasFaixa();
     ItemPreenchePrecoMinimo();
+    // The category decides the consignment tab, the charge type the payment row.
+    atualizaRemessa();
+    exibeSituacaoPagamento();
 }
 
 void TF_TelemarketingAtendimento::mostraGradeProdutos(bool visivel, const QString& aviso)
@@ -2169,15 +2279,6 @@ void TF_TelemarketingAtendimento::editarItem(bool novo)
     dlg.reset();
     itensAlterados();
     painelListaProdutos->edtPesquisa->setFocus();
-}
-
-bool TF_TelemarketingAtendimento::gravaItemDaLista()
-{
-    if (!m_fluxo || !m_fluxo->preparaInclusao())
-        return false;
-    m_fluxo->campanhaCabecalho = campanhaSelecionada();
-    incluiItemDistribuicao(m_fluxo->gravaItem(m_dm->cds(u"ConsultaPrecos")));
-    return true;
 }
 
 bool TF_TelemarketingAtendimento::gravaItemDaLista()

@@ -187,13 +187,6 @@ public:
     bool gravaItemDaLista();
     // After such items: totals, selectors and credit follow them.
     void itensGravados() { itensAlterados(); }
-    // Windows that fill the price list's current row themselves (the cuts
-    // list) store it as the item dialog's save does: the header first when
-    // it is not written yet, then the item and its distribution row. False
-    // (after the warning) when nothing may be added.
-    bool gravaItemDaLista();
-    // After such items: totals, selectors and credit follow them.
-    void itensGravados() { itensAlterados(); }
 
     void setAcoes(const attendance::AcoesAtendimento& acoes);
     const attendance::AcoesAtendimento& acoes() const { return m_acoes; }
@@ -302,7 +295,11 @@ public:
     // The current order item's floor and ceiling with what set each, and the
     // credit left after it.
     QLabel* lblExplicacaoItem;
-    QGroupBox* pnlSituacaoPagamento;
+    QGroupBox* pnlSituacaoPagamento;             // shown for a card charge type
+    attendance::DBText* dbSituacaoPagamento;     // DESCRICAO_CARTAO_SITUACAO
+    QToolButton* btnSituacaoPagamento;           // the transaction history
+    QToolButton* btnAtualizaSituacaoPagamento;   // "Atualizar": the link's payment asked of the service
+    QLabel* lblSituacaoLink;                     // what the service answered
     attendance::DBText* lblResumoTotalPedido;
     attendance::DBText* lblResumoPeso;
     attendance::DBText* lblResumoVolumes;
@@ -375,6 +372,14 @@ private:
     qint64 campanhaSelecionada() const;
     // lblExplicacaoItem for the order items' current row.
     void explicaItemAtual();
+    // The "Remessa por Conta e Ordem" tab follows the order's category.
+    void atualizaRemessa();
+    // exibeSituacaoPagamento: the payment row shows for a card charge type.
+    void exibeSituacaoPagamento();
+    // btnSituacaoPagamentoClick: the order's card transaction history.
+    void btnSituacaoPagamentoClick();
+    // The link's payment asked of the service; the row shows the answer.
+    void atualizaSituacaoPagamento();
     void colunasFaixa();
     fw::CellColors coresItem(int linha, int coluna) const;
 

@@ -13,6 +13,7 @@
 #include "sales/FinalizacaoPedido.h"
 #include "sales/RegistroOcorrencia.h"
 #include "testsupport/ModalSeam.h"
+#include "tools/FakeCheckoutServer.h"
 
 #include "framework/vnDBEdit.h"
 
@@ -298,4 +299,76 @@ TEST_F(FinalizacaoJanelaTest, AnOrderAboveTheCustomersLimitIsRefusedWithTheWarni
     EXPECT_EQ(ocorrencias(), QString());
     EXPECT_EQ(fimAtendimento(), QStringLiteral("false"));
     EXPECT_TRUE(f.isVisible());
+}
+
+// A card order (charge type 3, paid through the link service, the fake
+// checkout service on loopback): the payment row shows for the card type;
+// "&Finalizar" creates the link once before the occurrence dialog; while the
+// dialog is open the customer pays and "Atualizar" asks the service, which
+// answers paid (the order's card status becomes approved); the sale closes
+// the order. A picture of the call window with the row is written.
+TEST_F(FinalizacaoJanelaTest, ACardOrderGetsItsLinkAndShowsItPaid)
+{
+    fakecheckout::FakeCheckoutServer server;
+    ASSERT_NE(server.start(), 0);
+    tdb->adminExec(QStringLiteral("UPDATE velno_mat.integracao_api SET url = '%1' WHERE id_integracao_api = 1;"
+                                  "INSERT INTO velno_fin.especie_cobranca_repres (codigo_representante, id_especie_cobranca,"
+                                  " pedido_minimo) VALUES (1, 3, 0)")
+                       .arg(server.baseUrl()));
+    TF_TelemarketingAtendimento& f = abreChamada();
+    f.pgcAtendimento->setCurrentIndex(2);
+    QApplication::processEvents();
+    EXPECT_FALSE(f.pnlSituacaoPagamento->isVisibleTo(&f)); // a bank slip by default
+    // The agent picks the card type in the selector.
+    fw::DBLookupComboBox* cobranca = f.DBLookupComboBox5;
+    int indice = -1;
+    for (int i = 0; i < cobranca->count(); ++i)
+        if (cobranca->itemData(i).toDouble() == 3)
+            indice = i;
+    ASSERT_GE(indice, 0);
+    cobranca->setCurrentIndex(indice);
+    emit cobranca->activated(indice);
+    QApplication::processEvents();
+    ASSERT_EQ(f.dm().CDS_Pedido().fieldByName(u"ID_ESPECIE_COBRANCA").asInteger(), 3);
+    EXPECT_TRUE(f.pnlSituacaoPagamento->isVisibleTo(&f));
+    EXPECT_EQ(f.dbSituacaoPagamento->text(), QStringLiteral("Aguardando geração do link."));
+    incluiItem(f, "4");
+    ASSERT_FALSE(pedido.isEmpty());
+    EXPECT_TRUE(f.pnlSituacaoPagamento->isVisibleTo(&f)) << "after the item";
+    // Without a link nothing is asked of the service.
+    click(&f, QStringLiteral("btnAtualizaSituacaoPagamento"));
+    EXPECT_EQ(f.lblSituacaoLink->text(), QStringLiteral("Aguardando geração do link."));
+    EXPECT_TRUE(server.journal().isEmpty());
+
+    testsupport::ScriptedDialogs caixas; // any box fails the test
+    const QString dir = qEnvironmentVariable("VELNO_SHOTS_DIR");
+    seam.expect<TF_TelemarketingFinalizar>(QStringLiteral("F_TelemarketingFinalizar"), [&](TF_TelemarketingFinalizar* d) {
+        const QString link = scalar("SELECT coalesce(id_link, '') FROM velno_ven.pedido WHERE sequencial_pedido = " + pedido);
+        ASSERT_FALSE(link.isEmpty());
+        EXPECT_TRUE(server.hasLink(link));
+        fakecheckout::FakeCheckoutServer::Payment pago;
+        pago.status = QStringLiteral("PAID");
+        pago.orderNumber = QStringLiteral("ON-42");
+        pago.price = 3700;
+        server.setPayment(link, pago);
+        click(&f, QStringLiteral("btnAtualizaSituacaoPagamento"));
+        EXPECT_TRUE(f.lblSituacaoLink->text().startsWith(QStringLiteral("Pagamento na operadora: Pago")))
+            << f.lblSituacaoLink->text().toStdString();
+        EXPECT_EQ(doPedido("cartao_situacao"), QStringLiteral("A"));
+        EXPECT_EQ(f.dbSituacaoPagamento->text(), QStringLiteral("Financeiro Aprovado"));
+        EXPECT_TRUE(f.pnlSituacaoPagamento->isVisibleTo(&f)) << "in the dialog";
+        QApplication::processEvents();
+        if (!dir.isEmpty())
+            EXPECT_TRUE(f.grab().save(QDir(dir).filePath(QStringLiteral("callwindow-situacao-pagamento.png"))));
+        click(d, QStringLiteral("B_OK"));
+    });
+    click(&f, QStringLiteral("B_Finalizar"));
+    EXPECT_EQ(seam.pending(), 0);
+    int criados = 0;
+    for (const auto& j : server.journal())
+        criados += j.endpoint == QLatin1String("create");
+    EXPECT_EQ(criados, 1);
+    EXPECT_EQ(doPedido("coalesce(fechado, 0), situacao, cartao_situacao"), QStringLiteral("1|A|A"));
+    EXPECT_EQ(ocorrencias(), QStringLiteral("1|%1|0").arg(pedido));
+    EXPECT_FALSE(f.isVisible());
 }
