@@ -15,6 +15,7 @@
 #include "attendance/FinalizacaoJanela.h"
 #include "attendance/TF_TelemarketingAtendimento.h"
 #include "attendance/TF_TelemarketingListaCortesProdutos.h"
+#include "attendance/TF_TelemarketingPedidoCancelamento.h"
 #include "attendance/TF_TelemarketingUltimasComprasProduto.h"
 #include "attendance/TF_TelemarketingFinalizar.h"
 #include "attendance/TF_Solicita_Alteracao_Credito.h"
@@ -90,6 +91,12 @@ void usaConsultasDoHost(attendance::AcoesAtendimento& acoes, const VelnoConsulta
 }
 } // namespace
 
+void consultasDoHost(attendance::AcoesAtendimento& acoes)
+{
+    if (const VelnoConsultasInscricao* t = Module::instance().consultasInscricao())
+        usaConsultasDoHost(acoes, *t);
+}
+
 worklist::JanelasCliente janelasCliente()
 {
     worklist::JanelasCliente j;
@@ -115,8 +122,7 @@ worklist::JanelasCliente janelasCliente()
             p.idOcorrenciaCancelamento = f.F_Busca_Ocorrencia_Cancelamento();
             return attendance::encerrarAtendimento(janela, p);
         };
-        if (const VelnoConsultasInscricao* t = Module::instance().consultasInscricao())
-            usaConsultasDoHost(acoes, *t);
+        consultasDoHost(acoes);
         // "&Cortes" and "&Últimas Compras": modal windows over the call.
         acoes.cortes = &attendance::abreListaCortes;
         acoes.ultimasComprasProduto = &attendance::abreUltimasComprasProduto;
@@ -135,7 +141,10 @@ worklist::JanelasCliente janelasCliente()
                 w = new TF_TelemarketingDetalhesCliente(db::sharedConnection(), janela.contexto().codigoCliente, &janela);
             return w;
         };
-        TF_TelemarketingAtendimento::atender(db::sharedConnection(), c, QStringLiteral("Insert"), 0, acoes, &f);
+        // A resumed call opens the order it left.
+        const bool retomada = i.sequencialPedidoRetomado > 0;
+        TF_TelemarketingAtendimento::atender(db::sharedConnection(), c, retomada ? QStringLiteral("Edit") : QStringLiteral("Insert"),
+                                             i.sequencialPedidoRetomado, acoes, &f);
     };
     j.registrarOcorrencia = [](TF_Telemarketing& f, const sales::ContextoOcorrencia& ctx) {
         auto dlg = std::make_unique<TF_TelemarketingFinalizar>(&f);
@@ -145,9 +154,6 @@ worklist::JanelasCliente janelasCliente()
         auto w = std::make_unique<TF_Solicita_Alteracao_Credito>(db::sharedConnection(), &f);
         w->dadosCliente(codigoCliente);
         w->showModal();
-    };
-    j.consultarPedido = [](TF_Telemarketing& f, double pedido, double empresa) {
-        TF_TelemarketingConsultaPedido::consultar(db::sharedConnection(), pedido, empresa, &f);
     };
     j.perfilCliente = [](TF_Telemarketing& f, const worklist::PerfilSolicitado& p) {
         auto w = std::make_unique<TF_TelemarketingPerfilCliente>(db::sharedConnection(), &f);
@@ -220,6 +226,15 @@ void Module::Ex_F_Telemarketing(bool modal)
 {
     auto w = std::make_unique<TF_Telemarketing>();
     w->setJanelasCliente(janelasCliente());
+    worklist::JanelasVendas vendas;
+    vendas.consultar = [](TF_Telemarketing& f, double pedido, double empresa) {
+        TF_TelemarketingConsultaPedido::consultar(db::sharedConnection(), pedido, empresa, &f);
+    };
+    // The cancellation is opened without an owner, as the ERP does.
+    vendas.cancelar = [](TF_Telemarketing&, double pedido) {
+        TF_TelemarketingPedidoCancelamento::cancelaPedido(db::sharedConnection(), pedido);
+    };
+    w->setJanelasVendas(vendas);
     const QDateTime server = db::DataHoraServidor(db::sharedConnection());
     const QDateTime local = localClock();
     if (modal) {

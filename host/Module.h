@@ -17,6 +17,7 @@ class TF_PesquisaGlobalXE;
 class QWidget;
 namespace db { class TGlobal_Library; }
 namespace worklist { struct JanelasCliente; }
+namespace attendance { struct AcoesAtendimento; }
 
 namespace host {
 
@@ -66,6 +67,12 @@ private:
 // The windows of the work list's "&Iniciar Atendimento" (the call window)
 // and "&Registar Ocorrência" (the occurrence dialog), on the shared connection.
 worklist::JanelasCliente janelasCliente();
+
+// The call window's registration lookups from the table the host installed
+// (none when it installed none): numbers whose check digits fail are
+// refused here, the rest go to the host's lookups shown over the newest
+// call window.
+void consultasDoHost(attendance::AcoesAtendimento& acoes);
 
 // Short date format of every date the module shows or reads.
 inline QString shortDateFormat() { return QStringLiteral("dd/MM/yyyy"); }
