@@ -11,6 +11,7 @@
 // the order are written for anyone to look at.
 #include "test_callwindow_fixture.h"
 
+#include "attendance/FinalizacaoJanela.h"
 #include "attendance/PainelListaProdutos.h"
 #include "attendance/TF_TelemarketingPedidoItem.h"
 #include "framework/vnDBEdit.h"
@@ -294,4 +295,44 @@ TEST_F(CallWindowBandsTest, PriceExplanationAndCreditInTheCall)
     QApplication::processEvents();
     EXPECT_TRUE(f.lblExplicacaoItem->text().contains(QStringLiteral("Crédito disponível após o item: \u2014")))
         << f.lblExplicacaoItem->text().toStdString();
+}
+
+// An order of the band table reopened for a change ("Edit"): its items are
+// read; ending the call runs the completion without the occurrence dialog,
+// and an item below its minimum (the table's minimum raised since) keeps the
+// order open; at its minimum again the order closes.
+TEST_F(CallWindowBandsTest, AReopenedOrderBelowItsMinimumStaysOpen)
+{
+    tdb->adminExec(
+        "UPDATE velno_ven.parametros SET dias_maximo_entrega = 10 WHERE codigo_empresa = 1;"
+        "INSERT INTO velno_ven.pedido (sequencial_pedido, numero_pedido, codigo_empresa, codigo_cliente, codigo_representante,"
+        " sequencial_categoria_pedido, sequencial_tabela_preco, sequencial_condicao_pagamento, id_especie_cobranca,"
+        " situacao, fechado, quantidade_prevista, data_emissao, data_entrega, data_criacao, usuario_digitacao)"
+        " VALUES (9602, '9602', 1, 1002, 1, 1, 10, 1, 1, 'E', 0, 50, CAST(velno.sysdate() AS date),"
+        " CAST(velno.sysdate() AS date) + 2, velno.sysdate(), 'mariana');"
+        "INSERT INTO velno_ven.item_pedido (sequencial_item_pedido, sequencial_pedido, sequencial_produto, tipo_unidade_medida,"
+        " quantidade, valor_unitario, codigo_empresa, codigo_cliente) VALUES"
+        " (96021, 9602, 2, 'U', 20, 24.50, 1, 1002), (96022, 9602, 3, 'U', 30, 9.50, 1, 1002)");
+    attendance::ContextoAtendimento c = contexto(1002);
+    c.tabPreco = 10;
+    c.condPagamento = 1;
+    c.catPedido = 1;
+    TF_TelemarketingAtendimento& f = abre(c, QStringLiteral("Edit"), 9602);
+    f.pgcAtendimento->setCurrentIndex(2);
+    QApplication::processEvents();
+    ASSERT_EQ(f.dm().CDS_ItemPedidoEdicao().recordCount(), 2);
+    EXPECT_TRUE(f.vExibirQtdeNegociadaMixProduto);
+
+    // Band 2 (50 units): product 3's minimum 10,20 - 0,50 = 9,70 above its 9,50.
+    tdb->adminExec("UPDATE velno_ven.item_preco SET preco_minimo = 10.2000 WHERE sequencial_item_preco = 20");
+    auto fechado = [this] { return scalar("SELECT coalesce(fechado, 0) FROM velno_ven.pedido WHERE sequencial_pedido = 9602"); };
+    testsupport::ScriptedDialogs caixas; // no box, no occurrence dialog
+    EXPECT_TRUE(attendance::encerrarAtendimento(f, {false, 3}));
+    EXPECT_TRUE(f.vExisteValorAbaixoMinimo);
+    EXPECT_EQ(fechado(), "0");
+
+    tdb->adminExec("UPDATE velno_ven.item_preco SET preco_minimo = 9.5000 WHERE sequencial_item_preco = 20");
+    EXPECT_TRUE(attendance::encerrarAtendimento(f, {false, 3}));
+    EXPECT_FALSE(f.vExisteValorAbaixoMinimo);
+    EXPECT_EQ(fechado(), "1");
 }
