@@ -83,7 +83,7 @@ struct Opcoes {
     int prazoS = 540;
     int encerraCadaMs = 2500; // a backend ended this often (0: never)
     double partCartao = 0.4;
-    double partContencao = 0.02;
+    double partContencao = 0.01;
     int timeoutCartaoMs = 3000;
     bool manter = false;
     QString log;
@@ -578,7 +578,7 @@ int main(int argc, char** argv)
     const QCommandLineOption prazo(QStringLiteral("time-limit-s"), QStringLiteral("agents still working then are stopped"), QStringLiteral("s"), QStringLiteral("540"));
     const QCommandLineOption encerra(QStringLiteral("terminate-every-ms"), QStringLiteral("a session ended this often (0: never)"), QStringLiteral("ms"), QStringLiteral("2500"));
     const QCommandLineOption cartao(QStringLiteral("card-share"), QStringLiteral("share of card orders"), QStringLiteral("x"), QStringLiteral("0.4"));
-    const QCommandLineOption contencao(QStringLiteral("contention"), QStringLiteral("share of item steps a colleague holds the order"), QStringLiteral("x"), QStringLiteral("0.02"));
+    const QCommandLineOption contencao(QStringLiteral("contention"), QStringLiteral("share of item steps a colleague holds the order"), QStringLiteral("x"), QStringLiteral("0.01"));
     const QCommandLineOption timeoutCartao(QStringLiteral("card-timeout-ms"), QStringLiteral("payment requests' time-out"), QStringLiteral("ms"), QStringLiteral("3000"));
     const QCommandLineOption manter(QStringLiteral("keep"), QStringLiteral("keep the run's database"));
     const QCommandLineOption log(QStringLiteral("log"), QStringLiteral("the agents' own messages go to this file"), QStringLiteral("file"));
