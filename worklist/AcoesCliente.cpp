@@ -300,12 +300,28 @@ void registrarOcorrencia(db::Connection& conn, TF_Telemarketing& f, const Janela
 
 void perfilCliente(TF_Telemarketing& f, const JanelasCliente& janelas)
 {
-    const auto linha = linhaAtual(f);
-    if (!linha || !janelas.perfilCliente)
+    if (!janelas.perfilCliente)
         return;
-    f.codigo_cliente = linha->codigoCliente;
-    f.cgc_matriz = linha->cgcMatriz;
-    janelas.perfilCliente(f, PerfilSolicitado{linha->codigoCliente, linha->cgc, linha->cgcMatriz});
+    PerfilSolicitado p;
+    if (f.isMinhasVendasAtiva()) {
+        // On "Minhas Vendas": the customer of the selected order.
+        const db::ClientDataSet* ds = f.pnlMinhasVendas ? f.pnlMinhasVendas->CDS_MinhasVendas() : nullptr;
+        if (!ds || !ds->isActive() || ds->currentRow() < 0)
+            return;
+        auto v = [&](const char* c) {
+            const int i = ds->fieldIndex(QString::fromLatin1(c));
+            return i < 0 ? QVariant() : ds->value(ds->currentRow(), i);
+        };
+        p = {v("CODIGO_CLIENTE").toDouble(), v("CGC_CLIENTE").toString().trimmed(), v("CGC_MATRIZ").toString().trimmed()};
+    } else {
+        const auto linha = linhaAtual(f);
+        if (!linha)
+            return;
+        p = {linha->codigoCliente, linha->cgc, linha->cgcMatriz};
+    }
+    f.codigo_cliente = p.codigoCliente;
+    f.cgc_matriz = p.cgcMatriz;
+    janelas.perfilCliente(f, p);
 }
 
 void solicitarCredito(TF_Telemarketing& f, const JanelasCliente& janelas)

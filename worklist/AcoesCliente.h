@@ -50,9 +50,6 @@ struct JanelasCliente {
     std::function<bool(TF_Telemarketing&, const sales::ContextoOcorrencia&)> registrarOcorrencia;
     // The customer profile modally (the 10 last orders, the session's company).
     std::function<void(TF_Telemarketing&, const PerfilSolicitado&)> perfilCliente;
-    // The order query ("Detalhe Pedido") modally, for the order and the
-    // company it was listed under.
-    std::function<void(TF_Telemarketing&, double sequencialPedido, double codigoEmpresa)> consultarPedido;
     // The credit-request window modally for the customer.
     std::function<void(TF_Telemarketing&, double codigoCliente)> solicitarCredito;
 };
@@ -105,7 +102,8 @@ void iniciarAtendimento(db::Connection& conn, TF_Telemarketing& f, const Janelas
 // the checks, the agent choice, then the occurrence dialog, which writes
 // everything at OK; the list reloads after a recorded occurrence.
 void registrarOcorrencia(db::Connection& conn, TF_Telemarketing& f, const JanelasCliente& janelas);
-// "&Perfil do Cliente" on the Clientes tab: the profile of the row's customer.
+// "&Perfil do Cliente": the profile of the row's customer, or on "Minhas
+// Vendas" of the selected order's customer.
 void perfilCliente(TF_Telemarketing& f, const JanelasCliente& janelas);
 // "Solicitar &Crédito": refused without a row (or with customer 0), else the
 // credit-request window for the row's customer.
