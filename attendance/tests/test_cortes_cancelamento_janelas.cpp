@@ -140,3 +140,63 @@ TEST_F(CallWindowTest, CancellationNeedsAReasonAndCancelsTheOrder)
                      " WHERE sequencial_pedido = 103"),
               QStringLiteral("C|2"));
 }
+
+// Without the permission the window says so and stays; a failure of the
+// payment service is shown behind its prefix, the order stays as it was and
+// a second "&Confirmar" carries on to the end.
+TEST_F(CallWindowTest, CancellationWithoutPermissionOrWithAFailingServiceKeepsTheWindow)
+{
+    tdb->adminExec("UPDATE velno_ven.pedido SET cartao_situacao = 'P', id_link = 'LNK-101', situacao = 'E'"
+                   " WHERE sequencial_pedido = 101");
+    QStringList pedidos;
+    sales::OperacoesLink o;
+    o.consulta = [&](const QString&, QString& orderNumber) {
+        pedidos << QStringLiteral("consulta");
+        orderNumber.clear();
+        return QStringLiteral("OK");
+    };
+    o.cancelaTransacao = [&](const QString&) {
+        pedidos << QStringLiteral("void");
+        return QStringLiteral("OK");
+    };
+    int exclusoes = 0;
+    o.exclui = [&](const QString&) {
+        pedidos << QStringLiteral("delete");
+        if (++exclusoes == 1)
+            return QStringLiteral("Tempo de conexão esgotado.");
+        tdb->adminExec("UPDATE velno_ven.pedido SET id_link = NULL, cartao_situacao = 'C' WHERE sequencial_pedido = 101");
+        return QStringLiteral("OK");
+    };
+    TF_TelemarketingPedidoCancelamento w(conn());
+    w.setOperacoesLink(o);
+    w.setPedido(101);
+    w.show();
+    QApplication::processEvents();
+    w.DBLkC_Motivo->setKeyValue(4);
+
+    tdb->adminExec("UPDATE velno_rh.funcionario SET cancelar_pedido = 0 WHERE username = 'mariana'");
+    {
+        testsupport::ScriptedDialogs caixas;
+        caixas.expectText(fw::DialogKind::Warning, sales::CancelamentoPedido::mensagemSemPermissao());
+        testsupport::click(&w, QStringLiteral("B_Confirmar"));
+    }
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_TRUE(pedidos.isEmpty());
+
+    tdb->adminExec("UPDATE velno_rh.funcionario SET cancelar_pedido = 1 WHERE username = 'mariana'");
+    {
+        testsupport::ScriptedDialogs caixas;
+        caixas.expectText(fw::DialogKind::Error, sales::prefixoCielo() + QStringLiteral("Tempo de conexão esgotado."));
+        testsupport::click(&w, QStringLiteral("B_Confirmar"));
+    }
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.cancelado());
+    EXPECT_EQ(scalar("SELECT situacao FROM velno_ven.pedido WHERE sequencial_pedido = 101"), QStringLiteral("E"));
+
+    testsupport::click(&w, QStringLiteral("B_Confirmar"));
+    EXPECT_TRUE(w.cancelado());
+    EXPECT_EQ(pedidos, QStringList({"consulta", "delete", "consulta", "delete"}));
+    EXPECT_EQ(scalar("SELECT concat_ws('|', situacao, sequencial_motivo_cancelamento) FROM velno_ven.pedido"
+                     " WHERE sequencial_pedido = 101"),
+              QStringLiteral("C|4"));
+}
