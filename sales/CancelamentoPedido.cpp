@@ -110,6 +110,18 @@ CancelamentoPedido::CancelamentoPedido(db::Connection& c, EfeitosCancelamento ef
             q.setParam(kPedido, pedido);
             q.setParam(QStringLiteral("SEQUENCIAL_MOTIVO"), motivo);
             q.exec();
+            // The payment query may already have marked the order cancelled
+            // (an expired or cancelled payment), which the ERP's routine then
+            // leaves as it is: the agent's reason and the date still go on it.
+            db::Query m(conn, QStringLiteral("UPDATE VELNO_VEN.PEDIDO\n"
+                                             "   SET SEQUENCIAL_MOTIVO_CANCELAMENTO = :SEQUENCIAL_MOTIVO,\n"
+                                             "       DATA_CANCELAMENTO = NVL(DATA_CANCELAMENTO, %1)\n"
+                                             " WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO AND SITUACAO = 'C'\n"
+                                             "   AND SEQUENCIAL_MOTIVO_CANCELAMENTO IS NULL")
+                                  .arg(db::Dialect::sysdate()));
+            m.setParam(kPedido, pedido);
+            m.setParam(QStringLiteral("SEQUENCIAL_MOTIVO"), motivo);
+            m.exec();
             t.commit();
         };
     }

@@ -61,7 +61,9 @@ struct EfeitosCancelamento {
     std::function<bool(db::Connection&)> permissao;
     OperacoesLink link;
     // The ERP's cancellation with the server date and the reason, committed
-    // on its own. Default: PKG_PEDIDO.CANCELAR in one transaction.
+    // on its own. Default: PKG_PEDIDO.CANCELAR in one transaction, which also
+    // puts the reason and the date on an order the payment query had already
+    // marked cancelled (the routine leaves a cancelled order as it is).
     std::function<void(db::Connection&, qint64 pedido, qint64 motivo)> cancela;
 };
 

@@ -161,6 +161,22 @@ TEST_F(Cancelamento, UnpaidLinkIsOnlyDeleted)
     EXPECT_EQ(pedido(101, "situacao, sequencial_motivo_cancelamento"), QStringLiteral("C|4"));
 }
 
+// The query finds the payment expired: it records the order cancelled, no
+// void is sent, the link is deleted and the agent's reason goes on the order.
+TEST_F(Cancelamento, AnExpiredPaymentIsNotVoidedAndTheOrderStillGetsTheReason)
+{
+    const QString link = linkPago(false);
+    FakeCheckoutServer::Payment p;
+    p.status = QStringLiteral("EXPIRED");
+    p.price = 66688;
+    p.orderNumber = QStringLiteral("ON-EXP");
+    server.setPayment(link, p);
+    EXPECT_EQ(cancelamento().confirmar(101, 6), CancelamentoPedido::Resultado::Cancelado);
+    EXPECT_EQ(pedidos(), QStringList({"payments", "delete"}));
+    EXPECT_EQ(pedido(101, "situacao, cartao_situacao, sequencial_motivo_cancelamento, (data_cancelamento IS NOT NULL)"),
+              QStringLiteral("C|C|6|t"));
+}
+
 // Not integrated with the service, a card order can have no link: it is
 // cancelled like any other order, without a request.
 TEST_F(Cancelamento, OrdersWithoutAnIntegratedCardAreCancelledWithoutTheService)
