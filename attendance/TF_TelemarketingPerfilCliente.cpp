@@ -2,6 +2,7 @@
 
 #include "attendance/DialogSessionPrompts.h"
 #include "attendance/PainelPerfilCliente.h"
+#include "attendance/TF_TelemarketingPedidoCancelamento.h"
 #include "db/ClientDataSet.h"
 #include "db/SharedRoutines.h"
 #include "framework/Abort.h"
@@ -52,6 +53,8 @@ TF_TelemarketingPerfilCliente::TF_TelemarketingPerfilCliente(db::Connection& con
                                                  pnlPerfil->cb_Liquidados->isChecked(),
                                                  pnlPerfil->cb_EmAberto->isChecked());
                 }));
+    // The cancellation window, without owner, unless a caller hands in another.
+    setCancelamento([this](double pedido, QWidget*) { TF_TelemarketingPedidoCancelamento::cancelaPedido(m_conn, pedido); });
     setFormShow([this] { FormShow(); });
 }
 

@@ -19,9 +19,9 @@ class PainelPerfilCliente;
 // "Perfil do Cliente": one customer's standing outside a call, on the call
 // window's own panel (attendance::PainelPerfilCliente) over a data-module
 // instance of its own (created with the window, freed with it). Cancelling
-// an order of the last purchases is the cancellation window's business: the
-// module hands it in (setCancelamento); without it "Cancelar Pedidos" is not
-// offered.
+// an order of the last purchases is the cancellation window's business
+// (TF_TelemarketingPedidoCancelamento, or what setCancelamento hands in;
+// an empty one withdraws "Cancelar Pedidos").
 class TF_TelemarketingPerfilCliente : public TCF_Single_Form7 {
     Q_OBJECT
 public:

@@ -2,6 +2,7 @@
 // in company 1: customer 1001 (a company with two orders), 1009 (a store of
 // the "Rede Econômica" chain) and 1011 (a person).
 #include "attendance/PainelPerfilCliente.h"
+#include "attendance/TF_TelemarketingPedidoCancelamento.h"
 #include "attendance/TF_TelemarketingPerfilCliente.h"
 #include "attendance/DBText.h"
 
@@ -68,7 +69,8 @@ protected:
               TF_TelemarketingPerfilCliente::Cancelamento cancelamento = {})
     {
         TF_TelemarketingPerfilCliente w(conn());
-        w.setCancelamento(std::move(cancelamento));
+        if (cancelamento)
+            w.setCancelamento(std::move(cancelamento));
         testsupport::ModalSeam seam;
         seam.expect(QStringLiteral("F_TelemarketingPerfilCliente"), [&](QDialog* d) {
             QApplication::processEvents();
@@ -99,7 +101,7 @@ TEST_F(PerfilClienteTest, OwnInstanceMaskedRegistrationReceivablesAndPurchases)
         EXPECT_EQ(p.dbLimiteCredito->text(), QStringLiteral("50.000,00"));
         EXPECT_EQ(p.dbCpfCnpj->text(), QStringLiteral("11.222.333/0001-81"));
         EXPECT_EQ(p.grbUltimasCompras->title(), QStringLiteral("10 Últimas Compras"));
-        EXPECT_FALSE(p.btnCancelarPedidos->isVisible()); // no cancellation handed in
+        EXPECT_TRUE(p.btnCancelarPedidos->isVisible()); // the cancellation window's
 
         // The receivables follow both boxes: open only, then settled too,
         // then settled only.
@@ -186,6 +188,31 @@ TEST_F(PerfilClienteTest, CancellingAnOrderAsksFirstAndRereadsTheList)
         EXPECT_EQ(cancelados, QList<double>{pedido});
         EXPECT_GT(conn().statementCount(), antes);
     }, cancela);
+}
+
+TEST_F(PerfilClienteTest, CancellingOpensTheCancellationWindowOnTheFocusedOrder)
+{
+    abre(1001, QString(), [&](TF_TelemarketingPerfilCliente& f) {
+        db::ClientDataSet& compras = f.dm().cds(u"UltimasCompras");
+        ASSERT_GT(compras.recordCount(), 1);
+        compras.moveTo(1);
+        const double pedido = compras.fieldByName(u"SEQUENCIAL_PEDIDO").asDouble();
+        testsupport::ScriptedDialogs dialogs;
+        dialogs.expect(fw::DialogKind::Question, QStringLiteral("Confirmação"),
+                       QStringLiteral("Deseja cancelar o pedido selecionado ?"), QMessageBox::Yes);
+        testsupport::ModalSeam seam;
+        double aberto = 0;
+        bool semDono = false;
+        seam.expect(QStringLiteral("F_TelemarketingPedidoCancelamento"), [&](QDialog* d) {
+            auto* c = static_cast<TF_TelemarketingPedidoCancelamento*>(d);
+            aberto = c->pedido;
+            semDono = c->parentWidget() == nullptr;
+            c->B_Sair->click();
+        });
+        f.pnlPerfil->btnCancelarPedidos->click();
+        EXPECT_EQ(aberto, pedido);
+        EXPECT_TRUE(semDono);
+    });
 }
 
 } // namespace
