@@ -31,6 +31,7 @@ TF_Solicita_Alteracao_Credito::TF_Solicita_Alteracao_Credito(db::Connection& con
     setObjectName(QStringLiteral("F_Solicita_Alteracao_Credito"));
     setWindowTitle(QStringLiteral("Detalhes Solicitação Limite de Crédito"));
     sol::preparaSolicitacao(*m_solicitacao);
+    sol::preparaSituacao(*m_situacao);
     B_Novo->setVisible(false);
     mnuNovo->setEnabled(false);
     db::ClientDataSet* s = &m_solicitacao->cds();
@@ -52,6 +53,7 @@ TF_Solicita_Alteracao_Credito::TF_Solicita_Alteracao_Credito(db::Connection& con
     lblDocumentoValor = new QLabel(clientArea());
     lblDocumentoValor->setObjectName(QStringLiteral("lblDocumentoValor"));
     lblDocumentoValor->setFrameShape(QFrame::StyledPanel);
+    lblDocumentoValor->setMinimumWidth(150);
     cab->addWidget(lblDocumento, 0, 2);
     cab->addWidget(lblDocumentoValor, 0, 3);
     lblNome = new QLabel(QStringLiteral("Razão Social "), clientArea());

@@ -173,6 +173,9 @@ TF_TelemarketingDetalhesCliente::TF_TelemarketingDetalhesCliente(db::Connection&
          QStringLiteral("Cidade"), QStringLiteral("UF"), QStringLiteral("Telefone"), QStringLiteral("CNPJ Cobrança")});
     grdLocalEntrega->dataModel()->linkSelection(grdLocalEntrega->selectionModel());
     grdLocalEntrega->setMinimumHeight(110);
+    const int larguras[] = {44, 72, 150, 96, 96, 30, 100, 130};
+    for (int c = 0; c < int(std::size(larguras)); ++c)
+        grdLocalEntrega->setColumnWidth(c, larguras[c]);
     auto* botoes = new QVBoxLayout;
     btnIncluir = botao(gbLocalEntrega, QStringLiteral("btnIncluir"), QStringLiteral("+"),
                        QStringLiteral("Incluir Novo Registro"));

@@ -132,7 +132,8 @@ TF_TelemarketingTelefoneEntidade::TF_TelemarketingTelefoneEntidade(db::Connectio
     grdTelefones->dataModel()->setEditable(true);
     grdTelefones->dataModel()->linkSelection(grdTelefones->selectionModel());
     grdTelefones->setItemDelegateForColumn(0, new TipoDelegate(grdTelefones));
-    grdTelefones->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    grdTelefones->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                  | QAbstractItemView::AnyKeyPressed);
     auto* botoes = new QVBoxLayout;
     btnIncluir = new QToolButton(clientArea());
     btnIncluir->setObjectName(QStringLiteral("btnIncluir"));

@@ -1,6 +1,7 @@
 #include "sales/SolicitacaoCredito.h"
 
 #include "sales/DMChain.h"
+#include "sales/TDMTelemarketing.h"
 
 #include "db/ClientDataSet.h"
 #include "db/Connection.h"
@@ -92,9 +93,19 @@ void flags(db::ClientDataSet& ds)
 void preparaSolicitacao(DMChain& solicitacao)
 {
     solicitacao.provider().setUpdateTable(QStringLiteral("VELNO_FIN.LIMITE_SOLICITACAO"));
-    solicitacao.cds().events.afterOpen = [](db::ClientDataSet& ds) { flags(ds); };
+    const QList<FieldFormat> formatos = solicitacao.formats();
+    solicitacao.cds().events.afterOpen = [formatos](db::ClientDataSet& ds) {
+        flags(ds);
+        TDMTelemarketing::aplicaFormatos(ds, formatos);
+    };
     if (solicitacao.cds().isActive())
         flags(solicitacao.cds());
+}
+
+void preparaSituacao(DMChain& situacao)
+{
+    const QList<FieldFormat> formatos = situacao.formats();
+    situacao.cds().events.afterOpen = [formatos](db::ClientDataSet& ds) { TDMTelemarketing::aplicaFormatos(ds, formatos); };
 }
 
 QString infoSituacao(const QString& situacao)

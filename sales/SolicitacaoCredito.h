@@ -28,6 +28,8 @@ StatementDef qSituacaoCliente();  // :CODIGO_CLIENTE, :SEQUENCIAL_CATEGORIA_PEDI
 // key; the customer's columns (CGC, RAZAO_SOCIAL, NOME_FANTAZIA) and the
 // situation's label are never written.
 void preparaSolicitacao(DMChain& solicitacao);
+// The credit situation's chain: its money columns shown with their format.
+void preparaSituacao(DMChain& situacao);
 
 // The new request row of `dadosCliente` on the (re)opened, empty dataset:
 // id from VELNO_FIN.SQ_LIMITE_SOLICITACAO, the server's time, the database
