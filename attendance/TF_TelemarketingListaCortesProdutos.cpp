@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QToolButton>
@@ -177,6 +178,9 @@ TF_TelemarketingListaCortesProdutos::TF_TelemarketingListaCortesProdutos(db::Con
                 if (i.column() == grdPendentes->columnOfField(QStringLiteral("FLAG")))
                     alternaMarca(i.row());
             }));
+    // Space ticks the current row, for the keyboard.
+    auto* espaco = new QShortcut(QKeySequence(Qt::Key_Space), grdPendentes, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(espaco, &QShortcut::activated, this, fw::guarded([this] { alternaMarca(m_pendentes->currentRow()); }));
     hp->addWidget(grdPendentes, 1);
 
     pnlSelecao = new QWidget(tsPendentes);

@@ -28,7 +28,9 @@ QString operacao(Op op, const QString& pedido, QString& json)
     return (checkout.*op)(pedido, json);
 }
 
-sales::OperacoesLink operacoesPadrao()
+} // namespace
+
+sales::OperacoesLink attendance::operacoesLinkCheckout()
 {
     sales::OperacoesLink o;
     o.consulta = [](const QString& pedido, QString& orderNumber) {
@@ -49,10 +51,8 @@ sales::OperacoesLink operacoesPadrao()
     return o;
 }
 
-} // namespace
-
 TF_TelemarketingPedidoCancelamento::TF_TelemarketingPedidoCancelamento(db::Connection& conn, QWidget* parent)
-    : TCF_Single_Form7(parent), m_conn(conn), m_link(std::make_unique<sales::OperacoesLink>(operacoesPadrao()))
+    : TCF_Single_Form7(parent), m_conn(conn), m_link(std::make_unique<sales::OperacoesLink>(attendance::operacoesLinkCheckout()))
 {
     setObjectName(QStringLiteral("F_TelemarketingPedidoCancelamento"));
     setWindowTitle(QStringLiteral("Motivo Cancelamento Pedido"));

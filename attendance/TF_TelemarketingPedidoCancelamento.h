@@ -18,6 +18,13 @@ namespace sales {
 struct OperacoesLink;
 }
 
+namespace attendance {
+// The payment link operations through the payment core, a new client for
+// each and the busy cursor over its wait; the orderNumber of the query's
+// answer is handed back.
+sales::OperacoesLink operacoesLinkCheckout();
+} // namespace attendance
+
 // "Motivo Cancelamento Pedido": the reason of an order's cancellation, the
 // user's permission, the card payment link undone at the service and the
 // ERP's cancellation (sales::CancelamentoPedido). Opened modally without an
