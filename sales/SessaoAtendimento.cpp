@@ -17,7 +17,7 @@ QList<Chamada> chamadas(db::Connection& c, double codigoEmpresa, double codigoCl
                        "SELECT ID_ATENDIMENTO_CALLCENTER, USUARIO, NOME_USUARIO, TOMADA_EM, INICIO_ATENDIMENTO,\n"
                        "       CASE WHEN VIVA THEN 1 ELSE 0 END AS VIVA,\n"
                        "       CASE WHEN FINAL_ATENDIMENTO IS NULL THEN 0 ELSE 1 END AS ENCERRADA,\n"
-                       "       ID_AGENTE_VENDAS, SEQUENCIAL_PEDIDO\n"
+                       "       ID_AGENTE_VENDAS, SEQUENCIAL_PEDIDO, TEXTO_EM_ATENDIMENTO\n"
                        "  FROM VELNO_CRM.ATENDIMENTO_EM_CURSO\n"
                        " WHERE CODIGO_EMPRESA = :CODIGO_EMPRESA AND CODIGO_CLIENTE = :CODIGO_CLIENTE\n"
                        " ORDER BY TOMADA_EM DESC, ID_ATENDIMENTO_CALLCENTER DESC"));
@@ -36,6 +36,7 @@ QList<Chamada> chamadas(db::Connection& c, double codigoEmpresa, double codigoCl
         ch.encerrada = q.value(i, QStringLiteral("ENCERRADA")).toInt() == 1;
         ch.idAgenteVendas = q.value(i, QStringLiteral("ID_AGENTE_VENDAS")).toDouble();
         ch.sequencialPedido = q.value(i, QStringLiteral("SEQUENCIAL_PEDIDO")).toDouble();
+        ch.texto = q.value(i, QStringLiteral("TEXTO_EM_ATENDIMENTO")).toString();
         out << ch;
     }
     return out;
@@ -53,15 +54,17 @@ Situacao situacao(const QList<Chamada>& chamadas, const QString& usuario)
     return {};
 }
 
-QString textoEmAtendimento(const QString& nome, const QDateTime& desde)
-{
-    return QStringLiteral("%1 desde %2").arg(nome.trimmed(), desde.toString(QStringLiteral("dd/MM/yyyy HH:mm")));
-}
-
 QString perguntaEmAtendimento(const Chamada& c)
 {
     return QStringLiteral("Este cliente está em atendimento por %1.\rDeseja iniciar outro atendimento mesmo assim?")
-        .arg(textoEmAtendimento(c.nome, c.desde));
+        .arg(c.texto);
+}
+
+QString avisoRetomada(const Chamada& c)
+{
+    return QStringLiteral("O atendimento deste cliente iniciado em %1 não foi encerrado e será retomado%2.")
+        .arg(c.inicioAtendimento.toString(QStringLiteral("dd/MM/yyyy HH:mm")),
+             c.sequencialPedido > 0 ? QStringLiteral(" com o pedido %1").arg(c.sequencialPedido, 0, 'f', 0) : QString());
 }
 
 void toma(db::Connection& c, double idAtendimento, double codigoEmpresa, double codigoCliente)

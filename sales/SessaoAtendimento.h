@@ -42,6 +42,7 @@ struct Chamada {
     bool encerrada = false;   // the attendance has an end
     double idAgenteVendas = 0;
     double sequencialPedido = 0; // the open order the call left; 0 when none
+    QString texto;            // "Nome desde 17/12/2026 14:05"
 };
 
 // The rows of a customer in a company, newest first (one statement).
@@ -64,8 +65,8 @@ Situacao situacao(const QList<Chamada>& chamadas, const QString& usuario);
 
 // The question asked before starting a call on a customer being attended.
 QString perguntaEmAtendimento(const Chamada& c);
-// The work list's mark of a customer being attended ("Nome desde 14:05").
-QString textoEmAtendimento(const QString& nome, const QDateTime& desde);
+// What the agent is told when a call is resumed.
+QString avisoRetomada(const Chamada& c);
 
 // A new call's row (inside the caller's transaction when one is open).
 void toma(db::Connection& c, double idAtendimento, double codigoEmpresa, double codigoCliente);

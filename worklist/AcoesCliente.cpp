@@ -6,6 +6,7 @@
 #include "db/SharedRoutines.h"
 #include "framework/Dialogs.h"
 #include "sales/DMStatements.h"
+#include "sales/SessaoAtendimento.h"
 #include "sales/TDMTelemarketing.h"
 #include "worklist/TF_Telemarketing.h"
 #include "worklist/TF_TelemarketingSelecionaAgente.h"
@@ -233,12 +234,30 @@ void iniciarAtendimento(db::Connection& conn, TF_Telemarketing& f, const Janelas
         return;
     }
 
-    // The attendance and the removal of past unattended schedules together;
-    // the context follows only what was recorded.
-    const QDateTime inicio = db::DataHoraServidor(conn);
-    const double id = sales::registraAtendimento(conn, l.codigoCliente, int(empresa),
-                                                 sales::NovoAtendimento{l.idAgenda, *agente, l.nomeContato, l.telefone}, inicio,
-                                                 false);
+    // A call on the customer still without an end: the agent's own or an
+    // expired one is resumed (attendance, start and open order); another
+    // agent's live one is asked about.
+    namespace sa = sales::sessao_atendimento;
+    const sa::Situacao emCurso = sa::situacao(sa::chamadas(conn, empresa, l.codigoCliente), db::UsuarioBanco(conn));
+    const bool retomada = emCurso.decisao == sa::Decisao::Interrompida && sa::retoma(conn, emCurso.chamada.idAtendimento);
+    if (!retomada && emCurso.decisao != sa::Decisao::Livre &&
+        fw::Dialogs::question(kAtencao, sa::perguntaEmAtendimento(emCurso.chamada)) != QMessageBox::Yes)
+        return;
+    if (retomada)
+        fw::Dialogs::information(kAtencao, sa::avisoRetomada(emCurso.chamada));
+
+    // The attendance, the removal of past unattended schedules and the
+    // call's row together; the context follows only what was recorded.
+    QDateTime inicio = emCurso.chamada.inicioAtendimento;
+    double id = emCurso.chamada.idAtendimento;
+    if (!retomada) {
+        inicio = db::DataHoraServidor(conn);
+        db::Transaction tx(conn);
+        id = sales::registraAtendimento(conn, l.codigoCliente, int(empresa),
+                                        sales::NovoAtendimento{l.idAgenda, *agente, l.nomeContato, l.telefone}, inicio, false);
+        sa::toma(conn, id, empresa, l.codigoCliente);
+        tx.commit();
+    }
     f.id_atendimento_callcenter = id;
     f.inicio_atendimento = inicio;
     f.empresa_selecionada = empresa;
@@ -253,21 +272,36 @@ void iniciarAtendimento(db::Connection& conn, TF_Telemarketing& f, const Janelas
     chamada.idEntidade = l.idEntidade;
     chamada.idAtendimentoCallcenter = id;
     chamada.inicioAtendimento = inicio;
+    chamada.sequencialPedidoRetomado = retomada ? emCurso.chamada.sequencialPedido : 0;
+    // The call's row lives while the call window does, and goes with it.
+    auto liberaChamada = [&conn, id] {
+        try {
+            sa::libera(conn, id);
+        } catch (const db::DbError& e) {
+            qWarning().noquote() << "atendimento" << QString::number(id, 'f', 0) << "não liberado:" << e.message();
+        }
+    };
+    sa::Renovacao renovacao(conn, id);
     try {
         janelas.atender(f, chamada);
     } catch (...) {
-        // The window never opened: the call ended now. Stamped, the list
-        // shows it, and the opening's error goes on to its box (a failed
-        // stamp is logged: the agent needs to know why the call did not open).
+        // The window never opened: a new call ended now (stamped, its row
+        // released; a failed stamp is logged: the agent needs to know why the
+        // call did not open); a resumed call stays to be resumed. The list
+        // shows it, and the opening's error goes on to its box.
         const std::exception_ptr abertura = std::current_exception();
-        try {
-            encerraAtendimento(conn, id);
-        } catch (const db::DbError& e) {
-            qWarning().noquote() << "fim do atendimento" << QString::number(id, 'f', 0) << "não registrado:" << e.message();
+        if (!retomada) {
+            liberaChamada();
+            try {
+                encerraAtendimento(conn, id);
+            } catch (const db::DbError& e) {
+                qWarning().noquote() << "fim do atendimento" << QString::number(id, 'f', 0) << "não registrado:" << e.message();
+            }
         }
         f.CarregaClientes();
         std::rethrow_exception(abertura);
     }
+    liberaChamada();
     f.CarregaClientes();
 }
 

@@ -29,6 +29,8 @@ struct InicioChamada {
     double idEntidade = 0;
     double idAtendimentoCallcenter = 0;
     QDateTime inicioAtendimento;
+    // A resumed call: the open order it left (0: a new order).
+    double sequencialPedidoRetomado = 0;
 };
 
 // The customer a profile is asked for: the row's code, its CNPJ and its

@@ -380,6 +380,7 @@ void TF_Telemarketing::buildClientesTab(QWidget* page)
         {.fieldName = QStringLiteral("HORA_AGENDA"), .caption = QStringLiteral("Hora"), .band = BandaAgendamento, .width = 84},
         {.fieldName = QStringLiteral("NOME_AGENTE_AGENDA"), .caption = QStringLiteral("Agente"), .band = BandaAgendamento, .width = 100, .visible = false},
         {.fieldName = QStringLiteral("HORA_ATENDIMENTO"), .caption = QStringLiteral("Hora"), .band = BandaAtendimento, .width = 90},
+        {.fieldName = QStringLiteral("EM_ATENDIMENTO"), .caption = QStringLiteral("Em Atendimento"), .band = BandaAtendimento, .width = 200},
         {.fieldName = QStringLiteral("CODIGO_CLIENTE"), .caption = QStringLiteral("Cliente"), .band = BandaCliente, .width = 58},
         {.fieldName = QStringLiteral("NOME_FANTASIA"), .caption = QStringLiteral("Nome Fantasia"), .band = BandaCliente, .width = 220, .summary = SummaryKind::Count},
         {.fieldName = QStringLiteral("RAZAO_SOCIAL"), .caption = QStringLiteral("Razão Social"), .band = BandaCliente, .width = 220, .summary = SummaryKind::Count},

@@ -45,12 +45,25 @@ SELECT T.*,
                CAST(%1 AS date) AS HOJE,
                CASE WHEN CAST(P.DATA_AGENDA AS date) > CAST(%1 AS date)
                     THEN CAST(P.DATA_AGENDA AS date) ELSE CAST(%1 AS date) END AS DATA_AGENDA_FILTRO,
-               %2 AS LEGENDA
+               %2 AS LEGENDA,
+               CASE WHEN EC.RETOMAR THEN EC.TEXTO_INTERROMPIDO WHEN EC.VIVA THEN EC.TEXTO_EM_ATENDIMENTO END
+                   AS EM_ATENDIMENTO,
+               CASE WHEN EC.RETOMAR THEN 1 ELSE 0 END AS ATENDIMENTO_INTERROMPIDO
           FROM pkg_agenda_callcenter.ppl_clientes_telemarketing(:MEUS_CLIENTES, :P_TIPO_VISUALIZACAO,
-                                                                :P_DATA_INICIO_SEMANA) P) T
+                                                                :P_DATA_INICIO_SEMANA) P
+          -- The customer's newest call without an end: another agent's live
+          -- one, or one to resume (the agent's own, or expired).
+          LEFT JOIN LATERAL (
+               SELECT S.VIVA, S.TEXTO_EM_ATENDIMENTO, S.TEXTO_INTERROMPIDO,
+                      (NOT S.VIVA OR lower(S.USUARIO) = lower(velno.usuario())) AS RETOMAR
+                 FROM VELNO_CRM.ATENDIMENTO_EM_CURSO S
+                WHERE S.CODIGO_CLIENTE = P.CODIGO_CLIENTE AND S.CODIGO_EMPRESA = %3
+                  AND S.FINAL_ATENDIMENTO IS NULL
+                ORDER BY S.TOMADA_EM DESC, S.ID_ATENDIMENTO_CALLCENTER DESC
+                LIMIT 1) EC ON TRUE) T
  ORDER BY T.TIPO, T.DATA_AGENDA_ORDENACAO, T.NOME_FANTASIA
 )SQL")
-                                      .arg(db::Dialect::sysdate(), legendaSql()),
+                                      .arg(db::Dialect::sysdate(), legendaSql(), db::Dialect::currentCompany()),
                {{QStringLiteral("LIMITE_CREDITO"), QStringLiteral("#,###,###,##0.00")},
                 {QStringLiteral("DATA_AGENDA"), QStringLiteral("dd/mm/yyyy")},
                 {QStringLiteral("ULTIMA_COMPRA"), QStringLiteral("dd/mm/yyyy")}});

@@ -46,15 +46,20 @@ CREATE TRIGGER sessao_atendimento_pedido AFTER INSERT ON velno_ven.pedido
   FOR EACH ROW EXECUTE FUNCTION velno_crm.tg_sessao_atendimento_pedido();
 
 -- The calls with their attendance's start and end, the call's agent's name
--- (the login when none), whether the row is alive, and the order the call
--- took while it is still open (neither completed nor cancelled).
+-- (the login when none), whether the row is alive, the order the call took
+-- while it is still open (neither completed nor cancelled), and the texts
+-- the module shows: who holds the call and since when ("Nome desde
+-- 17/12/2026 14:05"), and when an interrupted call started.
 CREATE OR REPLACE VIEW velno_crm.atendimento_em_curso AS
   SELECT s.id_atendimento_callcenter, s.codigo_empresa, s.codigo_cliente, s.usuario,
          s.tomada_em, s.renovada_em,
          s.renovada_em >= velno.sysdate() - velno_crm.validade_sessao_atendimento() AS viva,
          a.inicio_atendimento, a.final_atendimento, a.id_agente_vendas,
          COALESCE(r.nome_fantasia, s.usuario) AS nome_usuario,
-         CASE WHEN COALESCE(p.situacao, 'A') NOT IN ('C', 'F') THEN p.sequencial_pedido END AS sequencial_pedido
+         CASE WHEN COALESCE(p.situacao, 'A') NOT IN ('C', 'F') THEN p.sequencial_pedido END AS sequencial_pedido,
+         COALESCE(r.nome_fantasia, s.usuario) || ' desde ' || to_char(s.tomada_em, 'DD/MM/YYYY HH24:MI')
+           AS texto_em_atendimento,
+         'Interrompido (início ' || to_char(a.inicio_atendimento, 'DD/MM/YYYY HH24:MI') || ')' AS texto_interrompido
     FROM velno_crm.sessao_atendimento s
     JOIN velno_crm.atendimento_callcenter a ON a.id_atendimento_callcenter = s.id_atendimento_callcenter
     LEFT JOIN velno_fin.representante r ON r.codigo_representante = a.id_agente_vendas

@@ -315,8 +315,11 @@ TEST_F(ReconexaoPedido, ASecondAgentSeesTheFirstsCallAndTakesItOnlyOnceItHasExpi
     sa::Situacao s = situacaoDe(joao, loginJoao);
     ASSERT_EQ(s.decisao, sa::Decisao::EmAtendimento);
     EXPECT_EQ(s.chamada.idAtendimento, id);
-    EXPECT_FALSE(s.chamada.nome.trimmed().isEmpty());
-    EXPECT_TRUE(sa::perguntaEmAtendimento(s.chamada).contains(sa::textoEmAtendimento(s.chamada.nome, s.chamada.desde)));
+    EXPECT_EQ(s.chamada.texto, QStringLiteral("%1 desde %2")
+                                   .arg(scalar(QStringLiteral("SELECT nome_fantasia FROM velno_fin.representante"
+                                                              " WHERE codigo_representante = 1")),
+                                        s.chamada.desde.toString(QStringLiteral("dd/MM/yyyy HH:mm"))));
+    EXPECT_TRUE(sa::perguntaEmAtendimento(s.chamada).contains(s.chamada.texto));
     EXPECT_FALSE(sa::retoma(joao, id)) << "a live call is never taken";
 
     // Renewed while it lives; never inside the call's own transaction.
