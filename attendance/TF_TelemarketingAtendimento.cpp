@@ -17,6 +17,7 @@
 #include "framework/ControlHelpers.h"
 #include "framework/DbControls.h"
 #include "framework/Dialogs.h"
+#include "framework/vnPesquisa.h"
 #include "payment/TF_HistoricoTransacaoPagamentoCRM.h"
 #include "attendance/TF_TelemarketingPedidoItem.h"
 #include "sales/FaixasPedido.h"
@@ -951,11 +952,43 @@ QWidget* TF_TelemarketingAtendimento::criaAbaResumo()
     edtClienteRemessa->setObjectName(QStringLiteral("edtClienteRemessa"));
     edtClienteRemessa->setDataField(pedido, QStringLiteral("CODIGO_CLIENTE_REMESSA"));
     edtClienteRemessa->setMaximumWidth(120);
-    fr->addRow(QStringLiteral("Cliente Remessa:"), edtClienteRemessa);
+    // The consignee: one of the customers linked to the call's agent.
+    btnClienteRemessa = new TvnPesquisa(remessa);
+    btnClienteRemessa->setObjectName(QStringLiteral("btnClienteRemessa"));
+    btnClienteRemessa->setFixedSize(24, 24);
+    auto* linhaRemessa = new QHBoxLayout;
+    linhaRemessa->addWidget(edtClienteRemessa);
+    linhaRemessa->addWidget(btnClienteRemessa);
+    linhaRemessa->addStretch();
+    fr->addRow(QStringLiteral("Cliente Remessa:"), linhaRemessa);
     auto* razaoRemessa = new DBText(remessa);
     razaoRemessa->setObjectName(QStringLiteral("dbRazaoClienteRemessa"));
     razaoRemessa->setDataField(pedido, QStringLiteral("RAZAO_CLIENTE_REMESSA"));
     fr->addRow(QStringLiteral("Razão Social:"), razaoRemessa);
+    {
+        TValdorin* op = btnClienteRemessa->ValdorinOptions();
+        op->Connection = &m_conn;
+        op->setSQL(sales::cabecalho::pesquisaClienteRemessaSql());
+        op->PacketRecords = -1;
+        op->Result = 1;     // "Código"
+        op->ResultDesc = 3; // "Razão Social"
+        op->Default = 2;    // by trade name
+        op->MsgNotFound = sales::cabecalho::mensagemClienteRemessaNaoLocalizado();
+        op->setReturn(edtClienteRemessa);
+        op->Description = razaoRemessa;
+        btnClienteRemessa->OnParam = [this](TvnPesquisa* b) {
+            double agente = numeroDe(m_dm->CDS_Pedido(), u"CODIGO_REPRESENTANTE");
+            if (agente <= 0)
+                agente = m_ctx.codigoRepresentante;
+            b->ValdorinOptions()->Params.ParamByName(QStringLiteral("CODIGO_REPRESENTANTE")).setValue(qint64(agente));
+        };
+        // The name shown is the header's joined column (display only).
+        btnClienteRemessa->OnClick = [this, razaoRemessa] {
+            db::ClientDataSet& p = m_dm->CDS_Pedido();
+            if (p.state() == db::DataSetState::Edit || p.state() == db::DataSetState::Insert)
+                p.fieldByName(u"RAZAO_CLIENTE_REMESSA").setValue(razaoRemessa->text());
+        };
+    }
     edtObservacaoNotaRemessa = new fw::DBEdit(remessa);
     edtObservacaoNotaRemessa->setObjectName(QStringLiteral("edtObservacaoNotaRemessa"));
     edtObservacaoNotaRemessa->setDataField(pedido, QStringLiteral("OBSERVACAO_NOTA_REMESSA"));
@@ -1508,7 +1541,10 @@ void TF_TelemarketingAtendimento::atualizaRemessa()
     bool remessa = false;
     const int cSeq = categorias.isActive() ? categorias.fieldIndex(u"SEQUENCIAL_CATEGORIA_PEDIDO") : -1;
     const int cRemessa = categorias.isActive() ? categorias.fieldIndex(u"GERAR_NOTA_REMESSA") : -1;
-    const double categoria = numeroDe(pedido, u"SEQUENCIAL_CATEGORIA_PEDIDO");
+    // The category chosen in the call (the header receives it when it is saved).
+    double categoria = m_selecao ? m_selecao->categoria() : 0;
+    if (categoria <= 0)
+        categoria = numeroDe(pedido, u"SEQUENCIAL_CATEGORIA_PEDIDO");
     if (cSeq >= 0 && cRemessa >= 0 && categoria > 0) {
         for (int i = 0; i < categorias.recordCount(); ++i) {
             const db::RowId id = categorias.rowIdAt(i);

@@ -21,6 +21,7 @@
 class QCheckBox;
 class QFrame;
 class TF_TelemarketingFinalizar;
+class TvnPesquisa;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -266,6 +267,7 @@ public:
     QToolButton* b_adiciona;                     // "Editar Registro"
     QToolButton* b_exclui;                       // "Excluir Registro"
     fw::DBEdit* edtClienteRemessa;               // CODIGO_CLIENTE_REMESSA
+    TvnPesquisa* btnClienteRemessa;              // the consignee search (the agent's customers)
     fw::DBEdit* edtObservacaoNotaRemessa;        // OBSERVACAO_NOTA_REMESSA
     QCheckBox* ckbDistribuicaoRede;
     // The "Distribuição Rede" tab's button and grid, over the current order.

@@ -9,6 +9,9 @@
 #include "attendance/PainelListaProdutos.h"
 #include "sales/ProductListStatements.h"
 #include "sales/SelecaoComercial.h"
+#include "framework/PesquisaGlobal.h"
+#include "framework/vnPesquisa.h"
+#include "testsupport/ModalSeam.h"
 
 #include <QDir>
 #include <QFocusEvent>
@@ -145,4 +148,41 @@ TEST_F(CallWindowTest, PictureOfTheAttendanceTabWithItsSelections)
     g.pgcAtendimento->setCurrentIndex(1);
     QApplication::processEvents();
     EXPECT_TRUE(g.grab().save(QDir(dir).filePath(QStringLiteral("callwindow-selecao-sem-tabela.png"))));
+}
+
+// The "Remessa por Conta e Ordem" tab follows the order's category as soon
+// as it is chosen (customer 1001: category 3 issues a consignment note),
+// and its search offers the customers linked to the call's agent (agent 1:
+// 1002 yes, 1003 -- agent 2's -- no); the one chosen becomes the order's
+// consignee with its name.
+TEST_F(CallWindowTest, TheConsignmentTabFollowsTheCategoryAndSearchesTheAgentsCustomers)
+{
+    tdb->adminExec("UPDATE velno_ven.parametros SET consulta_sintegra = 0");
+    TF_TelemarketingAtendimento& f = abre(1001);
+    constexpr int kAbaRemessa = 2; // of "Resumo do Pedido"
+    EXPECT_FALSE(f.pgcResumo->isTabVisible(kAbaRemessa));
+    escolheNaLista(f.DBLookupComboBox3, 3);
+    QApplication::processEvents();
+    ASSERT_EQ(f.selecao()->categoria(), 3);
+    EXPECT_TRUE(f.pgcResumo->isTabVisible(kAbaRemessa));
+
+    testsupport::ModalSeam seam;
+    QStringList oferecidos;
+    seam.expect(QStringLiteral("F_PesquisaGlobal_vn"), [&](QDialog* d) {
+        auto* p = static_cast<TF_PesquisaGlobal_vn*>(d);
+        for (int i = 0; i < p->cdsPesquisa.recordCount(); ++i)
+            oferecidos << p->cdsPesquisa.text(i, 0);
+        ASSERT_TRUE(p->cdsPesquisa.locate(p->cdsPesquisa.field(0).name(), QStringLiteral("1002")));
+        testsupport::click(p, QStringLiteral("B_OK"));
+    });
+    f.btnClienteRemessa->Click();
+    EXPECT_EQ(seam.pending(), 0);
+    EXPECT_TRUE(oferecidos.contains(QStringLiteral("1002")));
+    EXPECT_FALSE(oferecidos.contains(QStringLiteral("1003")));
+    EXPECT_EQ(f.dm().CDS_Pedido().fieldByName(u"CODIGO_CLIENTE_REMESSA").asInteger(), 1002);
+    EXPECT_EQ(filho<QLabel>("dbRazaoClienteRemessa")->text(), QStringLiteral("Mercado Santa Luzia Ltda - ME"));
+
+    escolheNaLista(f.DBLookupComboBox3, 1);
+    QApplication::processEvents();
+    EXPECT_FALSE(f.pgcResumo->isTabVisible(kAbaRemessa));
 }
