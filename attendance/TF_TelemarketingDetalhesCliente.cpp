@@ -197,109 +197,41 @@ TF_TelemarketingDetalhesCliente::TF_TelemarketingDetalhesCliente(db::Connection&
     connect(mnuModifica, &QAction::triggered, this, [this] { if (btnAlterar->isEnabled()) btnAlterar->click(); });
     connect(mnuExclui, &QAction::triggered, this, [this] { if (btnExcluir->isEnabled()) btnExcluir->click(); });
 
-    // Billing address.
-    gbCobranca = new QGroupBox(QStringLiteral("Endereço de Cobrança"), clientArea());
-    gbCobranca->setObjectName(QStringLiteral("gbCobranca"));
-    auto* gc = new QGridLayout(gbCobranca);
-    pesqCepCobranca = new TvnPesquisa(gbCobranca);
+    // The two addresses, row by row.
+    pesqCepCobranca = new TvnPesquisa(clientArea());
     pesqCepCobranca->setObjectName(QStringLiteral("pesqCepCobranca"));
     configuraPesquisa(pesqCepCobranca, conn, kSqlCep, QStringLiteral("Cep Não Encontrado"));
-    auto linhaRotulo = [](QGridLayout* g, int linha, const QString& texto, QWidget* w) {
-        auto* l = new QLabel(texto);
-        l->setBuddy(w);
-        g->addWidget(l, linha, 0);
-    };
-    {
-        auto* cep = edit(QStringLiteral("CEP_COBRANCA"), 80);
-        linhaRotulo(gc, 0, QStringLiteral("CEP"), cep);
-        auto* h = new QHBoxLayout;
-        h->addWidget(cep);
-        h->addWidget(pesqCepCobranca);
-        h->addStretch();
-        gc->addLayout(h, 0, 1, 1, 3);
-        auto* end = edit(QStringLiteral("ENDERECO_COBRANCA"));
-        linhaRotulo(gc, 1, QStringLiteral("Endereço / Número"), end);
-        gc->addWidget(end, 1, 1, 1, 2);
-        gc->addWidget(edit(QStringLiteral("NUMERO_COBRANCA"), 60), 1, 3);
-        auto* bairro = edit(QStringLiteral("BAIRRO_COBRANCA"));
-        linhaRotulo(gc, 2, QStringLiteral("Bairro"), bairro);
-        gc->addWidget(bairro, 2, 1, 1, 3);
-        auto* cidade = edit(QStringLiteral("CIDADE_COBRANCA"));
-        linhaRotulo(gc, 3, QStringLiteral("Cidade"), cidade);
-        gc->addWidget(cidade, 3, 1, 1, 2);
-        gc->addWidget(edit(QStringLiteral("UF_COBRANCA"), 40), 3, 3);
-        auto* ref = edit(QStringLiteral("PONTO_REFERENCIA_COBRANCA"));
-        linhaRotulo(gc, 4, QStringLiteral("Ponto de Referência"), ref);
-        gc->addWidget(ref, 4, 1, 1, 3);
-        auto* fone = edit(QStringLiteral("FONE_COBRANCA"));
-        linhaRotulo(gc, 5, QStringLiteral("Fone"), fone);
-        gc->addWidget(fone, 5, 1);
-        gc->addWidget(edit(QStringLiteral("FAX_COBRANCA")), 5, 2, 1, 2);
-        auto* email = edit(QStringLiteral("E_MAIL_COBRANCA"));
-        linhaRotulo(gc, 6, QStringLiteral("E-mail"), email);
-        gc->addWidget(email, 6, 1, 1, 3);
-        auto* caixa = edit(QStringLiteral("CAIXA_POSTAL_COBRANCA"), 80);
-        linhaRotulo(gc, 7, QStringLiteral("Caixa Postal"), caixa);
-        gc->addWidget(caixa, 7, 1);
-        auto* cnpj = edit(QStringLiteral("CNPJ_COBRANCA"), 0, true);
-        linhaRotulo(gc, 8, QStringLiteral("CNPJ"), cnpj);
-        gc->addWidget(cnpj, 8, 1, 1, 2);
-    }
-
-    // Main address.
-    gbPrincipal = new QGroupBox(QStringLiteral("Endereço Principal"), clientArea());
-    gbPrincipal->setObjectName(QStringLiteral("gbPrincipal"));
-    auto* gp = new QGridLayout(gbPrincipal);
-    pesqCep = new TvnPesquisa(gbPrincipal);
+    pesqCep = new TvnPesquisa(clientArea());
     pesqCep->setObjectName(QStringLiteral("pesqCep"));
     configuraPesquisa(pesqCep, conn, kSqlCep, QStringLiteral("Cep Não Encontrado"));
-    pesqUf = new TvnPesquisa(gbPrincipal);
+    pesqUf = new TvnPesquisa(clientArea());
     pesqUf->setObjectName(QStringLiteral("pesqUf"));
     configuraPesquisa(pesqUf, conn, QStringLiteral("SELECT UF \"UF\", NOME \"Nome\" FROM VELNO_MAT.ESTADO"),
                       QStringLiteral("UF Não Encontrada"));
-    {
-        auto* cep = edit(QStringLiteral("CEP"), 80);
-        linhaRotulo(gp, 0, QStringLiteral("Cep"), cep);
-        auto* h = new QHBoxLayout;
-        h->addWidget(cep);
-        h->addWidget(pesqCep);
-        h->addStretch();
-        gp->addLayout(h, 0, 1, 1, 3);
-        auto* end = edit(QStringLiteral("ENDERECO"));
-        linhaRotulo(gp, 1, QStringLiteral("Endereço / Número"), end);
-        gp->addWidget(end, 1, 1, 1, 2);
-        gp->addWidget(edit(QStringLiteral("NUMERO"), 60), 1, 3);
-        auto* bairro = edit(QStringLiteral("BAIRRO"));
-        linhaRotulo(gp, 2, QStringLiteral("Bairro"), bairro);
-        gp->addWidget(bairro, 2, 1, 1, 3);
-        auto* cidade = edit(QStringLiteral("CIDADE"));
-        linhaRotulo(gp, 3, QStringLiteral("Cidade"), cidade);
-        gp->addWidget(cidade, 3, 1, 1, 3);
-        auto* uf = edit(QStringLiteral("UF"), 40);
-        linhaRotulo(gp, 4, QStringLiteral("UF"), uf);
-        auto* hu = new QHBoxLayout;
-        hu->addWidget(uf);
-        hu->addWidget(pesqUf);
-        hu->addStretch();
-        gp->addLayout(hu, 4, 1, 1, 3);
-        auto* ref = edit(QStringLiteral("PONTO_REFERENCIA"));
-        linhaRotulo(gp, 5, QStringLiteral("Ponto de Referência"), ref);
-        gp->addWidget(ref, 5, 1, 1, 3);
-        auto* fone = edit(QStringLiteral("FONE"));
-        linhaRotulo(gp, 6, QStringLiteral("Fone"), fone);
-        gp->addWidget(fone, 6, 1);
-        auto* fax = edit(QStringLiteral("FAX"));
-        auto* lf = new QLabel(QStringLiteral("Fax"));
-        lf->setBuddy(fax);
-        gp->addWidget(lf, 6, 2, Qt::AlignRight);
-        gp->addWidget(fax, 6, 3);
-        auto* email = edit(QStringLiteral("E_MAIL"));
-        linhaRotulo(gp, 7, QStringLiteral("E-Mail"), email);
-        gp->addWidget(email, 7, 1, 1, 3);
-        auto* caixa = edit(QStringLiteral("CAIXA_POSTAL"), 80);
-        linhaRotulo(gp, 8, QStringLiteral("Caixa Postal"), caixa);
-        gp->addWidget(caixa, 8, 1);
-    }
+    const LinhaEndereco cobranca[] = {
+        {"CEP", "CEP_COBRANCA", 80, nullptr, 0, nullptr, pesqCepCobranca},
+        {"Endereço / Número", "ENDERECO_COBRANCA", 0, "NUMERO_COBRANCA", 60},
+        {"Bairro", "BAIRRO_COBRANCA"},
+        {"Cidade", "CIDADE_COBRANCA", 0, "UF_COBRANCA", 40},
+        {"Ponto de Referência", "PONTO_REFERENCIA_COBRANCA"},
+        {"Fone", "FONE_COBRANCA", 0, "FAX_COBRANCA", 0},
+        {"E-mail", "E_MAIL_COBRANCA"},
+        {"Caixa Postal", "CAIXA_POSTAL_COBRANCA", 80},
+        {"CNPJ", "CNPJ_COBRANCA", 160, nullptr, 0, nullptr, nullptr, true},
+    };
+    const LinhaEndereco principal[] = {
+        {"Cep", "CEP", 80, nullptr, 0, nullptr, pesqCep},
+        {"Endereço / Número", "ENDERECO", 0, "NUMERO", 60},
+        {"Bairro", "BAIRRO"},
+        {"Cidade", "CIDADE"},
+        {"UF", "UF", 40, nullptr, 0, nullptr, pesqUf},
+        {"Ponto de Referência", "PONTO_REFERENCIA"},
+        {"Fone", "FONE", 0, "FAX", 0, "Fax"},
+        {"E-Mail", "E_MAIL"},
+        {"Caixa Postal", "CAIXA_POSTAL", 80},
+    };
+    gbCobranca = grupoEndereco(QStringLiteral("gbCobranca"), QStringLiteral("Endereço de Cobrança"), cobranca);
+    gbPrincipal = grupoEndereco(QStringLiteral("gbPrincipal"), QStringLiteral("Endereço Principal"), principal);
     auto* enderecos = new QHBoxLayout;
     enderecos->addWidget(gbCobranca, 1);
     enderecos->addWidget(gbPrincipal, 1);
@@ -320,6 +252,41 @@ TF_TelemarketingDetalhesCliente::TF_TelemarketingDetalhesCliente(db::Connection&
 TF_TelemarketingDetalhesCliente::~TF_TelemarketingDetalhesCliente()
 {
     delete m_janelaLocal; // bound to the delivery places, which go with this window
+}
+
+QGroupBox* TF_TelemarketingDetalhesCliente::grupoEndereco(const QString& nome, const QString& titulo,
+                                                           std::span<const LinhaEndereco> linhas)
+{
+    auto* g = new QGroupBox(titulo, clientArea());
+    g->setObjectName(nome);
+    auto* grade = new QGridLayout(g);
+    int i = 0;
+    for (const LinhaEndereco& l : linhas) {
+        fw::DBEdit* e = edit(QString::fromLatin1(l.campo), l.largura, l.documento);
+        auto* rotulo = new QLabel(QString::fromUtf8(l.rotulo), g);
+        rotulo->setBuddy(e);
+        grade->addWidget(rotulo, i, 0);
+        if (l.pesquisa) {
+            auto* h = new QHBoxLayout;
+            h->addWidget(e);
+            h->addWidget(l.pesquisa);
+            h->addStretch();
+            grade->addLayout(h, i, 1, 1, 3);
+        } else if (l.segundo) {
+            grade->addWidget(e, i, 1, 1, l.rotuloSegundo ? 1 : 2);
+            fw::DBEdit* s = edit(QString::fromLatin1(l.segundo), l.larguraSegundo);
+            if (l.rotuloSegundo) {
+                auto* r2 = new QLabel(QString::fromUtf8(l.rotuloSegundo), g);
+                r2->setBuddy(s);
+                grade->addWidget(r2, i, 2, Qt::AlignRight);
+            }
+            grade->addWidget(s, i, 3);
+        } else {
+            grade->addWidget(e, i, 1, 1, l.largura > 0 ? 1 : 3);
+        }
+        ++i;
+    }
+    return g;
 }
 
 fw::DBEdit* TF_TelemarketingDetalhesCliente::edit(const QString& campo, int largura, bool documento)

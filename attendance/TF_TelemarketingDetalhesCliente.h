@@ -2,6 +2,7 @@
 #include "framework/BaseForms.h"
 
 #include <memory>
+#include <span>
 
 class QGroupBox;
 class QToolButton;
@@ -80,6 +81,19 @@ private:
     bool gravaLocal();
     void cepSaiu(bool cobranca);
     fw::DBEdit* edit(const QString& campo, int largura = 0, bool documento = false);
+    // One row of an address group: a field (with a second one beside it, or
+    // its search button) under its caption.
+    struct LinhaEndereco {
+        const char* rotulo;
+        const char* campo;
+        int largura = 0;
+        const char* segundo = nullptr;
+        int larguraSegundo = 0;
+        const char* rotuloSegundo = nullptr;
+        TvnPesquisa* pesquisa = nullptr;
+        bool documento = false; // a CNPJ (or CPF) edit
+    };
+    QGroupBox* grupoEndereco(const QString& nome, const QString& titulo, std::span<const LinhaEndereco> linhas);
     void pesquisaEscolheu(TvnPesquisa* p, const QString& campo);
 
     db::Connection& m_conn;
