@@ -98,6 +98,8 @@ TEST_F(CallWindowTest, LastPurchasesOfTheProductFollowTheCombo)
     TF_TelemarketingAtendimento& f = abre(contexto(1013));
     db::ClientDataSet& lista = f.dm().cds(u"ConsultaPrecos");
     ASSERT_TRUE(lista.locate(QStringLiteral("SEQUENCIAL_PRODUTO"), 4));
+    // The list's pending cuts of product 4 leave the discarded 3 kg out.
+    EXPECT_EQ(lista.fieldByName(u"QTDE_CORTE_PESO").asDecimal(), db::Decimal::fromUtf8("5.5"));
     TF_TelemarketingUltimasComprasProduto w(f.dm(), 1013, &f);
     w.show();
     QApplication::processEvents();

@@ -113,6 +113,11 @@ TEST_F(Cortes, PendingAndDiscardedCutsOfTheCustomer)
         EXPECT_EQ(p->cds.fieldByName(u"FLAG").asInteger(), 0);
     }
 
+    // The stock function answers zeros, not no row, for a company without stock.
+    EXPECT_EQ(scalar("SELECT concat_ws('|', sequencial_produto, qtde_disponivel_producao, peso_disponivel_producao)"
+                     "  FROM pkg_saldo_estoque.ppl_saldo_disponivel(3, 0, 44, NULL)"),
+              QStringLiteral("4|0|0"));
+
     auto d = abre(CortesProdutos::qDescartados());
     EXPECT_EQ(itens(d->cds), QList<int>{45004});
     EXPECT_EQ(d->cds.fieldByName(u"USUARIO_DESCARTE").asString(), QStringLiteral("mariana"));
