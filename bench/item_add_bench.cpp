@@ -12,6 +12,12 @@
 //                              items added
 //   item_add_header_statements the header's write before the first item
 //                              (once per order)
+//   order_start_statements     the order side of a call's start: the
+//                              commercial terms, the order and its lookups
+//                              (abreQuerys) and the new header with its
+//                              defaults (the header's after-insert); the
+//                              selections' agreement, campaigns and price
+//                              list are the selectors' and not counted
 // Every item goes through the item price rules read from the database
 // (ValidacaoItemBanco, the call window's own): the facts of the order and
 // the product, the customer's credit and the price function's row.
@@ -27,6 +33,8 @@
 #include "bench/BenchSales.h"
 #include "bench/BenchSupport.h"
 #include "db/ClientDataSet.h"
+#include "sales/AtendimentoPedido.h"
+#include "sales/CabecalhoPedido.h"
 #include "sales/ItemPedidoFluxo.h"
 #include "sales/PriceContext.h"
 #include "sales/TDMTelemarketing.h"
@@ -60,6 +68,52 @@ public:
     quint64 validacao = 0; // the most statements one item's rules took
 };
 
+// The header's side without a person: boxes to stderr, lookups not made.
+class EfeitosCabecalhoBench : public sales::EfeitosCabecalho {
+public:
+    void aviso(const QString& texto) override { std::fprintf(stderr, "aviso: %s\n", qPrintable(texto)); }
+    void caixaAviso(const QString& texto) override { std::fprintf(stderr, "aviso: %s\n", qPrintable(texto)); }
+    [[noreturn]] void abortaSilenciosamente() override { throw std::runtime_error("the header's start was aborted"); }
+    int consultaIE(const QString&, const QString&, QByteArray&, QString&) override { return -1; }
+    sales::cabecalho::ContagemMarchant consultaMarchant(const sales::cabecalho::PedidoConsulta&) override { return {}; }
+};
+
+// order_start_statements: a new order's start for the bench's customer, as
+// the call window makes it; the header is left unwritten (its insert
+// cancelled). 0 when it failed (the reason on stderr).
+quint64 inicioPedido(db::Connection& conn, const bench::PedidoBench& c)
+{
+    bench::SilentPrompts ninguem;
+    sales::TDMTelemarketing dm(conn, ninguem, sales::DMOwner::Atendimento);
+    dm.Query_State = QStringLiteral("Insert");
+    EfeitosCabecalhoBench efeitos;
+    sales::CabecalhoPedido cabecalho(dm, efeitos, {1, double(c.cliente), double(c.agente)});
+    cabecalho.instalaEventos();
+    const quint64 antes = conn.statementCount();
+    try {
+        sales::atendimento::InicioPedido p;
+        p.codigoEmpresa = 1;
+        p.codigoCliente = double(c.cliente);
+        p.codigoRepresentante = double(c.agente);
+        const sales::atendimento::TermosIniciais t = sales::atendimento::iniciaTermosComerciais(dm, p);
+        sales::atendimento::SelecaoPedido s;
+        s.codigoEmpresa = 1;
+        s.codigoCliente = double(c.cliente);
+        s.codigoRepresentante = t.agente;
+        s.tabelaPreco = t.tabelaPreco;
+        s.condicaoPagamento = t.condicaoPagamento;
+        sales::atendimento::abreQuerys(dm, s);
+        dm.usarItensPedidoNovo(true);
+        dm.CDS_Pedido().append();
+        const quint64 n = conn.statementCount() - antes;
+        dm.CDS_Pedido().cancel();
+        return n;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "item_add_bench: the order's start failed: %s\n", e.what());
+        return 0;
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -87,6 +141,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "item_add_bench: table %lld prices no product\n", static_cast<long long>(c.tabela));
         return 2;
     }
+    const quint64 inicio = inicioPedido(conn, c);
+    if (inicio > 0)
+        std::printf("order_start_statements: %llu statements\n", static_cast<unsigned long long>(inicio));
     const qint64 pedido = bench::novoPedido(dm, c);
 
     int rc = 0;
