@@ -55,9 +55,16 @@ void encodeParam(const QVariant& v, QByteArray& text, bool& isNull, unsigned& oi
         text = QByteArray::number(d, 'g', 17);
         return;
     }
-    case QMetaType::QString:
-        text = v.toString().toUtf8();
+    case QMetaType::QString: {
+        // libpq ends a text value at its first NUL, so the rest would be
+        // dropped without a word: refused instead (the server stores no NUL).
+        const QString s = v.toString();
+        if (s.contains(QChar(0)))
+            throw DbError(QStringLiteral("O texto informado contém um caractere nulo (NUL), que não pode ser gravado."),
+                          QStringLiteral("22021"));
+        text = s.toUtf8();
         return;
+    }
     case QMetaType::QByteArray:
         text = v.toByteArray();
         oid = 17; // bytea, sent in binary form

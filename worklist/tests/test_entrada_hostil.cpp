@@ -111,4 +111,32 @@ TEST_F(EntradaHostilListaTrabalho, BuscaEmCadaCampoSoMostraOQueContemOTexto)
     EXPECT_EQ(clientes(), antes);
 }
 
+// Typed text reaches the database as it was typed, or not at all: every
+// entry of the corpus comes back unchanged from a bound value (a lone
+// surrogate as its UTF-8 encoding replaces it), except a
+// NUL, which the server cannot store and libpq would silently cut at: that
+// one is refused with its own message.
+TEST_F(EntradaHostilListaTrabalho, TextoLigadoVoltaComoFoiDigitadoOuEhRecusado)
+{
+    for (const testsupport::EntradaHostil& e : testsupport::entradasHostis()) {
+        SCOPED_TRACE(e.nome);
+        db::Query q(conn(), QStringLiteral("SELECT CAST(:T AS text)"));
+        q.setParam(QStringLiteral("T"), e.texto);
+        if (e.texto.contains(QChar(0))) {
+            try {
+                q.open();
+                ADD_FAILURE() << "a text with a NUL was sent";
+            } catch (const db::DbError& erro) {
+                EXPECT_EQ(erro.sqlState(), QStringLiteral("22021"));
+                EXPECT_EQ(erro.message(),
+                          QStringLiteral("O texto informado contém um caractere nulo (NUL), que não pode ser gravado."));
+            }
+            continue;
+        }
+        q.open();
+        // A lone surrogate has no UTF-8 form: it arrives as Qt encodes it.
+        EXPECT_EQ(q.value(0, 0).toString(), QString::fromUtf8(e.texto.toUtf8()));
+    }
+}
+
 } // namespace
