@@ -198,6 +198,32 @@ TEST_F(ReconexaoPedido, TheBackendEndedAroundAnItemLeavesExactlyTheCommittedItem
     EXPECT_TRUE(efeitos.mensagens.isEmpty()) << efeitos.mensagens.join(u'\n').toStdString();
 }
 
+// The whole server restarted during a call (a private cluster only: the test
+// runs when VELNO_TEST_REINICIA_CLUSTER names the cluster tool, erpdb/velno-db).
+// The next item waits for the server to come back, and the call goes on with
+// every stored item.
+TEST_F(ReconexaoPedido, AServerRestartedDuringACallLosesNoStoredItem)
+{
+    const QString ferramenta = qEnvironmentVariable("VELNO_TEST_REINICIA_CLUSTER");
+    if (ferramenta.isEmpty())
+        GTEST_SKIP() << "restarts the cluster: set VELNO_TEST_REINICIA_CLUSTER=erpdb/velno-db on a private cluster";
+    const QString pasta = qEnvironmentVariable("VELNO_DB_DIR");
+    const qint64 pedido = pedidoteste::novoPedido(*dm, {.cliente = 1001, .agente = 1});
+    pedidoteste::inclui(*fluxo, lista, 1, "2.5", "42.9", "KG");
+
+    ASSERT_EQ(QProcess::execute(ferramenta, {QStringLiteral("stop"), pasta}), 0);
+    QProcess inicio;
+    inicio.start(ferramenta, {QStringLiteral("start"), pasta}); // comes up while the item waits
+    pedidoteste::inclui(*fluxo, lista, 3, "4", "9.25");
+    inicio.waitForFinished(120000);
+
+    dm->releItensPedido();
+    EXPECT_EQ(itensGravados(pedido), QStringLiteral("1:2.5,3:4"));
+    EXPECT_EQ(listaDeItens(), QStringLiteral("1:2.5,3:4"));
+    EXPECT_EQ(temporarios(), QStringLiteral("1:2.5:107.25,3:4:37"));
+    EXPECT_EQ(avisos, 1);
+}
+
 namespace {
 
 // A call as the work list starts it: the attendance and its row together.
