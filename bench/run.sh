@@ -9,7 +9,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD="${VELNO_BENCH_BUILD:-$ROOT/build-bench}"
 
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELNO_BENCH=ON >/dev/null
-ninja -C "$BUILD" -j2 velno_bench_dataset velno_worklist_bench velno_bench_call_session velno_callwindow_bench velno_selection_bench velno_productlist_bench velno_item_add_bench velno_productlist_ui_bench velno_calcular_bench velno_finalize_bench velno_export_bench velno_mysales_bench >/dev/null
+ninja -C "$BUILD" -j2 velno_bench_dataset velno_worklist_bench velno_bench_call_session velno_callwindow_bench velno_selection_bench velno_productlist_bench velno_item_add_bench velno_productlist_ui_bench velno_calcular_bench velno_finalize_bench velno_export_bench velno_mysales_bench velno_orderquery_bench >/dev/null
 
 if [[ -z "${VELNO_BENCH_PARAMS:-}" && -z "${VELNO_TEST_PGHOST:-}" ]]; then
   DIR="$ROOT/var/bench-ds"
@@ -37,5 +37,6 @@ BDIR="${VELNO_BENCH_DIR:-$ROOT/var/bench}"
   "$BUILD/bench/velno_productlist_bench" 2>>"$BUILD/bench/last-run.log"
   "$BUILD/bench/velno_selection_bench" 2>>"$BUILD/bench/last-run.log"
   "$BUILD/bench/velno_finalize_bench" 2>>"$BUILD/bench/last-run.log"
+  "$BUILD/bench/velno_orderquery_bench" 2>>"$BUILD/bench/last-run.log"
   "$BUILD/bench/velno_mysales_bench" 2>>"$BUILD/bench/last-run.log"
 )
