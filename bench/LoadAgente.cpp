@@ -508,7 +508,8 @@ private:
             const double tempo = bench::ms(t0, Clock::now());
             if (!c.isOpen())
                 throw ConexaoPerdida(falha);
-            emite({{QStringLiteral("t"), QStringLiteral("fin")}, {QStringLiteral("ms"), tempo}});
+            emite({{QStringLiteral("t"), QStringLiteral("fin")}, {QStringLiteral("ms"), tempo},
+                   {QStringLiteral("cartao"), ped.cartao}, {QStringLiteral("ok"), ok}});
             if (fp.ocorrenciaGravada()) {
                 ped.ocorrencias = 1;
                 ped.estado = fp.pedidoFechado() ? QStringLiteral("fechado")

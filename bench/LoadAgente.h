@@ -16,7 +16,7 @@ struct OpcoesAgente {
     quint32 semente = 1;
     int pausaMs = 150;       // the agent's mean pause between steps
     double partCartao = 0.4; // share of card orders
-    double partContencao = 0.02; // share of item steps a colleague holds the order
+    double partContencao = 0.01; // share of item steps a colleague holds the order
     double partNaoVenda = 0.1;   // share of calls that end without a sale
     int timeoutCartaoMs = 3000;  // the payment requests' time-out
 };

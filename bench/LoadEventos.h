@@ -3,7 +3,8 @@
 // its standard output, prefixed "@ev " so that anything else the process
 // prints (warnings of the module) is never taken for an event.
 //   {"t":"item","ms":..}            an item add the flow confirmed, its time
-//   {"t":"fin","ms":..}             a completion run to its end, its time
+//   {"t":"fin","ms":..,"cartao":..,"ok":..} a completion run to its end:
+//                                   its time, card or not, completed or not
 //   {"t":"shown","txt":..}          a message the agent saw
 //   {"t":"outcome","k":..,"txt":..} what ended or interrupted a step
 //                                   (lock_timeout, conn_lost, card_failed,

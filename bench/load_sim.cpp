@@ -97,6 +97,7 @@ struct Agente {
 // What the agents reported, gathered as their lines arrive.
 struct Relato {
     std::vector<double> itens, finalizacoes;
+    std::vector<double> finalizacoesBoleto, finalizacoesCartao; // completed ones only
     int chamadas = 0, mostrados = 0, divergencias = 0;
     QMap<QString, int> desfechos;
     QMap<qint64, double> iniciados;      // order -> attendance
@@ -334,8 +335,12 @@ private:
         const QString t = e.value(QStringLiteral("t")).toString();
         if (t == QLatin1String("item"))
             m_r.itens.push_back(e.value(QStringLiteral("ms")).toDouble());
-        else if (t == QLatin1String("fin"))
-            m_r.finalizacoes.push_back(e.value(QStringLiteral("ms")).toDouble());
+        else if (t == QLatin1String("fin")) {
+            const double ms = e.value(QStringLiteral("ms")).toDouble();
+            m_r.finalizacoes.push_back(ms);
+            if (e.value(QStringLiteral("ok")).toBool())
+                (e.value(QStringLiteral("cartao")).toBool() ? m_r.finalizacoesCartao : m_r.finalizacoesBoleto).push_back(ms);
+        }
         else if (t == QLatin1String("shown"))
             ++m_r.mostrados;
         else if (t == QLatin1String("outcome"))
@@ -519,8 +524,13 @@ private:
         std::printf("load_calls_per_min: %.1f calls/min\n", minutos > 0 ? m_r.chamadas / minutos : 0.0);
         std::printf("load_item_add_p50_ms: %.1f ms\n", percentil(m_r.itens, 0.50));
         std::printf("load_item_add_p95_ms: %.1f ms\n", percentil(m_r.itens, 0.95));
-        std::printf("load_finalize_p95_ms: %.1f ms (the service's own delay: %d ms for 10%% of link requests)\n",
-                    percentil(m_r.finalizacoes, 0.95), 600);
+        std::printf("load_finalize_p95_ms: %.1f ms (every attempt; the service's own delay: %d ms for 10%% of link"
+                    " requests, %d ms past the %d ms time-out for 5%%)\n",
+                    percentil(m_r.finalizacoes, 0.95), 600, 1500, m_o.timeoutCartaoMs);
+        std::printf("load_finalize_boleto_p95_ms: %.1f ms (completed, no checkout service)\n",
+                    percentil(m_r.finalizacoesBoleto, 0.95));
+        std::printf("load_finalize_card_p95_ms: %.1f ms (completed, link created through the fake service)\n",
+                    percentil(m_r.finalizacoesCartao, 0.95));
         std::printf("load_lost_items: %d\n", perdidos);
         std::printf("load_duplicate_ids: %d\n", duplicados);
         std::printf("load_deadlocks_unhandled: %d\n", m_r.desfechos.value(QStringLiteral("deadlock")));
