@@ -314,14 +314,14 @@ TF_TelemarketingAtendimento::TF_TelemarketingAtendimento(db::Connection& conn, c
     tmrTempo->setInterval(kIntervaloTempoMs);
     connect(tmrTempo, &QTimer::timeout, this, [this] { mostraTempo(); });
     // A lost database session was replaced: once the interrupted action has
-    // ended, the items are read again from the database and the agent told.
+    // ended, the items are read again from the database (the module tells
+    // the agent).
     m_dm->aoReconectar = [this] {
         QTimer::singleShot(0, this, fw::guarded([this] {
             if (m_aberto) {
                 m_dm->releItensPedido();
                 itensAlterados();
             }
-            fw::Dialogs::information(QStringLiteral("Atenção"), db::Connection::avisoReconexao());
         }));
     };
 
@@ -1117,18 +1117,19 @@ QWidget* TF_TelemarketingAtendimento::criaAbaResumo()
     dbSituacaoPagamento->setEmptyText(attendance::textoAguardandoLink());
     dbSituacaoPagamento->setWordWrap(true);
     linhaSituacao->addWidget(dbSituacaoPagamento, 1);
-    btnSituacaoPagamento = new QToolButton(pnlSituacaoPagamento);
-    btnSituacaoPagamento->setObjectName(QStringLiteral("btnSituacaoPagamento"));
-    btnSituacaoPagamento->setText(QStringLiteral("Histórico"));
-    btnSituacaoPagamento->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    fw::setHint(btnSituacaoPagamento, QStringLiteral("Consultar Histórico das Transações de Pagamento"));
-    linhaSituacao->addWidget(btnSituacaoPagamento);
-    btnAtualizaSituacaoPagamento = new QToolButton(pnlSituacaoPagamento);
-    btnAtualizaSituacaoPagamento->setObjectName(QStringLiteral("btnAtualizaSituacaoPagamento"));
-    btnAtualizaSituacaoPagamento->setText(QStringLiteral("Atualizar"));
-    btnAtualizaSituacaoPagamento->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    fw::setHint(btnAtualizaSituacaoPagamento, QStringLiteral("Consultar a situação do pagamento do link"));
-    linhaSituacao->addWidget(btnAtualizaSituacaoPagamento);
+    auto botaoSituacao = [&](const char* nome, const QString& texto, const QString& dica) {
+        auto* b = new QToolButton(pnlSituacaoPagamento);
+        b->setObjectName(QString::fromLatin1(nome));
+        b->setText(texto);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        fw::setHint(b, dica);
+        linhaSituacao->addWidget(b);
+        return b;
+    };
+    btnSituacaoPagamento = botaoSituacao("btnSituacaoPagamento", QStringLiteral("Histórico"),
+                                         QStringLiteral("Consultar Histórico das Transações de Pagamento"));
+    btnAtualizaSituacaoPagamento = botaoSituacao("btnAtualizaSituacaoPagamento", QStringLiteral("Atualizar"),
+                                                 QStringLiteral("Consultar a situação do pagamento do link"));
     sp->addLayout(linhaSituacao);
     lblSituacaoLink = new QLabel(pnlSituacaoPagamento);
     lblSituacaoLink->setObjectName(QStringLiteral("lblSituacaoLink"));

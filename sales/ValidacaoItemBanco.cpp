@@ -337,26 +337,40 @@ RegrasVenda ValidacaoItemBanco::leRegrasVenda(db::Connection& conn, qint64 empre
 
 // ---------------------------------------------------------------- one item
 
-ResultadoValidacao ValidacaoItemBanco::valida(db::ClientDataSet& ds, bool edicao)
+ValidacaoItemBanco::Preparo ValidacaoItemBanco::prepara(const db::ClientDataSet& ds, bool edicao,
+                                                         const db::ClientDataSet& itens)
 {
+    Preparo p;
     const CabecalhoItem c = cabecalho();
     const LinhaItem l = LinhaItem::atual(ds);
     const FatosPedido f = leFatos(c, {l.item.codigoProduto, l.codigoFaturamento});
-    const CreditoValidacao credito = leCredito(c, f);
+    p.credito = leCredito(c, f);
+    p.cobrancaCartao = f.cobrancaCartao;
+    p.seqTabelaPreco = c.validacao.precos.seqTabelaPreco;
+    p.vista = f.vista;
 
     // The other items are those of the order's item dataset; the item is
     // told apart by its product (its row id, else the code's product).
     qint64 produto = l.sequencialProduto;
     if (produto == 0)
-        if (const auto p = f.produto(l.item.codigoProduto))
-            produto = p->sequencialProduto;
-    const db::ClientDataSet& itens = m_dm.CDS_Item ? *m_dm.CDS_Item : ds;
-    const EntradaValidacao e = entrada(c, f, credito, l, edicao ? ItensPedido::Edicao : ItensPedido::Temporarios,
-                                       valorOutrosItens(itens, produto));
+        if (const auto pr = f.produto(l.item.codigoProduto))
+            produto = pr->sequencialProduto;
+    p.entrada = entrada(c, f, p.credito, l, edicao ? ItensPedido::Edicao : ItensPedido::Temporarios,
+                        valorOutrosItens(itens, produto));
+    return p;
+}
 
-    FontePrecosLida fonte(m_fonte);
-    fonte.guardaVista(c.validacao.precos.seqTabelaPreco, f.vista);
-    ResultadoValidacao r = ValidacaoPrecoItem(fonte).valida(e);
+ResultadoValidacao ValidacaoItemBanco::Preparo::valida(FontePrecos& atras) const
+{
+    FontePrecosLida fonte(atras);
+    fonte.guardaVista(seqTabelaPreco, vista);
+    return ValidacaoPrecoItem(fonte).valida(entrada);
+}
+
+ResultadoValidacao ValidacaoItemBanco::valida(db::ClientDataSet& ds, bool edicao)
+{
+    const Preparo p = prepara(ds, edicao, m_dm.CDS_Item ? *m_dm.CDS_Item : ds);
+    ResultadoValidacao r = p.valida(m_fonte);
     m_ultimo = r;
     if (r.aceito())
         aplica(ds, r.alteracoes);
@@ -365,21 +379,10 @@ ResultadoValidacao ValidacaoItemBanco::valida(db::ClientDataSet& ds, bool edicao
 
 ResultadoValidacao ValidacaoItemBanco::explica(const db::ClientDataSet& ds, bool edicao)
 {
-    const CabecalhoItem c = cabecalho();
-    const LinhaItem l = LinhaItem::atual(ds);
-    const FatosPedido f = leFatos(c, {l.item.codigoProduto, l.codigoFaturamento});
-    const CreditoValidacao credito = leCredito(c, f);
-    qint64 produto = l.sequencialProduto;
-    if (produto == 0)
-        if (const auto p = f.produto(l.item.codigoProduto))
-            produto = p->sequencialProduto;
-    EntradaValidacao e = entrada(c, f, credito, l, edicao ? ItensPedido::Edicao : ItensPedido::Temporarios,
-                                 valorOutrosItens(ds, produto));
-    e.credito.categoriaBloqueiaPorLimite = false; // reach the prices whatever the credit
-    FontePrecosLida fonte(m_fonte);
-    fonte.guardaVista(c.validacao.precos.seqTabelaPreco, f.vista);
-    ResultadoValidacao r = ValidacaoPrecoItem(fonte).valida(e);
-    r.creditoVerificado = credito.categoriaBloqueiaPorLimite && credito.clienteBloqueiaPorLimite && !f.cobrancaCartao;
+    Preparo p = prepara(ds, edicao, ds);
+    p.entrada.credito.categoriaBloqueiaPorLimite = false; // reach the prices whatever the credit
+    ResultadoValidacao r = p.valida(m_fonte);
+    r.creditoVerificado = p.credito.categoriaBloqueiaPorLimite && p.credito.clienteBloqueiaPorLimite && !p.cobrancaCartao;
     return r;
 }
 

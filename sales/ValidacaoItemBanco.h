@@ -180,6 +180,18 @@ public:
     FontePrecos& fonte() const { return m_fonte; }
 
 private:
+    // The rules' input for the current record of `ds`, read as one item
+    // check reads it (3 statements), valued against the rows of `itens`.
+    struct Preparo {
+        EntradaValidacao entrada;
+        CreditoValidacao credito;
+        bool cobrancaCartao = false;
+        qint64 seqTabelaPreco = 0;
+        CondicaoVista vista;
+        ResultadoValidacao valida(FontePrecos& atras) const;
+    };
+    Preparo prepara(const db::ClientDataSet& ds, bool edicao, const db::ClientDataSet& itens);
+
     TDMTelemarketing& m_dm;
     FontePrecos& m_fonte;
     std::optional<ResultadoValidacao> m_ultimo;
