@@ -29,6 +29,7 @@
 #include <QLoggingCategory>
 #include <QDialog>
 #include <QLocale>
+#include <QTimer>
 
 namespace host {
 
@@ -195,6 +196,19 @@ void Module::start()
         return;
     m_global = std::make_unique<db::TGlobal_Library>();
     db::TGlobal_Library::setInstance(m_global.get());
+    // After an automatic reconnection the agent is told once, whichever
+    // window was at work, when the interrupted action has ended (the call
+    // window re-reads its items itself).
+    m_global->DBXConnection().onReconectado([](db::Connection&) {
+        static bool avisoPendente = false;
+        if (avisoPendente || !QCoreApplication::instance())
+            return;
+        avisoPendente = true;
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            avisoPendente = false;
+            fw::Dialogs::information(QStringLiteral("Atenção"), db::Connection::avisoReconexao());
+        });
+    });
     createSearchDialogs(); // now if the host already runs a GUI, else at DBSyncXE
     QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
     m_started = true;
