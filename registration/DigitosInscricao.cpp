@@ -101,27 +101,20 @@ Conferencia nove(const Digitos& d, const Regra9& regra)
     return confereDigito(regra(somaDecrescente(d, 9)) == d.at(8));
 }
 
-Conferencia ac(const Digitos& d)
+// AC and DF: thirteen digits, two check digits over weights 2..9 repeated.
+Conferencia trezeDigitos(const Digitos& d, std::initializer_list<int> inicios)
 {
     if (d.size() != 13)
         return invalida(tamanhos({13}));
-    if (!comeca(d, {1}))
-        return invalida(prefixos({1}));
+    if (!comeca(d, inicios))
+        return invalida(prefixos(inicios));
     const int dv1 = modulo11Zero(soma(d, {4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}));
     const int dv2 = modulo11Zero(soma(d, {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}));
     return confereDigito(dv1 == d.at(11) && dv2 == d.at(12));
 }
 
-Conferencia df(const Digitos& d)
-{
-    if (d.size() != 13)
-        return invalida(tamanhos({13}));
-    if (!comeca(d, {7, 8}))
-        return invalida(prefixos({7, 8}));
-    const int dv1 = modulo11Zero(soma(d, {4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}));
-    const int dv2 = modulo11Zero(soma(d, {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}));
-    return confereDigito(dv1 == d.at(11) && dv2 == d.at(12));
-}
+Conferencia ac(const Digitos& d) { return trezeDigitos(d, {1}); }
+Conferencia df(const Digitos& d) { return trezeDigitos(d, {7, 8}); }
 
 Conferencia al(const Digitos& d)
 {

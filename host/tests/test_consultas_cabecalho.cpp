@@ -16,7 +16,6 @@
 #include <QTest>
 
 using testsupport::click;
-using testsupport::waitFor;
 
 namespace {
 
@@ -28,8 +27,7 @@ protected:
         if (IsSkipped())
             return;
         ASSERT_NE(sites.start(), 0);
-        tdb->adminExec(QStringLiteral("UPDATE velno_mat.estado SET site_sintegra = '%1/' || lower(uf) || '/consulta'")
-                           .arg(sites.baseUrl()));
+        tdb->adminExec(testsupport::sqlSitesFalsos(sites.baseUrl()));
         tdb->adminExec("UPDATE velno_ven.parametros SET consulta_sintegra = 1");
         consultas = std::make_unique<registration::ConsultasParaModulo>([this]() -> db::Connection& { return conn(); });
         host::Module::instance().instalaConsultasInscricao(consultas->tabela());
@@ -60,7 +58,7 @@ protected:
         for (int etapa = 0; etapa < 2; ++etapa)
             seam.expect(QStringLiteral("F_Sintegra"), [this](QDialog* d) {
                 EXPECT_EQ(d->parentWidget(), w.get()) << "shown over the call window";
-                EXPECT_TRUE(waitFor([d] { return !d->isVisible(); })) << "the lookup did not close by itself";
+                testsupport::esperaConsultaFechar(d);
             });
     }
     QString itens(qint64 pedido)

@@ -22,7 +22,6 @@
 #include <gtest/gtest.h>
 
 using testsupport::click;
-using testsupport::waitFor;
 
 namespace {
 
@@ -37,9 +36,12 @@ protected:
         if (IsSkipped())
             return;
         ASSERT_NE(sites.start(), 0);
-        tdb->adminExec(QStringLiteral("UPDATE velno_mat.estado SET site_sintegra = '%1/' || lower(uf) || '/consulta'")
-                           .arg(sites.baseUrl()));
+        tdb->adminExec(testsupport::sqlSitesFalsos(sites.baseUrl()));
         consultas = std::make_unique<registration::ConsultasParaModulo>([this]() -> db::Connection& { return conn(); });
+        // The call starts on a customer nobody attended yet.
+        tdb->adminExec("DELETE FROM velno_crm.historico_ocorrencia WHERE id_atendimento_callcenter IN"
+                       " (SELECT id_atendimento_callcenter FROM velno_crm.atendimento_callcenter WHERE codigo_cliente = 1002)");
+        tdb->adminExec("DELETE FROM velno_crm.atendimento_callcenter WHERE codigo_cliente = 1002");
     }
     void TearDown() override
     {
@@ -76,7 +78,7 @@ protected:
         for (int etapa = 0; etapa < 2; ++etapa)
             seam.expect(QStringLiteral("F_Sintegra"), [&](QDialog* d) {
                 EXPECT_EQ(d->parentWidget(), dono) << "shown over the call window";
-                EXPECT_TRUE(waitFor([d] { return !d->isVisible(); })) << "the lookup did not close by itself";
+                testsupport::esperaConsultaFechar(d);
             });
     }
 

@@ -30,15 +30,10 @@ protected:
         if (IsSkipped())
             return;
         ASSERT_NE(sites.start(), 0);
-        tdb->adminExec(QStringLiteral("UPDATE velno_mat.estado SET site_sintegra = '%1/' || lower(uf) || '/consulta'")
-                           .arg(sites.baseUrl()));
+        tdb->adminExec(testsupport::sqlSitesFalsos(sites.baseUrl()));
     }
 
-    // The lookup closes by itself (state without code, or the result read).
-    static void esperaFechar(QDialog* d)
-    {
-        EXPECT_TRUE(waitFor([d] { return !d->isVisible(); })) << "the lookup did not close by itself";
-    }
+    static void esperaFechar(QDialog* d) { testsupport::esperaConsultaFechar(d); }
     // The agent types the code of the image the page shows.
     void digitaCodigo(QDialog* d, const QString& uf)
     {

@@ -113,8 +113,7 @@ protected:
         lib->DBXConnection().open();
         sites = new FakeStateSites();
         ASSERT_NE(sites->start(), 0);
-        tdb->adminExec(QStringLiteral("UPDATE velno_mat.estado SET site_sintegra = '%1/' || lower(uf) || '/consulta'")
-                           .arg(sites->baseUrl()));
+        tdb->adminExec(testsupport::sqlSitesFalsos(sites->baseUrl()));
     }
     static void TearDownTestSuite()
     {
@@ -132,11 +131,7 @@ protected:
         sites->clearJournal();
     }
 
-    // Waits until the lookup closes by itself.
-    static void esperaFechar(QDialog* d)
-    {
-        EXPECT_TRUE(waitFor([d] { return !d->isVisible(); })) << "the lookup did not close by itself";
-    }
+    static void esperaFechar(QDialog* d) { testsupport::esperaConsultaFechar(d); }
     // Types the code of the image the page shows and confirms.
     static void digitaCodigo(QDialog* d, const QString& uf)
     {

@@ -1,6 +1,9 @@
 #pragma once
+#include <QDialog>
 #include <QEventLoop>
+#include <QString>
 #include <QTimer>
+#include <gtest/gtest.h>
 
 namespace testsupport {
 
@@ -25,6 +28,20 @@ bool waitFor(Pred done, int ms = 20000)
     limit.start(ms);
     loop.exec();
     return done();
+}
+
+// A lookup stage nobody needs to answer (a state without a verification
+// code, or the result read) closes by itself.
+inline void esperaConsultaFechar(QDialog* d)
+{
+    EXPECT_TRUE(waitFor([d] { return !d->isVisible(); })) << "the lookup did not close by itself";
+}
+
+// The stand-in's state table pointed at the fake state sites listening at
+// `baseUrl`: each state's consultation page.
+inline QString sqlSitesFalsos(const QString& baseUrl)
+{
+    return QStringLiteral("UPDATE velno_mat.estado SET site_sintegra = '%1/' || lower(uf) || '/consulta'").arg(baseUrl);
 }
 
 } // namespace testsupport
