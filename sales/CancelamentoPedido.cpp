@@ -137,6 +137,11 @@ QString CancelamentoPedido::mensagemSemPermissao()
     return QStringLiteral("Usuário sem pemissão para cancelar o pedido!");
 }
 
+QString CancelamentoPedido::mensagemFaturado(qint64 pedido)
+{
+    return QStringLiteral("O pedido %1 já foi faturado e não pode ser cancelado.").arg(pedido);
+}
+
 QString CancelamentoPedido::sqlMotivos()
 {
     return QStringLiteral("SELECT SEQUENCIAL_MOTIVO_CANCELAMENTO, DESCRICAO FROM (\n"
@@ -154,6 +159,15 @@ CancelamentoPedido::Resultado CancelamentoPedido::confirmar(qint64 pedido, qint6
         return Resultado::SemMotivo;
     if (!m_ef.permissao(m_conn))
         return Resultado::SemPermissao;
+    // An invoiced order cannot be cancelled: refused before its payment is
+    // voided at the service, never after.
+    db::Query q(m_conn, QStringLiteral("SELECT SITUACAO FROM VELNO_VEN.PEDIDO WHERE SEQUENCIAL_PEDIDO = :SEQUENCIAL_PEDIDO"));
+    q.setParam(kPedido, pedido);
+    q.open();
+    if (q.rowCount() == 0)
+        throw db::DbError(QStringLiteral("Pedido %1 não encontrado.").arg(pedido));
+    if (q.value(0, 0).toString().trimmed() == QLatin1String("F"))
+        throw db::DbError(mensagemFaturado(pedido));
     try {
         desfazLinkPagamento(m_conn, pedido, m_ef.link);
     } catch (const FalhaLinkPagamento& e) {

@@ -82,11 +82,13 @@ public:
     // "&Confirmar" for order `pedido` and reason `motivo` (0: none chosen).
     // Throws FalhaLinkPagamento (the order is not cancelled; retrying carries
     // on where the service stopped) and db::DbError (the cancellation's
-    // transaction rolled back).
+    // transaction rolled back; an unknown or invoiced order is refused before
+    // anything is asked of the payment service).
     Resultado confirmar(qint64 pedido, qint64 motivo);
 
     static QString mensagemSemMotivo();    // "É Necessário Informar o Motivo de Cancelamento!"
     static QString mensagemSemPermissao(); // "Usuário sem pemissão para cancelar o pedido!"
+    static QString mensagemFaturado(qint64 pedido);
 
     // Q_Motivo: the reasons an agent may give (all but the ERP's own reason
     // 1) and the blank entry 0 " ", by id.

@@ -177,6 +177,22 @@ TEST_F(Cancelamento, AnExpiredPaymentIsNotVoidedAndTheOrderStillGetsTheReason)
               QStringLiteral("C|C|6|t"));
 }
 
+// An invoiced order is refused before its payment is touched at the service.
+TEST_F(Cancelamento, AnInvoicedOrderIsRefusedBeforeThePaymentIsVoided)
+{
+    const QString link = linkPago();
+    tdb->adminExec("UPDATE velno_ven.pedido SET situacao = 'F' WHERE sequencial_pedido = 101");
+    try {
+        cancelamento().confirmar(101, 2);
+        ADD_FAILURE() << "an invoiced order must be refused";
+    } catch (const db::DbError& e) {
+        EXPECT_EQ(e.message(), CancelamentoPedido::mensagemFaturado(101));
+    }
+    EXPECT_TRUE(pedidos().isEmpty());
+    EXPECT_TRUE(server.hasLink(link));
+    EXPECT_EQ(pedido(101, "situacao, cartao_situacao"), QStringLiteral("F|P"));
+}
+
 // Not integrated with the service, a card order can have no link: it is
 // cancelled like any other order, without a request.
 TEST_F(Cancelamento, OrdersWithoutAnIntegratedCardAreCancelledWithoutTheService)
