@@ -101,3 +101,25 @@ TEST_F(CabecalhoComConsultaDoHost, TheFirstItemsHeaderSaveAsksTheStatesSiteThrou
 }
 
 } // namespace
+
+namespace {
+
+// Without a host table the save goes on as before: the registration counts
+// as not consulted (logged), the item is stored and no site is asked.
+TEST_F(CabecalhoComConsultaDoHost, WithoutTheHostsTableTheHeaderSaveGoesOnNotConsulted)
+{
+    host::Module::instance().instalaConsultasInscricao(nullptr);
+    tdb->adminExec("UPDATE velno_fin.cliente SET uf = 'BA', inscricao_estadual = '123456-63' WHERE codigo_cliente = 1002");
+    attendance::AcoesAtendimento acoes = acoesPresentes();
+    host::consultasDoHost(acoes);
+    TF_TelemarketingAtendimento& f = abre(contexto(1002), QStringLiteral("Insert"), 0, acoes);
+    const qint64 pedido = f.dm().CDS_Pedido().fieldByName(u"SEQUENCIAL_PEDIDO").asInteger();
+    ASSERT_TRUE(f.dm().cds(u"ConsultaPrecos").locate(QStringLiteral("SEQUENCIAL_PRODUTO"), 3));
+    dialogo("2");
+    click(&f, QStringLiteral("btnIncluirProduto"));
+    EXPECT_EQ(seam.pending(), 0);
+    EXPECT_EQ(itens(pedido), QStringLiteral("2"));
+    EXPECT_TRUE(sites.journal().isEmpty());
+}
+
+} // namespace
