@@ -208,6 +208,27 @@ TEST_F(ConsultaPedidoTest, PaymentLinkStatusRefreshedWithoutReopeningTheOrder)
     EXPECT_FALSE(c->situacaoLink().temLink);
 }
 
+TEST_F(ConsultaPedidoTest, ReDeliveryWithoutHistoryAndFreeZoneDiscount)
+{
+    // Re-delivered but no history rows: the history page stays hidden.
+    tdb->adminExec("UPDATE velno_ven.pedido SET reentrega = 1 WHERE sequencial_pedido = 4702");
+    EXPECT_FALSE(abre(4702).reentregaComHistorico);
+    // A free-zone registration valid at the issue date shows the discount
+    // tab (the promotional field disabled, with its note) though the
+    // representative has no discount right; expired, it does not.
+    tdb->adminExec("UPDATE velno_fin.representante SET desconto_promocional = 0, desconto_concedido = 0,"
+                   " desconto_especial = 0 WHERE codigo_representante = 1");
+    tdb->adminExec("UPDATE velno_fin.cliente SET suframa = '200400001', data_validade_suframa = CAST(velno.sysdate() AS date) + 30"
+                   " WHERE codigo_cliente = 1001");
+    const auto d = abre(4701).descontos;
+    EXPECT_TRUE(d.aba);
+    EXPECT_TRUE(d.promocional);
+    EXPECT_FALSE(d.promocionalHabilitado);
+    EXPECT_TRUE(d.notaSuframa);
+    tdb->adminExec("UPDATE velno_fin.cliente SET data_validade_suframa = CAST(velno.sysdate() AS date) - 1 WHERE codigo_cliente = 1001");
+    EXPECT_FALSE(abre(4701).descontos.aba);
+}
+
 TEST(ConsultaPedidoRegras, DiscountTabAndFields)
 {
     const db::Decimal um = db::Decimal::fromInt(1);
