@@ -248,6 +248,8 @@ void Module::Ex_F_Telemarketing(bool modal)
     vendas.cancelar = [](TF_Telemarketing&, double pedido) {
         TF_TelemarketingPedidoCancelamento::cancelaPedido(db::sharedConnection(), pedido);
     };
+    // "Alterar o Pedido": the call window in Edit mode on the reopened order.
+    vendas.alterar = janelasCliente().atender;
     w->setJanelasVendas(vendas);
     const QDateTime server = db::DataHoraServidor(db::sharedConnection());
     const QDateTime local = localClock();

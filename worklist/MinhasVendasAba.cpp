@@ -5,6 +5,7 @@
 #include "db/CallContext.h"
 #include "db/ClientDataSet.h"
 #include "db/Query.h"
+#include "db/SharedRoutines.h"
 #include "framework/Abort.h"
 #include "framework/BandedGrid.h"
 #include "framework/BusyCursor.h"
@@ -232,9 +233,11 @@ void PainelMinhasVendas::inicia(const QDate& hoje, int empresa)
     const int codigo = e->fieldIndex(QStringLiteral("CODIGO_EMPRESA"));
     const int nome = e->fieldIndex(QStringLiteral("Razão Social"));
     const int tipo = e->fieldIndex(QStringLiteral("TIPO_NOME_CLIENTE"));
+    const int desc = e->fieldIndex(QStringLiteral("DESC_NOME_CLIENTE"));
     for (int r = 0; r < e->recordCount(); ++r) {
         cbEmpresaMinhasVendas->addItem(e->text(r, nome), int(e->value(r, codigo).value<db::Decimal>().toInt64Truncated()));
         cbEmpresaMinhasVendas->setItemData(r, e->text(r, tipo), Qt::UserRole + 1);
+        cbEmpresaMinhasVendas->setItemData(r, e->text(r, desc), Qt::UserRole + 2);
     }
     cbEmpresaMinhasVendas->setCurrentIndex(std::max(0, cbEmpresaMinhasVendas->findData(empresa)));
     edtDataFinal->setDate(hoje);
@@ -452,7 +455,17 @@ void PainelMinhasVendas::alterarPedido()
             fw::Dialogs::error(QString(), r.mensagem);
         return;
     }
-    m_janelas.alterar(m_janela, p.sequencialPedido);
+    InicioChamada inicio;
+    inicio.codigoCliente = m_janela.codigo_cliente;
+    inicio.codigoEmpresa = empresa();
+    inicio.descNomeCliente = cbEmpresaMinhasVendas->currentData(Qt::UserRole + 2).toString();
+    inicio.codigoRepresentante = m_janela.codigoRepresentante;
+    inicio.cgc = valor("CGC_CLIENTE").toString().trimmed();
+    inicio.cgcMatriz = m_janela.cgc_matriz.trimmed();
+    inicio.idEntidade = valor("ID_ENTIDADE_CLIENTE").toDouble();
+    inicio.inicioAtendimento = db::DataHoraServidor(conn());
+    inicio.sequencialPedidoRetomado = p.sequencialPedido;
+    m_janelas.alterar(m_janela, inicio);
 }
 
 } // namespace worklist

@@ -1,4 +1,6 @@
 #pragma once
+#include "worklist/AcoesCliente.h"
+
 #include <QDate>
 #include <QWidget>
 
@@ -30,9 +32,11 @@ struct JanelasVendas {
     std::function<void(TF_Telemarketing&, double sequencialPedido, double codigoEmpresa)> consultar;
     // The cancellation dialog (TF_TelemarketingPedidoCancelamento).
     std::function<void(TF_Telemarketing&, double sequencialPedido)> cancelar;
-    // The call window in "Edit" mode on an order already reopened; the work
-    // list's context fields hold the order's customer, agent and terms.
-    std::function<void(TF_Telemarketing&, double sequencialPedido)> alterar;
+    // The call window in "Edit" mode on an order already reopened
+    // (InicioChamada::sequencialPedidoRetomado; no attendance record): the
+    // work list's own "atender" serves. The work list's context fields hold
+    // the order's customer, agent and terms.
+    std::function<void(TF_Telemarketing&, const InicioChamada&)> alterar;
 };
 
 // The "&Minhas Vendas" tab of the work list: the orders the user typed in

@@ -67,8 +67,13 @@ protected:
         JanelasVendas j;
         j.consultar = [this](TF_Telemarketing&, double p, double e) { chamadas << QStringLiteral("consultar %1 %2").arg(p).arg(e); };
         j.cancelar = [this](TF_Telemarketing&, double p) { chamadas << QStringLiteral("cancelar %1").arg(p); };
-        j.alterar = [this](TF_Telemarketing& f, double p) {
-            chamadas << QStringLiteral("alterar %1 cliente %2 empresa %3").arg(p).arg(f.codigo_cliente).arg(f.empresa_selecionada);
+        j.alterar = [this](TF_Telemarketing& f, const worklist::InicioChamada& i) {
+            chamadas << QStringLiteral("alterar %1 cliente %2 empresa %3 agente %4 entidade %5")
+                            .arg(i.sequencialPedidoRetomado)
+                            .arg(i.codigoCliente)
+                            .arg(i.codigoEmpresa)
+                            .arg(f.codigoRepresentante)
+                            .arg(i.idEntidade > 0);
         };
         w->setJanelasVendas(j);
         w->show();
@@ -164,7 +169,7 @@ TEST_F(MinhasVendasAba, ButtonsOpenTheInstalledWindowsAndTheListReloads)
     }
     seleciona(p, QStringLiteral("9104"));
     QTest::mouseClick(p.B_AlterarPedido, Qt::LeftButton);
-    EXPECT_EQ(chamadas, (QStringList{"consultar 9104 1", "cancelar 9104", "alterar 9104 cliente 1002 empresa 1"}));
+    EXPECT_EQ(chamadas, (QStringList{"consultar 9104 1", "cancelar 9104", "alterar 9104 cliente 1002 empresa 1 agente 1 entidade true"}));
     EXPECT_EQ(scalar(QStringLiteral("SELECT concat_ws('|', situacao, fechado, revalidar_pedido) FROM velno_ven.pedido"
                                     " WHERE sequencial_pedido = 9104")),
               QStringLiteral("A|0|1"));
