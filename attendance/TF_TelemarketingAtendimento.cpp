@@ -206,6 +206,7 @@ public:
             return {};
         return {m_w.m_selecao->vCondicaoDescontoValor, m_w.m_selecao->vCondicaoDescontoAcrescer};
     }
+    void especieCobrancaEscolhida() override { m_w.exibeSituacaoPagamento(); }
     void carregaEspeciesCobranca(db::ClientDataSet& pedido) override
     {
         if (!m_w.m_selecao)
@@ -1792,7 +1793,13 @@ void TF_TelemarketingAtendimento::aplicaSelecao(const sales::atendimento::Result
     DBLkC_CampanhaFIFO->setKeyValue(s.campanha()); // 0 is "Nenhuma"
     Pnl_Campanha->setVisible(s.painelCampanhaVisivel());
     DBLkC_CampanhaFIFO->setEnabled(s.campanhaHabilitada());
-    if (s.especieCobranca() > 0)
+    // The selector shows the header's charge type (what the order is paid
+    // with, the agent's own choice included); the selection's proposal only
+    // while the header has none.
+    const double especieCabecalho = numeroDe(m_dm->CDS_Pedido(), u"ID_ESPECIE_COBRANCA");
+    if (especieCabecalho > 0)
+        DBLookupComboBox5->setKeyValue(especieCabecalho);
+    else if (s.especieCobranca() > 0)
         DBLookupComboBox5->setKeyValue(s.especieCobranca());
     vExibirQtdeNegociadaMixProduto = s.vExibirQtdeNegociadaMixProduto;
     vQtdeNegociadaPorItem = s.vQtdeNegociadaPorItem;

@@ -335,6 +335,9 @@ TEST_F(FinalizacaoJanelaTest, ACardOrderGetsItsLinkAndShowsItPaid)
     incluiItem(f, "4");
     ASSERT_FALSE(pedido.isEmpty());
     EXPECT_TRUE(f.pnlSituacaoPagamento->isVisibleTo(&f)) << "after the item";
+    // The selector keeps showing the agent's choice once the header is written.
+    EXPECT_TRUE(f.DBLookupComboBox5->currentText().startsWith(QStringLiteral("3 - ")))
+        << f.DBLookupComboBox5->currentText().toStdString();
     // Without a link nothing is asked of the service.
     click(&f, QStringLiteral("btnAtualizaSituacaoPagamento"));
     EXPECT_EQ(f.lblSituacaoLink->text(), QStringLiteral("Aguardando geração do link."));
