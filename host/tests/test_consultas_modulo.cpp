@@ -38,10 +38,6 @@ protected:
         ASSERT_NE(sites.start(), 0);
         tdb->adminExec(testsupport::sqlSitesFalsos(sites.baseUrl()));
         consultas = std::make_unique<registration::ConsultasParaModulo>([this]() -> db::Connection& { return conn(); });
-        // The call starts on a customer nobody attended yet.
-        tdb->adminExec("DELETE FROM velno_crm.historico_ocorrencia WHERE id_atendimento_callcenter IN"
-                       " (SELECT id_atendimento_callcenter FROM velno_crm.atendimento_callcenter WHERE codigo_cliente = 1002)");
-        tdb->adminExec("DELETE FROM velno_crm.atendimento_callcenter WHERE codigo_cliente = 1002");
     }
     void TearDown() override
     {
