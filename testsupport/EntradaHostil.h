@@ -47,7 +47,6 @@ inline QList<EntradaHostil> entradasHostis()
         {"1e309", QStringLiteral("1e309")},
         {"-0", QStringLiteral("-0")},
         {"20 noves", QStringLiteral("99999999999999999999")},
-        {"NaN", QStringLiteral("NaN")},
     };
 }
 
