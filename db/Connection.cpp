@@ -226,9 +226,17 @@ bool Connection::isOpen() const
 
 void Connection::open()
 {
+    abre(false);
+}
+
+void Connection::abre(bool manterSessao)
+{
     if (isOpen())
         return;
+    const QMap<QString, QString> valores = m_valoresSessao;
     close();
+    if (manterSessao)
+        m_valoresSessao = valores;
     m_perdida = false;
     m_transacaoPerdida = false;
     const Keywords kw = connectKeywords(m_params, m_settings ? *m_settings : connectionSettingsFromInstallation());
@@ -263,6 +271,7 @@ void Connection::close()
     }
     m_perdida = false;
     m_transacaoPerdida = false;
+    m_valoresSessao.clear();
     endAllLevels();
 }
 
@@ -305,7 +314,7 @@ void Connection::reconecta()
         QElapsedTimer esta;
         esta.start();
         try {
-            open();
+            abre(true);
             break;
         } catch (const DbError& e) {
             m_perdida = true;

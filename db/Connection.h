@@ -127,6 +127,12 @@ public:
     using Reconectado = std::function<void(Connection&)>;
     int onReconectado(Reconectado fn);
     void removeReconectado(int id);
+    // Values of the session that an automatic reconnection's set-up restores
+    // (the company set last); an explicit open() or close() forgets them, so
+    // a new session starts from the connection's parameters.
+    void setValorSessao(const QString& nome, const QString& valor) { m_valoresSessao.insert(nome, valor); }
+    QString valorSessao(const QString& nome) const { return m_valoresSessao.value(nome); }
+    bool temValorSessao(const QString& nome) const { return m_valoresSessao.contains(nome); }
     // Automatic reconnections so far.
     quint64 reconexoes() const { return m_reconexoes; }
     // What the agent is told after an automatic reconnection.
@@ -171,6 +177,7 @@ private:
     enum class Reenvio { Nunca, SeNaoEnviado, Leitura };
     void checkUsable(Reenvio r = Reenvio::Nunca);
     std::shared_ptr<Result> run(Reenvio r, const std::function<PGresult*()>& send);
+    void abre(bool manterSessao);
     void perdeSessao(const QString& causa);
     void reconecta();
     void fimDaTransacaoPerdida() { m_transacaoPerdida = false; }
@@ -196,6 +203,7 @@ private:
     bool m_perdida = false;          // lost; the next statement reconnects
     bool m_transacaoPerdida = false; // lost inside a transaction not yet ended
     quint64 m_reconexoes = 0;
+    QMap<QString, QString> m_valoresSessao;
     int m_proximoOuvinte = 1;
     std::vector<std::pair<int, Reconectado>> m_ouvintes;
 };

@@ -11,7 +11,7 @@
 namespace db {
 
 namespace {
-// The company set after connecting, kept with the connection's parameters.
+// The company set after connecting, kept for automatic reconnections.
 const QString kEmpresaAtual = QStringLiteral("EMPRESA ATUAL");
 } // namespace
 
@@ -118,9 +118,8 @@ void TGlobal_Library::DBXConnectionAfterConnect(Connection& c)
     Query(c, Dialect::setNlsParameters()).exec();
     // A reconnection restores the company the host chose last, not the
     // connection's default.
-    const auto& extra = c.params().extra;
-    const QString empresa = extra.contains(kEmpresaAtual) ? extra.value(kEmpresaAtual)
-                                                          : extra.value(QStringLiteral("DEFAULT COMPANY"));
+    const QString empresa = c.temValorSessao(kEmpresaAtual) ? c.valorSessao(kEmpresaAtual)
+                                                            : c.params().extra.value(QStringLiteral("DEFAULT COMPANY"));
     Query q(c, Dialect::setEmpresa());
     q.setParam(QStringLiteral("empresa"), companyFromText(empresa));
     q.exec();
@@ -131,7 +130,7 @@ void defineEmpresa(Connection& c, double empresa)
     Query q(c, Dialect::setEmpresa());
     q.setParam(QStringLiteral("empresa"), empresa);
     q.exec();
-    c.params().extra.insert(kEmpresaAtual, QString::number(empresa, 'f', 0));
+    c.setValorSessao(kEmpresaAtual, QString::number(empresa, 'f', 0));
 }
 
 TGlobal_Library* TGlobal_Library::instance()

@@ -60,8 +60,9 @@ private:
     Connection m_conn;
 };
 
-// Sets the session's company (pkg_velno.set_empresa) and keeps it, so a
-// reconnection's set-up restores it instead of "DEFAULT COMPANY".
+// Sets the session's company (pkg_velno.set_empresa) and keeps it, so an
+// automatic reconnection's set-up restores it instead of "DEFAULT COMPANY"
+// (an explicit new session starts in the default company again).
 void defineEmpresa(Connection& c, double empresa);
 
 // The shared connection of the loaded module; throws when there is none.
