@@ -73,6 +73,132 @@ LANGUAGE sql IMMUTABLE AS $$
     FROM (SELECT regexp_replace(upper(p_cgc), '[^0-9A-Z]', '', 'g') AS d) x;
 $$;
 
+-- A state registration number that the module's check-digit rules accept:
+-- the state's length and usual prefix, the other digits from the seed, the
+-- check digits by the state's rule (digits only; the module ignores
+-- punctuation). A random number would be refused before any state site is
+-- asked. A state without a rule is an error, never a NULL.
+CREATE OR REPLACE FUNCTION velno_setup.inscricao_valida(uf text, semente bigint) RETURNS text
+LANGUAGE plpgsql IMMUTABLE AS $$
+DECLARE
+  e text := upper(trim(uf));
+  r int[] := ARRAY(SELECT CAST(velno_setup.h(semente, 40 + k) % 10 AS int) FROM generate_series(1, 13) k);
+  d int[];
+  s int;
+  dv int;
+  dv2 int;
+  base int;
+  p int := 0;
+  dz int := 0;
+  mod10 boolean;
+BEGIN
+  CASE
+  WHEN e IN ('AC', 'DF') THEN
+    d := CASE e WHEN 'AC' THEN ARRAY[0, 1] ELSE ARRAY[0, 7] END || r[1:9];
+    s := (SELECT sum(x * y) FROM unnest(d, ARRAY[4,3,2,9,8,7,6,5,4,3,2]) t(x, y));
+    d := d || CASE WHEN 11 - s % 11 >= 10 THEN 0 ELSE 11 - s % 11 END;
+    s := (SELECT sum(x * y) FROM unnest(d, ARRAY[5,4,3,2,9,8,7,6,5,4,3,2]) t(x, y));
+    d := d || CASE WHEN 11 - s % 11 >= 10 THEN 0 ELSE 11 - s % 11 END;
+
+  -- Nine digits, the last over the first eight with weights 9..2.
+  WHEN e IN ('AL', 'AM', 'AP', 'CE', 'ES', 'GO', 'MA', 'MS', 'PA', 'PB', 'PI', 'RN', 'RR', 'SC', 'SE', 'TO') THEN
+    d := CASE e WHEN 'AL' THEN ARRAY[2, 4, (ARRAY[0, 3, 5, 7, 8])[1 + r[8] % 5]] -- third digit: kind of company
+                WHEN 'AM' THEN ARRAY[0, 4] -- keeps the sum above 10 (a smaller one has no check digit)
+                WHEN 'AP' THEN ARRAY[0, 3] WHEN 'CE' THEN ARRAY[0, 6] WHEN 'ES' THEN ARRAY[0, 8]
+                WHEN 'GO' THEN ARRAY[1, r[8] % 2] WHEN 'MA' THEN ARRAY[1, 2] WHEN 'MS' THEN ARRAY[2, 8]
+                WHEN 'PA' THEN ARRAY[1, 5] WHEN 'PB' THEN ARRAY[1, 6] WHEN 'PI' THEN ARRAY[1, 9]
+                WHEN 'RN' THEN ARRAY[2, 0] WHEN 'RR' THEN ARRAY[2, 4] WHEN 'SC' THEN ARRAY[2, 5]
+                WHEN 'SE' THEN ARRAY[2, 7] ELSE ARRAY[2, 9] END;
+    d := d || r[1:8 - cardinality(d)];
+    s := (SELECT sum(x * y) FROM unnest(d, ARRAY[9,8,7,6,5,4,3,2]) t(x, y));
+    base := CAST(array_to_string(d, '') AS int);
+    IF e = 'AP' THEN
+      IF base BETWEEN 3000001 AND 3017000 THEN p := 5; dz := 0;
+      ELSIF base BETWEEN 3017001 AND 3019022 THEN p := 9; dz := 1;
+      END IF;
+    END IF;
+    dv := CASE
+      WHEN e IN ('CE', 'MS', 'PB', 'PI', 'SE') THEN CASE WHEN 11 - s % 11 >= 10 THEN 0 ELSE 11 - s % 11 END
+      WHEN e IN ('AL', 'RN') THEN (s * 10) % 11 % 10
+      WHEN e = 'RR' THEN (SELECT sum(x * y) FROM unnest(d, ARRAY[1,2,3,4,5,6,7,8]) t(x, y)) % 9
+      WHEN e = 'AP' THEN CASE 11 - (p + s) % 11 WHEN 10 THEN 0 WHEN 11 THEN dz ELSE 11 - (p + s) % 11 END
+      WHEN e = 'GO' AND base = 11094402 THEN 0 -- the state's fixed exception takes 0 or 1
+      WHEN e = 'GO' AND s % 11 = 1 THEN CASE WHEN base BETWEEN 10103105 AND 10119997 THEN 1 ELSE 0 END
+      ELSE CASE WHEN s % 11 <= 1 THEN 0 ELSE 11 - s % 11 END
+    END;
+    d := d || dv;
+
+  WHEN e = 'BA' THEN
+    -- Nine digits: the modulus follows the second digit; the last check
+    -- digit first, over the base; the other over the base and that one.
+    d := r[1:7];
+    mod10 := d[2] IN (0, 1, 2, 3, 4, 5, 8);
+    s := (SELECT sum(x * y) FROM unnest(d, ARRAY[8,7,6,5,4,3,2]) t(x, y));
+    dv2 := CASE WHEN mod10 THEN (10 - s % 10) % 10 WHEN s % 11 <= 1 THEN 0 ELSE 11 - s % 11 END;
+    s := (SELECT sum(x * y) FROM unnest(d || dv2, ARRAY[9,8,7,6,5,4,3,2]) t(x, y));
+    dv := CASE WHEN mod10 THEN (10 - s % 10) % 10 WHEN s % 11 <= 1 THEN 0 ELSE 11 - s % 11 END;
+    d := d || dv || dv2;
+
+  WHEN e = 'MT' THEN
+    d := ARRAY[0, 0] || r[1:8];
+    s := (SELECT sum(x * y) FROM unnest(d, ARRAY[3,2,9,8,7,6,5,4,3,2]) t(x, y));
+    d := d || CASE WHEN s % 11 <= 1 THEN 0 ELSE 11 - s % 11 END;
+
+  WHEN e = 'MG' THEN
+    -- First check digit: a zero after the municipality's three digits,
+    -- weights 1 and 2 alternating, the digits of each product added.
+    d := r[1:11];
+    s := (SELECT sum(x * (2 - k % 2) / 10 + x * (2 - k % 2) % 10)
+            FROM unnest(d[1:3] || 0 || d[4:11]) WITH ORDINALITY t(x, k));
+    d := d || (10 - s % 10) % 10;
+    s := (SELECT sum(x * y) FROM unnest(d, ARRAY[3,2,11,10,9,8,7,6,5,4,3,2]) t(x, y));
+    d := d || CASE WHEN s % 11 <= 1 THEN 0 ELSE 11 - s % 11 END;
+
+  WHEN e = 'PR' THEN
+    d := r[1:8];
+    s := (SELECT sum(x * y) FROM unnest(d, ARRAY[3,2,7,6,5,4,3,2]) t(x, y));
+    d := d || CASE WHEN s % 11 <= 1 THEN 0 ELSE 11 - s % 11 END;
+    s := (SELECT sum(x * y) FROM unnest(d, ARRAY[4,3,2,7,6,5,4,3,2]) t(x, y));
+    d := d || CASE WHEN s % 11 <= 1 THEN 0 ELSE 11 - s % 11 END;
+
+  WHEN e = 'PE' THEN
+    d := r[1:7];
+    s := (SELECT sum(x * y) FROM unnest(d, ARRAY[8,7,6,5,4,3,2]) t(x, y));
+    d := d || CASE WHEN s % 11 <= 1 THEN 0 ELSE 11 - s % 11 END;
+    s := (SELECT sum(x * y) FROM unnest(d, ARRAY[9,8,7,6,5,4,3,2]) t(x, y));
+    d := d || CASE WHEN s % 11 <= 1 THEN 0 ELSE 11 - s % 11 END;
+
+  WHEN e = 'RJ' THEN
+    d := r[1:7];
+    s := (SELECT sum(x * y) FROM unnest(d, ARRAY[2,7,6,5,4,3,2]) t(x, y));
+    d := d || CASE WHEN s % 11 <= 1 THEN 0 ELSE 11 - s % 11 END;
+
+  WHEN e = 'RS' THEN
+    d := r[1:9];
+    s := (SELECT sum(x * y) FROM unnest(d, ARRAY[2,9,8,7,6,5,4,3,2]) t(x, y));
+    d := d || CASE WHEN 11 - s % 11 >= 10 THEN 0 ELSE 11 - s % 11 END;
+
+  WHEN e = 'RO' THEN
+    -- Fourteen digits, written with leading zeros.
+    d := ARRAY[0, 0, 0, 0, 0, 0, 0] || r[1:6];
+    s := (SELECT sum(x * y) FROM unnest(d, ARRAY[6,5,4,3,2,9,8,7,6,5,4,3,2]) t(x, y));
+    d := d || (11 - s % 11) % 10;
+
+  WHEN e = 'SP' THEN
+    -- Twelve digits: the ninth and the twelfth are check digits.
+    d := r[1:8];
+    s := (SELECT sum(x * y) FROM unnest(d, ARRAY[1,3,4,5,6,7,8,10]) t(x, y));
+    d := d || s % 11 % 10 || r[9:10];
+    s := (SELECT sum(x * y) FROM unnest(d, ARRAY[3,2,10,9,8,7,6,5,4,3,2]) t(x, y));
+    d := d || s % 11 % 10;
+
+  ELSE
+    RAISE EXCEPTION 'inscricao_valida: no registration rule for state "%"', uf;
+  END CASE;
+  RETURN array_to_string(d, '');
+END
+$$;
+
 CREATE OR REPLACE FUNCTION velno_setup.slug(p_texto text) RETURNS text
 LANGUAGE sql IMMUTABLE AS $$
   SELECT left(regexp_replace(translate(lower(p_texto), 'áàâãäéèêëíìîïóòôõöúùûüç', 'aaaaaeeeeiiiiooooouuuuc'),
@@ -399,8 +525,7 @@ BEGIN
          uf,
          CASE WHEN tipo = 'F' THEN CASE WHEN hd % 3 = 0 THEN NULL ELSE 'ISENTO' END
               WHEN hd % 10 = 3 THEN 'ISENTO'
-              ELSE to_char(100000000000 + (velno_setup.h(codigo, 15) * 1000 + velno_setup.h(codigo, 21) % 1000) % 900000000000,
-                           'FM000"."000"."000"."000') END,
+              ELSE velno_setup.inscricao_valida(uf, codigo) END,
          forma_analise,
          left(rua, 40), numero, left(bairro, 30), left(cidade, 30), cep,
          CASE velno_setup.h(codigo, 16) % 6
