@@ -17,7 +17,6 @@
 #include "framework/GridStyles.h"
 #include "db/Query.h"
 #include "db/SharedRoutines.h"
-#include "sales/MinhasVendas.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -905,7 +904,7 @@ void TF_Telemarketing::LocalizaRegistro(const QString& coluna, bool like, const 
 void TF_Telemarketing::AtualizaVendasHoje()
 {
     // The same status rule as the "Minhas Vendas" list.
-    db::Query q(conn(), sales::minhasvendas::qCardHoje().sql);
+    db::Query q(conn(), qCardHoje().sql);
     q.setParam(QStringLiteral("CODIGO_EMPRESA"), empresaSelecionada());
     q.open();
     lblHojeVendas->setText(q.rowCount() ? q.value(0, 0).toString() : QStringLiteral("0"));

@@ -2,6 +2,7 @@
 #include "worklist/WorkListRules.h"
 
 #include "db/Dialect.h"
+#include "sales/MinhasVendas.h"
 
 namespace worklist {
 
@@ -100,12 +101,8 @@ StatementDef qValidaUsuario()
 
 StatementDef qCardHoje()
 {
-    return def("Q_CardHOJE", QStringLiteral(
-        "SELECT COUNT(*) AS TOTAL_VENDAS_DIA FROM VELNO_VEN.PEDIDO P\n"
-        " WHERE P.CODIGO_EMPRESA = :CODIGO_EMPRESA\n"
-        "   AND CAST(P.DATA_EMISSAO AS date) = CAST(%1 AS date)\n"
-        "   AND P.USUARIO_DIGITACAO = %2\n"
-        "   AND NVL(P.SITUACAO, 'E') <> 'C'").arg(db::Dialect::sysdate(), db::Dialect::currentUser()));
+    // One status rule for the counter and the "Minhas Vendas" list.
+    return sales::minhasvendas::qCardHoje();
 }
 
 QList<StatementDef> workListStatements()

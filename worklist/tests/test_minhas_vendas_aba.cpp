@@ -73,7 +73,7 @@ protected:
                             .arg(i.codigoCliente)
                             .arg(i.codigoEmpresa)
                             .arg(f.codigoRepresentante)
-                            .arg(i.idEntidade > 0);
+                            .arg(i.idEntidade > 0 ? 1 : 0);
         };
         w->setJanelasVendas(j);
         w->show();
@@ -169,7 +169,8 @@ TEST_F(MinhasVendasAba, ButtonsOpenTheInstalledWindowsAndTheListReloads)
     }
     seleciona(p, QStringLiteral("9104"));
     QTest::mouseClick(p.B_AlterarPedido, Qt::LeftButton);
-    EXPECT_EQ(chamadas, (QStringList{"consultar 9104 1", "cancelar 9104", "alterar 9104 cliente 1002 empresa 1 agente 1 entidade true"}));
+    const QStringList esperadas{"consultar 9104 1", "cancelar 9104", "alterar 9104 cliente 1002 empresa 1 agente 1 entidade 1"};
+    EXPECT_EQ(chamadas.join(u'/').toStdString(), esperadas.join(u'/').toStdString());
     EXPECT_EQ(scalar(QStringLiteral("SELECT concat_ws('|', situacao, fechado, revalidar_pedido) FROM velno_ven.pedido"
                                     " WHERE sequencial_pedido = 9104")),
               QStringLiteral("A|0|1"));
