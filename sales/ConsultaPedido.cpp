@@ -5,6 +5,7 @@
 #include "db/Query.h"
 #include "db/SharedRoutines.h"
 #include "sales/DistribuicaoRede.h"
+#include "sales/MinhasVendas.h"
 #include "sales/ValorDecimal.h"
 
 namespace sales::consulta {
@@ -392,13 +393,9 @@ QList<StatementDef> catalogo()
 
 QString corSituacao(const QString& s)
 {
-    static const std::pair<const char*, const char*> cores[] = {
-        {"Pendente", "#1E90FF"},  {"Incompleto", "#FF0000"}, {"Em Expedição", "#3CB371"}, {"Expedido", "#008000"},
-        {"Aprovado", "#0000FF"},  {"Cancelado", "#8C008C"},  {"Faturado", "#808080"},     {"Reprovado", "#FF6F28"}};
-    for (const auto& [rotulo, cor] : cores)
-        if (s == QString::fromUtf8(rotulo))
-            return QString::fromLatin1(cor);
-    return {};
+    // The same colours as the agent's order list.
+    const unsigned cor = sales::minhasvendas::corSituacao(s);
+    return cor ? QStringLiteral("#%1").arg(cor, 6, 16, QLatin1Char('0')).toUpper() : QString();
 }
 
 Descontos visualizaDescontos(const EntradaDescontos& e)

@@ -215,7 +215,8 @@ TEST_F(ConsultaPedidoTest, ReDeliveryWithoutHistoryAndFreeZoneDiscount)
     EXPECT_FALSE(abre(4702).reentregaComHistorico);
     // A free-zone registration valid at the issue date shows the discount
     // tab (the promotional field disabled, with its note) though the
-    // representative has no discount right; expired, it does not.
+    // representative has no discount right; expired before the order was
+    // issued (400 days ago), it does not.
     tdb->adminExec("UPDATE velno_fin.representante SET desconto_promocional = 0, desconto_concedido = 0,"
                    " desconto_especial = 0 WHERE codigo_representante = 1");
     tdb->adminExec("UPDATE velno_fin.cliente SET suframa = '200400001', data_validade_suframa = CAST(velno.sysdate() AS date) + 30"
@@ -225,7 +226,7 @@ TEST_F(ConsultaPedidoTest, ReDeliveryWithoutHistoryAndFreeZoneDiscount)
     EXPECT_TRUE(d.promocional);
     EXPECT_FALSE(d.promocionalHabilitado);
     EXPECT_TRUE(d.notaSuframa);
-    tdb->adminExec("UPDATE velno_fin.cliente SET data_validade_suframa = CAST(velno.sysdate() AS date) - 1 WHERE codigo_cliente = 1001");
+    tdb->adminExec("UPDATE velno_fin.cliente SET data_validade_suframa = CAST(velno.sysdate() AS date) - 401 WHERE codigo_cliente = 1001");
     EXPECT_FALSE(abre(4701).descontos.aba);
 }
 
