@@ -1,9 +1,10 @@
 // The order query read without a window, on the fixed orders 4701..4705
-// (erpdb/data/test/47_consulta_pedido.sql), as mariana in company 1.
+// (sales/tests/PedidosConsultaFixture.h), as mariana in company 1.
 #include "sales/ConsultaPedido.h"
 
 #include "db/ClientDataSet.h"
 #include "db/Decimal.h"
+#include "sales/tests/PedidosConsultaFixture.h"
 #include "testsupport/ModuleDatabaseTest.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,12 @@ using sales::consulta::visualizaDescontos;
 
 class ConsultaPedidoTest : public testsupport::ModuleDatabaseTest {
 protected:
+    void SetUp() override
+    {
+        ModuleDatabaseTest::SetUp();
+        if (!IsSkipped() && !HasFatalFailure())
+            tdb->adminExec(testsupport::pedidosConsulta());
+    }
     ConsultaPedido& abre(double pedido)
     {
         c = std::make_unique<ConsultaPedido>(conn());
@@ -119,6 +126,7 @@ TEST_F(ConsultaPedidoTest, TheTwoWaysAnOrderIsSeen)
         tdb = std::make_unique<testsupport::TestDatabase>();
         lib->DBXConnection().setParams(tdb->params());
         lib->DBXConnection().open();
+        tdb->adminExec(testsupport::pedidosConsulta());
         if (*k.preparo)
             tdb->adminExec(QString::fromUtf8(k.preparo));
         ConsultaPedido& q = abre(k.pedido);

@@ -1,4 +1,4 @@
-// The order query window on the fixed orders of 47_consulta_pedido.sql, as
+// The order query window on the orders of sales/tests/PedidosConsultaFixture.h, as
 // mariana (who may release prices) in company 1.
 #include "worklist/TF_TelemarketingConsultaPedido.h"
 
@@ -7,6 +7,7 @@
 #include "framework/DataSetModel.h"
 #include "payment/TF_HistoricoTransacaoPagamentoCRM.h"
 #include "sales/ConsultaPedido.h"
+#include "sales/tests/PedidosConsultaFixture.h"
 #include "testsupport/ModalSeam.h"
 #include "testsupport/ModuleDatabaseTest.h"
 #include "testsupport/ScriptedDialogs.h"
@@ -26,6 +27,12 @@ namespace {
 
 class ConsultaPedidoJanela : public testsupport::ModuleDatabaseTest {
 protected:
+    void SetUp() override
+    {
+        ModuleDatabaseTest::SetUp();
+        if (!IsSkipped() && !HasFatalFailure())
+            tdb->adminExec(testsupport::pedidosConsulta());
+    }
     // Opens the order as "Consultar Pedido" does and runs `olha` while it is shown.
     void consulta(double pedido, const std::function<void(TF_TelemarketingConsultaPedido&)>& olha)
     {
