@@ -424,7 +424,9 @@ TEST_F(CabecalhoTest, RegistrationLookedUpOnceForTwoSavesOfTheOrder)
     p.post();
     EXPECT_EQ(efeitos.consultasIE, 1);
     EXPECT_EQ(efeitos.ufConsultada, "SP");
-    EXPECT_EQ(efeitos.ieConsultada, "864188034937");
+    EXPECT_EQ(efeitos.ieConsultada,
+              scalar("SELECT regexp_replace(inscricao_estadual, '[^0-9]', '', 'g')"
+                     " FROM velno_fin.cliente WHERE codigo_cliente = 1002"));
     ASSERT_TRUE(cab->registro().has_value());
     EXPECT_EQ(cab->registro()->resultado, 1);
     EXPECT_EQ(cab->registro()->situacao, "NÃO HABILITADO");
