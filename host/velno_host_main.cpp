@@ -31,6 +31,7 @@
 #include <QTimer>
 #include <QWidget>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <unistd.h>
@@ -104,9 +105,12 @@ QByteArray readParams(const QString& path)
 
 // Saves a picture of the first visible top-level window of the module, then
 // closes it, so a run without a person still shows what an agent would see.
-void scheduleScreenshot(const QString& png, int delayMs)
+// With `encerraProcesso` (a started call) the run ends right after the
+// picture: closing the call window would ask how the call ends, and nobody is
+// there to answer; the call is left as interrupted and resumes on its next start.
+void scheduleScreenshot(const QString& png, int delayMs, bool encerraProcesso = false)
 {
-    QTimer::singleShot(delayMs, [png] {
+    QTimer::singleShot(delayMs, [png, encerraProcesso] {
         QWidget* target = QApplication::activeModalWidget();
         if (!target)
             for (QWidget* w : QApplication::topLevelWidgets())
@@ -122,6 +126,10 @@ void scheduleScreenshot(const QString& png, int delayMs)
         const bool ok = target->grab().save(png);
         std::printf(ok ? "velno-host: screenshot written to %s\n" : "velno-host: could not write %s\n", qPrintable(png));
         std::fflush(stdout);
+        if (encerraProcesso) {
+            std::fflush(stderr);
+            std::_Exit(ok ? 0 : 3);
+        }
         target->close();
         QTimer::singleShot(0, [] {
             for (QWidget* w : QApplication::topLevelWidgets())
@@ -218,7 +226,7 @@ void scheduleStartCall(const QString& cliente, const QString& png, int delayMs)
                 std::printf("velno-host: call window open\n");
                 std::fflush(stdout);
                 if (!png.isEmpty())
-                    scheduleScreenshot(png, delayMs);
+                    scheduleScreenshot(png, delayMs, true);
             }
         });
         watch->start();
