@@ -3,6 +3,7 @@
 // service, three items) and order 103 (charge type 1, cash). The default
 // agent (mariana) may cancel orders.
 #include "sales/CancelamentoPedido.h"
+#include "sales/tests/OperacoesCheckoutTeste.h"
 
 #include "CieloCheckout.h"
 #include "db/Connection.h"
@@ -30,31 +31,7 @@ protected:
                            .arg(server.baseUrl()));
     }
 
-    // The payment core's operations, each on a new instance, as the window
-    // gives them.
-    static OperacoesLink operacoes()
-    {
-        OperacoesLink o;
-        o.consulta = [](const QString& p, QString& orderNumber) {
-            payment::TCieloCheckout c;
-            QString r;
-            const QString res = c.ConsultarPagamentoIDLink(p, r);
-            if (res == QLatin1String("OK"))
-                orderNumber = payment::TCieloCheckout::getCamposJsonString(r, QStringLiteral("orderNumber"));
-            return res;
-        };
-        o.cancelaTransacao = [](const QString& p) {
-            payment::TCieloCheckout c;
-            QString r;
-            return c.CancelarTransacao(p, r);
-        };
-        o.exclui = [](const QString& p) {
-            payment::TCieloCheckout c;
-            QString r;
-            return c.ExcluirLinkPagamento(p, r);
-        };
-        return o;
-    }
+    static OperacoesLink operacoes() { return operacoesCheckoutTeste(); }
     CancelamentoPedido cancelamento(OperacoesLink link = operacoes())
     {
         EfeitosCancelamento e;

@@ -5,6 +5,7 @@
 // types of erpdb/sql/72_worklist.sql (1 sale, 2 no interest; 3 is company
 // 1's cancellation type) plus type 8 added here: a sale with a return call.
 #include "sales/FinalizacaoPedido.h"
+#include "sales/tests/OperacoesCheckoutTeste.h"
 
 #include "CieloCheckout.h"
 #include "db/Connection.h"
@@ -105,24 +106,10 @@ protected:
             QString r;
             return c.CriarLinkPagamento(p, r);
         };
-        e.consultaLink = [](const QString& p, QString& orderNumber) {
-            payment::TCieloCheckout c;
-            QString r;
-            const QString res = c.ConsultarPagamentoIDLink(p, r);
-            if (res == QLatin1String("OK"))
-                orderNumber = payment::TCieloCheckout::getCamposJsonString(r, QStringLiteral("orderNumber"));
-            return res;
-        };
-        e.cancelaTransacao = [](const QString& p) {
-            payment::TCieloCheckout c;
-            QString r;
-            return c.CancelarTransacao(p, r);
-        };
-        e.excluiLink = [](const QString& p) {
-            payment::TCieloCheckout c;
-            QString r;
-            return c.ExcluirLinkPagamento(p, r);
-        };
+        const OperacoesLink desfaz = operacoesCheckoutTeste();
+        e.consultaLink = desfaz.consulta;
+        e.cancelaTransacao = desfaz.cancelaTransacao;
+        e.excluiLink = desfaz.exclui;
         return e;
     }
     // The dialog: one OK with these data; a failed OK is shown as the host's
