@@ -2,6 +2,9 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -91,6 +94,17 @@ void click(QWidget* root, const QString& objectName)
     if (!button->isEnabled())
         throw std::logic_error(QStringLiteral("button %1 is disabled").arg(objectName).toStdString());
     button->click();
+}
+
+void digita(QWidget* caixa, const QString& texto)
+{
+    caixa->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    if (auto* e = qobject_cast<QLineEdit*>(caixa))
+        e->selectAll();
+    QTest::keyClicks(caixa, texto);
+    QTest::keyClick(caixa, Qt::Key_Return);
+    QApplication::processEvents();
 }
 
 } // namespace testsupport

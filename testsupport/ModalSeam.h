@@ -69,5 +69,7 @@ QWidget* findChildWidget(QWidget* root, const QString& objectName);
 // Clicks a button (QAbstractButton) found by objectName; fails if it is
 // missing or disabled.
 void click(QWidget* root, const QString& objectName);
+// Types into a box and leaves it with Enter, as the agent does.
+void digita(QWidget* caixa, const QString& texto);
 
 } // namespace testsupport

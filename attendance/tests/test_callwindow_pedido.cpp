@@ -20,22 +20,8 @@
 #include <QTest>
 
 using testsupport::click;
+using testsupport::digita;
 
-namespace {
-
-// Types into a box and leaves it with Enter, as the agent does.
-void digita(QWidget* caixa, const QString& texto)
-{
-    caixa->setFocus(Qt::TabFocusReason);
-    QApplication::processEvents();
-    if (auto* e = qobject_cast<QLineEdit*>(caixa))
-        e->selectAll();
-    QTest::keyClicks(caixa, texto);
-    QTest::keyClick(caixa, Qt::Key_Return);
-    QApplication::processEvents();
-}
-
-} // namespace
 
 class CallWindowOrderTest : public CallWindowTest {
 protected:

@@ -119,17 +119,7 @@ protected:
         return dlg->showModal();
     }
 
-    // Types into a box and leaves it with Enter, as the agent does.
-    static void digita(QWidget* caixa, const QString& texto)
-    {
-        caixa->setFocus(Qt::TabFocusReason);
-        QApplication::processEvents();
-        if (auto* e = qobject_cast<QLineEdit*>(caixa))
-            e->selectAll();
-        QTest::keyClicks(caixa, texto);
-        QTest::keyClick(caixa, Qt::Key_Return);
-        QApplication::processEvents();
-    }
+    static void digita(QWidget* caixa, const QString& texto) { testsupport::digita(caixa, texto); }
     Decimal valor(const char* campo) const { return lista.fieldByName(QString::fromLatin1(campo)).asDecimal(); }
 
     db::ClientDataSet lista;
